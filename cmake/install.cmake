@@ -1,0 +1,20 @@
+# Installation: the header, the libraries, a CMake package and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(FILES ${PROJECT_SOURCE_DIR}/include/glimwave.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS glimwave glimwave_lib glimwave_pc glimwave_host glimwave_main
+        EXPORT glimwaveTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT glimwaveTargets NAMESPACE glimwave:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/glimwaveConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/glimwaveConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/glimwaveConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/glimwaveConfig.cmake ${PROJECT_BINARY_DIR}/glimwaveConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/glimwave.pc.in ${PROJECT_BINARY_DIR}/glimwave.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/glimwave.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

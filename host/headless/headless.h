@@ -1,0 +1,33 @@
+// The headless front end: no window, no sound device. The virtual clock runs free, as
+// fast as the host computes, and the run leaves what the options ask for.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "frontend.h"
+#include "options.h"
+#include "recorders.h"
+
+namespace gw::host {
+
+class HeadlessFrontEnd : public FrontEnd {
+public:
+    explicit HeadlessFrontEnd(const Options& options);
+
+    bool wants_frame(std::uint64_t t) override;
+    void frame(const pc::Frame& f) override;
+    void start(pc::Machine& m) override;
+    void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
+    bool finish(pc::Machine& m) override;
+
+    bool prepare();  // makes the dump folder; false if it cannot
+
+private:
+    ScreenshotRecorder screenshots_;
+    std::optional<AudioRecorder> audio_;
+    std::optional<DumpRecorder> dump_;
+    bool ok_ = true;
+};
+
+}  // namespace gw::host

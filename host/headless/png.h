@@ -1,0 +1,19 @@
+// PNG files through libpng: true-colour frames and indexed pages with their palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace gw::host {
+
+// `pixels` is width * height of 0x00RRGGBB. False (and `error` set) when the file
+// cannot be written.
+bool write_png_rgb(const std::string& path, int width, int height, const std::uint32_t* pixels,
+                   std::string& error);
+
+// `pixels` is width * height palette indices; `palette` 256 x RGB, 8 bits each.
+bool write_png_indexed(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                       const std::array<std::uint8_t, 768>& palette, std::string& error);
+
+}  // namespace gw::host

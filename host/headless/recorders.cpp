@@ -1,0 +1,175 @@
+#include "recorders.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "png.h"
+#include "render.h"
+#include "wav.h"
+
+namespace gw::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
+
+}  // namespace
+
+// -------------------------------------------------------------- screenshots
+
+ScreenshotRecorder::ScreenshotRecorder(std::vector<Screenshot> shots) : pending_(std::move(shots)) {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.time_ns < b.time_ns; });
+}
+
+bool ScreenshotRecorder::wants_frame(std::uint64_t t) const {
+    // Frames come about every 17 ms; composing the last few before a requested time
+    // is enough to have the one shown at it.
+    constexpr std::uint64_t kMargin = 60 * pc::kMs;
+    return !pending_.empty() && t + kMargin >= pending_.front().time_ns;
+}
+
+bool ScreenshotRecorder::save(const Screenshot& s) {
+    std::string error;
+    if (have_last_) {
+        if (write_png_rgb(s.path, last_w_, last_h_, last_.data(), error)) return true;
+    } else {
+        // Nothing shown yet: the screen is dark.
+        std::vector<std::uint32_t> black(320 * 240, 0);
+        if (write_png_rgb(s.path, 320, 240, black.data(), error)) return true;
+    }
+    complain("--screenshot: " + error);
+    failed_ = true;
+    return false;
+}
+
+void ScreenshotRecorder::frame(const pc::Frame& f) {
+    // Every requested time before this frame was showing the previous one.
+    while (!pending_.empty() && pending_.front().time_ns < f.time_ns) {
+        save(pending_.front());
+        pending_.erase(pending_.begin());
+    }
+    last_.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
+    last_w_ = f.width;
+    last_h_ = f.height;
+    last_time_ = f.time_ns;
+    have_last_ = true;
+}
+
+bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
+    for (const Screenshot& s : pending_) {
+        if (s.time_ns <= end_ns) {
+            save(s);
+        } else {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "--screenshot at %.3f s: the run ended at %.3f s; %s not written",
+                          s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
+            complain(buf);
+            failed_ = true;
+        }
+    }
+    pending_.clear();
+    return !failed_;
+}
+
+// -------------------------------------------------------------------- audio
+
+bool AudioRecorder::finish(const pc::Machine& m) {
+    pc::SpeakerRenderer renderer(const_cast<pc::Machine&>(m).speaker(), kRate);
+    std::vector<std::int16_t> samples;
+    samples.reserve(std::size_t(m.now() / 1e9 * kRate) + 16);
+    renderer.render_until(m.now(), samples);
+    std::string error;
+    if (write_wav(path_, kRate, samples, error)) return true;
+    complain("--audio: " + error);
+    return false;
+}
+
+// -------------------------------------------------------------------- dumps
+
+std::string DumpRecorder::safe_name(const std::string& name) {
+    std::string out;
+    for (char c : name.substr(0, 64)) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.';
+        out += ok ? c : '_';
+    }
+    if (out.empty()) out = "checkpoint";
+    if (out[0] == '.') out[0] = '_';  // never "." or "..", never hidden
+    return out;
+}
+
+bool DumpRecorder::prepare() {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    if (ec || !fs::is_directory(dir_)) {
+        complain("--dump: cannot make the folder " + dir_ + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
+    ++count_;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", count_);
+    const fs::path folder = fs::path(dir_) / (std::string(number) + "-" + safe_name(name));
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        complain("--dump: cannot make " + folder.string() + ": " + ec.message());
+        return false;
+    }
+    const pc::Vga& vga = m.vga();
+    std::array<std::uint8_t, 768> pal8{};
+    std::ostringstream pal_txt;
+    for (int i = 0; i < 256; ++i) {
+        const auto c = vga.dac(i);
+        pal_txt << i << ' ' << int(c[0]) << ' ' << int(c[1]) << ' ' << int(c[2]) << '\n';
+        for (int k = 0; k < 3; ++k) pal8[3 * i + k] = std::uint8_t((c[k] << 2) | (c[k] >> 4));
+    }
+    bool ok = true;
+    std::string error;
+    std::vector<std::uint8_t> pixels(320 * 240);
+    for (int p = 0; p < 3; ++p) {
+        vga.page_pixels(std::uint16_t(p * 0x4B00), pixels.data());
+        const std::string path = (folder / ("page" + std::to_string(p) + ".png")).string();
+        if (!write_png_indexed(path, 320, 240, pixels.data(), pal8, error)) {
+            complain("--dump: " + error);
+            ok = false;
+        }
+    }
+    const std::uint16_t latched = vga.latched_start();
+    const int page = latched % 0x4B00 == 0 && latched / 0x4B00 <= 2 ? latched / 0x4B00 : -1;
+    std::ostringstream js;
+    char time_s[32];
+    std::snprintf(time_s, sizeof time_s, "%.6f", m.now() / 1e9);
+    js << "{\n"
+       << "  \"checkpoint\": \"" << safe_name(name) << "\",\n"
+       << "  \"number\": " << count_ << ",\n"
+       << "  \"time_s\": " << time_s << ",\n"
+       << "  \"display\": {\"page\": " << (page < 0 ? std::string("null") : std::to_string(page))
+       << ", \"latched_start\": " << latched << ", \"start_address\": " << vga.start_address()
+       << ", \"width\": " << vga.geometry().width << ", \"height\": " << vga.geometry().height
+       << "},\n"
+       << "  \"library\": " << library_state << "\n"
+       << "}\n";
+    for (auto [file, text] : {std::pair{"palette.txt", pal_txt.str()}, std::pair{"state.json", js.str()}}) {
+        std::ofstream out(folder / file);
+        out << text;
+        out.close();
+        if (!out) {
+            complain("--dump: cannot write " + (folder / file).string());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace gw::host

@@ -1,0 +1,60 @@
+// What a run can leave behind, whatever front end shows it: screenshots at chosen
+// virtual times, the speaker's sound, and state dumps at the program's checkpoints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_link.h"
+#include "machine.h"
+#include "options.h"
+
+namespace gw::host {
+
+// Keeps the frames around each requested time and saves the one shown at it: the
+// last frame handed over at or before that moment.
+class ScreenshotRecorder {
+public:
+    explicit ScreenshotRecorder(std::vector<Screenshot> shots);
+    bool wants_frame(std::uint64_t t) const;
+    void frame(const pc::Frame& f);
+    bool finish(std::uint64_t end_ns);  // saves what is still due; false on a failure
+    bool failed() const { return failed_; }
+
+private:
+    bool save(const Screenshot& s);
+    std::vector<Screenshot> pending_;  // sorted by time
+    std::vector<std::uint32_t> last_;
+    int last_w_ = 0, last_h_ = 0;
+    std::uint64_t last_time_ = 0;
+    bool have_last_ = false;
+    bool failed_ = false;
+};
+
+class AudioRecorder {
+public:
+    explicit AudioRecorder(std::string path) : path_(std::move(path)) {}
+    bool finish(const pc::Machine& m);
+    static constexpr int kRate = 44100;
+
+private:
+    std::string path_;
+};
+
+// DIR/NN-NAME/: page0.png, page1.png, page2.png (indexed, the DAC as palette),
+// palette.txt (256 lines "index r g b", 6-bit) and state.json.
+class DumpRecorder {
+public:
+    explicit DumpRecorder(std::string dir) : dir_(std::move(dir)) {}
+    bool prepare();  // creates the folder; false (with a message) if it cannot
+    bool checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state);
+    int count() const { return count_; }
+    static std::string safe_name(const std::string& name);
+
+private:
+    std::string dir_;
+    int count_ = 0;
+};
+
+}  // namespace gw::host

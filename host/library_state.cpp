@@ -1,0 +1,17 @@
+#include "library_state.h"
+
+#include <sstream>
+
+#include "glimwave.h"
+
+namespace gw::host {
+
+std::string library_state_json() {
+    std::ostringstream js;
+    js << "{\"draw_page\": " << int(_draw_page) << ", \"video_error\": " << _video_error
+       << ", \"transparency\": {\"on\": " << int(_trans_on) << ", \"color\": " << int(_transparent_color)
+       << "}}";
+    return js.str();
+}
+
+}  // namespace gw::host

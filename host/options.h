@@ -1,0 +1,43 @@
+// The host's own command line: how the PC is built and shown, what is recorded. The
+// program itself takes no arguments; these belong to the start-up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace gw::host {
+
+struct Screenshot {
+    std::uint64_t time_ns = 0;
+    std::string path;
+};
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    pc::Speed speed;
+    std::optional<std::uint32_t> clock_seconds;  // unset: fixed when headless, else local time
+    std::vector<Screenshot> screenshots;
+    std::string audio_path;
+    std::vector<std::uint64_t> keys_at_ns;
+    std::string dump_dir;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was good
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string help_text(const std::string& program);
+
+// "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
+std::optional<std::uint64_t> parse_seconds(const std::string& text);
+// "HH:MM:SS" to seconds after midnight.
+std::optional<std::uint32_t> parse_clock(const std::string& text);
+
+}  // namespace gw::host

@@ -1,0 +1,79 @@
+#include "run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "glimwave.h"
+#include "headless/headless.h"
+#include "library_state.h"
+#include "machine.h"
+#include "options.h"
+
+namespace gw::host {
+
+namespace {
+
+FrontEnd* g_front_end = nullptr;
+
+std::string program_name(const char* argv0) {
+    std::string s = argv0 ? argv0 : "glimwave";
+    const auto slash = s.find_last_of('/');
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+std::uint32_t local_time_of_day() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return std::uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, int (*program)()) {
+    const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ParseResult parsed = parse_options(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), parsed.error.c_str());
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(help_text(name).c_str(), stdout);
+        return 0;
+    }
+
+    // There is no window front end in this build: every run is headless.
+    const bool headless = true;
+    pc::MachineConfig config;
+    config.speed = o.speed;
+    config.clock_seconds = o.clock_seconds ? *o.clock_seconds : headless ? 9 * 3600 : local_time_of_day();
+    pc::Machine machine(config);
+
+    HeadlessFrontEnd front(o);
+    if (!front.prepare()) return 1;
+    for (std::uint64_t t : o.keys_at_ns) machine.post_key(t, 0x3920);
+    if (o.keys_at_ns.empty()) machine.set_auto_key(3 * pc::kSecond);
+
+    machine.link(&front);
+    front.start(machine);
+    g_front_end = &front;
+    program();
+    std::fflush(stdout);
+    front.checkpoint(machine, "exit", library_state_json());
+    g_front_end = nullptr;
+    const bool ok = front.finish(machine);
+    machine.link(nullptr);
+    return ok ? 0 : 1;
+}
+
+}  // namespace gw::host
+
+extern "C" void gw_checkpoint(const char* name) {
+    using namespace gw::host;
+    if (!g_front_end || !pc::Machine::exists()) return;
+    g_front_end->checkpoint(pc::Machine::current(), name ? name : "", library_state_json());
+}

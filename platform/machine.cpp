@@ -1,0 +1,401 @@
+#include "machine.h"
+#include "wide.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "rom_tables.h"
+
+namespace pc {
+
+namespace detail {
+Hot hot;
+}  // namespace detail
+
+using detail::hot;
+
+namespace {
+
+Machine* g_machine = nullptr;
+
+std::uint64_t pit_counts(std::uint64_t t_ns) {
+    return std::uint64_t((u128)t_ns * 1'193'182u / 1'000'000'000u);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ speed
+
+Costs Costs::for_speed(double factor) {
+    Costs c;
+    if (!(factor > 0)) factor = 1;
+    auto scale = [factor](std::uint32_t& v) {
+        v = std::max<std::uint32_t>(1, std::uint32_t(std::llround(v / factor)));
+    };
+    for (auto* v : {&c.io, &c.vmem, &c.set_mode, &c.dac_call, &c.dac_entry, &c.font_info, &c.ticks,
+                    &c.keyboard, &c.dos_call, &c.mouse_call, &c.mouse_reset, &c.cli_sti})
+        scale(*v);
+    return c;
+}
+
+std::optional<Speed> parse_speed(const std::string& text) {
+    if (text == "386") return Speed{0.4, "386"};
+    if (text == "486") return Speed{1.0, "486"};
+    if (text == "pentium") return Speed{2.5, "pentium"};
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double f = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(f > 0) || !std::isfinite(f) || f > 1e6) return std::nullopt;
+    return Speed{f, text};
+}
+
+// --------------------------------------------------------------- keyboard
+
+namespace {
+constexpr int kHead = 0x1A, kTail = 0x1C, kStart = 0x1E, kEnd = 0x3E;
+}
+
+void Keyboard::clear() {
+    set_word(kHead, kStart);
+    set_word(kTail, kStart);
+}
+
+bool Keyboard::empty() const { return word(kHead) == word(kTail); }
+
+int Keyboard::count() const {
+    const int n = (word(kTail) - word(kHead)) / 2;
+    return n < 0 ? n + 16 : n;
+}
+
+bool Keyboard::push(std::uint16_t key) {
+    int tail = word(kTail);
+    int next = tail + 2 == kEnd ? kStart : tail + 2;
+    if (next == word(kHead)) return false;
+    set_word(tail, key);
+    set_word(kTail, std::uint16_t(next));
+    return true;
+}
+
+std::uint16_t Keyboard::peek() const { return empty() ? 0 : word(word(kHead)); }
+
+std::uint16_t Keyboard::pop() {
+    if (empty()) return 0;
+    const int head = word(kHead);
+    const std::uint16_t key = word(head);
+    set_word(kHead, std::uint16_t(head + 2 == kEnd ? kStart : head + 2));
+    return key;
+}
+
+// ---------------------------------------------------------------- machine
+
+Machine::Machine(const MachineConfig& config)
+    : config_(config),
+      costs_(Costs::for_speed(config.speed.factor)),
+      memory_((std::size_t(1) << 20) + 16, 0),
+      vga_(),
+      speaker_(),
+      keyboard_(memory_.data() + layout::kBda) {
+    if (g_machine) throw std::logic_error("only one PC can be on at a time");
+    g_machine = this;
+    hot.now = 0;
+    hot.tracing = false;
+    hot.cost_io = costs_.io;
+    hot.cost_vmem = costs_.vmem;
+    detail::derive_fast_state();
+    initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
+    last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
+    set_vectors();
+    hot.deadline = vga_.next_retrace_after(0);
+}
+
+Machine::~Machine() {
+    g_machine = nullptr;
+    hot.vram = nullptr;
+    hot.deadline = ~std::uint64_t{0};
+}
+
+Machine& Machine::current() {
+    assert(g_machine && "no PC is switched on");
+    return *g_machine;
+}
+
+bool Machine::exists() { return g_machine != nullptr; }
+
+void Machine::set_vectors() {
+    std::uint8_t* m = memory_.data();
+    auto set_vector = [m](int n, FarPtr p) {
+        m[4 * n] = std::uint8_t(p.offset);
+        m[4 * n + 1] = std::uint8_t(p.offset >> 8);
+        m[4 * n + 2] = std::uint8_t(p.segment);
+        m[4 * n + 3] = std::uint8_t(p.segment >> 8);
+    };
+    for (int n = 0; n < 256; ++n) set_vector(n, layout::kIret);
+    m[layout::linear(layout::kIret)] = 0xCF;  // IRET
+
+    // The VGA BIOS: its ROM signature and the two character tables.
+    m[0xC0000] = 0x55;
+    m[0xC0001] = 0xAA;
+    std::memcpy(m + layout::linear(layout::kFont8x8), rom::font_8x8, sizeof rom::font_8x8);
+    std::memcpy(m + layout::linear(layout::kFont8x16), rom::font_8x16, sizeof rom::font_8x16);
+    set_vector(0x10, {0xC000, 0x0100});
+    set_vector(0x1F, {layout::kFont8x8.segment, std::uint16_t(layout::kFont8x8.offset + 1024)});
+    set_vector(0x43, layout::kFont8x8);
+
+    switch (config_.mouse) {
+        case MouseSetup::none: set_vector(0x33, {0, 0}); break;
+        case MouseSetup::bare_iret: set_vector(0x33, layout::kIret); break;
+        case MouseSetup::no_hardware:
+        case MouseSetup::driver:
+            m[layout::linear(layout::kMouseDriver)] = 0xEB;  // the driver's entry: a short jump
+            set_vector(0x33, layout::kMouseDriver);
+            break;
+    }
+    m[layout::kBda + 0x49] = 0x03;  // video mode: the PC starts in text mode
+}
+
+void Machine::set_speed(const Speed& speed) {
+    config_.speed = speed;
+    costs_ = Costs::for_speed(speed.factor);
+    hot.cost_io = costs_.io;
+    hot.cost_vmem = costs_.vmem;
+}
+
+std::uint32_t Machine::tick_count_at(std::uint64_t t) const {
+    return std::uint32_t(((initial_counts_ + pit_counts(t)) >> 16) % kTicksPerDay);
+}
+
+std::uint32_t Machine::tick_count() const { return tick_count_at(hot.now); }
+
+std::uint64_t Machine::next_tick_after(std::uint64_t t) const {
+    const std::uint64_t total = (initial_counts_ + pit_counts(t)) >> 16;
+    const std::uint64_t counts = ((total + 1) << 16) - initial_counts_;
+    return std::uint64_t(((u128)counts * 1'000'000'000u + 1'193'181u) / 1'193'182u);
+}
+
+std::uint32_t Machine::read_ticks_service() {
+    const std::uint64_t total = (initial_counts_ + pit_counts(hot.now)) >> 16;
+    const std::uint64_t day = total / kTicksPerDay;
+    const auto count = std::uint32_t(total % kTicksPerDay);
+    midnight_flag_ = day > last_day_read_;
+    last_day_read_ = day;
+    std::uint8_t* bda = memory_.data() + layout::kBda;
+    for (int i = 0; i < 4; ++i) bda[0x6C + i] = std::uint8_t(count >> (8 * i));
+    bda[0x70] = 0;  // the flag is handed over, and cleared, by the read
+    return count;
+}
+
+// ---------------------------------------------------------------- input
+
+void Machine::post(const InputEvent& e) {
+    InputEvent ev = e;
+    ev.time_ns = std::max(ev.time_ns, hot.now);
+    auto at = std::upper_bound(events_.begin(), events_.end(), ev.time_ns,
+                               [](std::uint64_t t, const InputEvent& x) { return t < x.time_ns; });
+    events_.insert(at, ev);
+}
+
+void Machine::post_key(std::uint64_t time_ns, std::uint16_t key) {
+    InputEvent e;
+    e.time_ns = time_ns;
+    e.kind = InputEvent::Kind::key;
+    e.key = key;
+    post(e);
+}
+
+void Machine::set_auto_key(std::uint64_t after_ns, std::uint16_t key) {
+    auto_key_after_ = after_ns;
+    auto_key_ = key;
+}
+
+void Machine::deliver(const InputEvent& e) {
+    switch (e.kind) {
+        case InputEvent::Kind::key:
+            keyboard_.push(e.key);
+            empty_since_ = kNever;
+            break;
+        case InputEvent::Kind::mouse:
+            if (mouse_sink_) mouse_sink_(e);
+            break;
+    }
+}
+
+void Machine::safe_point() {
+    if (!interrupts_ || in_interrupt_) return;
+    while (!events_.empty() && events_.front().time_ns <= hot.now) {
+        const InputEvent e = events_.front();
+        events_.pop_front();
+        in_interrupt_ = true;
+        deliver(e);
+        in_interrupt_ = false;
+        if (!interrupts_) break;  // a handler may leave interrupts off
+    }
+}
+
+void Machine::keyboard_polled_empty() {
+    if (empty_since_ == kNever) empty_since_ = hot.now;
+    if (auto_key_after_ && hot.now - empty_since_ >= auto_key_after_) {
+        keyboard_.push(auto_key_);
+        empty_since_ = kNever;
+    }
+}
+
+std::uint64_t Machine::next_input_time() const {
+    if (!interrupts_ || in_interrupt_ || events_.empty()) return kNever;
+    return std::max(events_.front().time_ns, hot.now);
+}
+
+std::uint64_t Machine::next_change(Poll kind) const {
+    switch (kind) {
+        case Poll::status: return vga_.next_status_change_after(hot.now);
+        case Poll::ticks: return next_tick_after(hot.now);
+        case Poll::keyboard:
+            if (!keyboard_.empty()) return hot.now;
+            if (auto_key_after_ && empty_since_ != kNever) return empty_since_ + auto_key_after_;
+            return kNever;
+        case Poll::none: break;
+    }
+    return kNever;
+}
+
+void Machine::poll(Poll kind) {
+    std::uint32_t cost = 0;
+    switch (kind) {
+        case Poll::status: cost = costs_.io; break;
+        case Poll::ticks: cost = costs_.ticks; break;
+        case Poll::keyboard: cost = costs_.keyboard; break;
+        case Poll::none: break;
+    }
+    // The cost of this poll has been spent already; if the last access before it was
+    // the same poll, nothing can have changed the answer but time.
+    if (kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost) {
+        std::uint64_t t = std::min(next_change(kind), next_input_time());
+        if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
+        if (t > hot.now) advance_to(t);
+    }
+    safe_point();
+}
+
+void Machine::poll_done(Poll kind) {
+    last_poll_ = kind;
+    last_poll_end_ = hot.now;
+}
+
+// ----------------------------------------------------------------- time
+
+void Machine::advance_to(std::uint64_t t) {
+    while (hot.deadline <= t) {
+        hot.now = std::max(hot.now, hot.deadline);
+        reach_deadline();
+    }
+    if (t > hot.now) hot.now = t;
+}
+
+void Machine::reach_deadline() {
+    while (hot.now >= hot.deadline) {
+        const std::uint64_t when = hot.deadline;
+        const bool want = host_ && host_->wants_frame(when);
+        vga_.start_retrace(when, want);
+        hot.deadline = vga_.next_retrace_after(when);
+        if (want) {
+            Frame f;
+            f.width = vga_.frame_width();
+            f.height = vga_.frame_height();
+            f.pixels = vga_.composed().data();
+            f.number = vga_.frames_handed() - 1;
+            f.time_ns = when;
+            f.refresh_hz = vga_.timing().refresh_hz();
+            f.graphics = vga_.geometry().graphics;
+            host_->frame(f);
+        }
+        if (host_) host_->retrace(when);
+    }
+}
+
+void Machine::retimed() {
+    if (vga_.take_retimed(hot.now)) hot.deadline = vga_.next_retrace_after(hot.now);
+}
+
+void Machine::set_trace(bool on) {
+    tracing_ = on;
+    hot.tracing = on;
+    detail::derive_fast_state();
+}
+
+// ------------------------------------------------------ pc.h slow paths
+
+namespace detail {
+
+void derive_fast_state() {
+    const bool plain_memory = !(hot.seq[4] & 0x08) && (hot.seq[4] & 0x04) &&
+                              (hot.gc[5] & 0x0B) == 0 && hot.gc[3] == 0 && (hot.gc[1] & 0x0F) == 0;
+    hot.fast_mem = plain_memory && !hot.tracing && hot.vram;
+    hot.fast_io = !hot.tracing;
+}
+
+void reach_deadline() { Machine::current().reach_deadline(); }
+
+void io_write8(std::uint16_t port, std::uint8_t value) {
+    Machine& m = Machine::current();
+    m.record(TraceEntry::Kind::out8, port, value);
+    if ((port >= 0x3C0 && port <= 0x3CF) || port == 0x3B4 || port == 0x3B5 || port == 0x3BA ||
+        port == 0x3D4 || port == 0x3D5 || port == 0x3DA) {
+        m.vga().write_port(port, value);
+        m.retimed();
+        return;
+    }
+    switch (port) {
+        case 0x42: m.speaker().write_data(value, hot.now); return;
+        case 0x43: m.speaker().write_control(value, hot.now); return;
+        case 0x61: m.speaker().write_port61(value, hot.now); return;
+        default: return;  // the rest of the board is not modelled
+    }
+}
+
+void io_write16(std::uint16_t port, std::uint16_t value) {
+    // A word to an 8-bit device goes out as two bytes: the port, then the next one.
+    Machine& m = Machine::current();
+    m.record(TraceEntry::Kind::out16, port, value);
+    m.quiet(true);
+    io_write8(port, std::uint8_t(value));
+    io_write8(std::uint16_t(port + 1), std::uint8_t(value >> 8));
+    m.quiet(false);
+}
+
+std::uint8_t io_read8(std::uint16_t port) {
+    Machine& m = Machine::current();
+    std::uint8_t v = 0xFF;
+    if (port == 0x3DA || port == 0x3BA) {
+        m.poll(Machine::Poll::status);
+        v = m.vga().read_port(port);
+        m.poll_done(Machine::Poll::status);
+    } else if ((port >= 0x3C0 && port <= 0x3CF) || port == 0x3B4 || port == 0x3B5 ||
+               port == 0x3D4 || port == 0x3D5) {
+        v = m.vga().read_port(port);
+    } else if (port == 0x42) {
+        v = m.speaker().read_data(hot.now);
+    } else if (port == 0x61) {
+        v = m.speaker().read_port61(hot.now);
+    }
+    m.record(TraceEntry::Kind::in8, port, v);
+    return v;
+}
+
+void vmem_write_slow(std::uint16_t offset, std::uint8_t value) {
+    Machine& m = Machine::current();
+    m.record(TraceEntry::Kind::mem_write, offset, value);
+    m.vga().write_window(offset, value);
+}
+
+std::uint8_t vmem_read_slow(std::uint16_t offset) {
+    Machine& m = Machine::current();
+    const std::uint8_t v = m.vga().read_window(offset);
+    m.record(TraceEntry::Kind::mem_read, offset, v);
+    return v;
+}
+
+}  // namespace detail
+
+}  // namespace pc

@@ -1,0 +1,202 @@
+// The PC: one virtual clock and the devices that run on it (the VGA adapter, the BIOS
+// with its tick count and keyboard buffer, timer channel 2 and the speaker, the
+// interrupt vectors in conventional memory), seen from the front ends and the tests.
+// The library sees none of this; it has pc.h.
+//
+// Time. Every access costs virtual time (speed.h). At the start of each vertical
+// retrace the machine hands the linked front end a frame. Polling loops do not spin:
+// when the program asks the same question again (Input Status 1, the tick count, the
+// keyboard) with nothing else done in between, the clock jumps to the moment the
+// answer can next change. A run is deterministic: the same program and input give
+// the same frames, sound and state.
+//
+// Interrupt-time work (a key entering the BIOS buffer, the mouse driver calling the
+// program) happens at safe points only: when the program polls Input Status 1, the
+// tick count or the keyboard, never while interrupts are disabled and never inside a
+// handler that is already running.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "host_link.h"
+#include "pc.h"
+#include "speaker.h"
+#include "speed.h"
+#include "vga.h"
+
+namespace pc {
+
+inline constexpr std::uint64_t kNs = 1;
+inline constexpr std::uint64_t kUs = 1'000;
+inline constexpr std::uint64_t kMs = 1'000'000;
+inline constexpr std::uint64_t kSecond = 1'000'000'000;
+inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
+
+// What stands behind interrupt vector 33h.
+enum class MouseSetup {
+    none,         // the vector is 0000:0000
+    bare_iret,    // the vector leads to a bare interrupt return (CFh)
+    no_hardware,  // a driver is installed but its reset reports no mouse
+    driver,       // a working driver with a two-button mouse
+};
+
+struct MachineConfig {
+    Speed speed;
+    std::uint32_t clock_seconds = 9 * 3600;  // time of day at power-on, seconds after midnight
+    MouseSetup mouse = MouseSetup::none;
+};
+
+struct InputEvent {
+    enum class Kind : std::uint8_t { key, mouse };
+    std::uint64_t time_ns = 0;
+    Kind kind = Kind::key;
+    std::uint16_t key = 0;      // scan code << 8 | character
+    std::int16_t x = 0, y = 0;  // mouse: position in the driver's range
+    std::uint16_t buttons = 0;  // mouse: 1 left, 2 right, 4 middle
+};
+
+struct TraceEntry {
+    enum class Kind : std::uint8_t { out8, out16, in8, mem_write, mem_read, service };
+    Kind kind;
+    std::uint32_t address;  // port, window offset, or interrupt number << 8 | AH
+    std::uint32_t value;
+    std::uint64_t time_ns;
+};
+
+// The BIOS keyboard buffer: 16 words at 0040:001E, 15 usable, head and tail at
+// 0040:001A and 0040:001C.
+class Keyboard {
+public:
+    explicit Keyboard(std::uint8_t* bda) : bda_(bda) { clear(); }
+    bool empty() const;
+    bool push(std::uint16_t key);  // false when the buffer is full (the key is lost)
+    std::uint16_t peek() const;
+    std::uint16_t pop();
+    int count() const;
+    void clear();
+
+private:
+    std::uint16_t word(int at) const { return std::uint16_t(bda_[at] | bda_[at + 1] << 8); }
+    void set_word(int at, std::uint16_t v) {
+        bda_[at] = std::uint8_t(v);
+        bda_[at + 1] = std::uint8_t(v >> 8);
+    }
+    std::uint8_t* bda_;
+};
+
+class Machine {
+public:
+    explicit Machine(const MachineConfig& config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The machine pc.h talks to; there is one at a time.
+    static Machine& current();
+    static bool exists();
+
+    // ---- devices and inspection
+    Vga& vga() { return vga_; }
+    const Vga& vga() const { return vga_; }
+    Speaker& speaker() { return speaker_; }
+    Keyboard& keyboard() { return keyboard_; }
+    std::uint8_t* memory() { return memory_.data(); }  // conventional memory, 1 MiB
+    std::uint64_t now() const { return detail::hot.now; }
+    std::uint32_t tick_count() const;  // what int 1Ah would report now
+    std::uint32_t tick_count_at(std::uint64_t t) const;
+    std::uint64_t next_tick_after(std::uint64_t t) const;
+    const MachineConfig& config() const { return config_; }
+    const Costs& costs() const { return costs_; }
+    void set_speed(const Speed& speed);
+    bool interrupts_enabled() const { return interrupts_; }
+
+    // ---- front ends
+    void link(HostLink* host) { host_ = host; }
+    HostLink* host() const { return host_; }
+    // Input that arrives at `time_ns` (or now, if that has passed) and is delivered at
+    // the first safe point from then on.
+    void post(const InputEvent& e);
+    void post_key(std::uint64_t time_ns, std::uint16_t key);
+    // Headless runs: press `key` once the program has polled an empty keyboard for
+    // `after_ns` of virtual time. 0 turns this off.
+    void set_auto_key(std::uint64_t after_ns, std::uint16_t key = 0x3920);
+    std::size_t pending_input() const { return events_.size(); }
+    // Who takes mouse events (the mouse driver, once there is one).
+    void set_mouse_sink(std::function<void(const InputEvent&)> sink) { mouse_sink_ = std::move(sink); }
+
+    // Move the clock forward to `t`, handing over every frame on the way.
+    void advance_to(std::uint64_t t);
+    void run_for(std::uint64_t ns) { advance_to(now() + ns); }
+
+    // ---- tracing, for tests: every port, memory and service access, in order
+    void set_trace(bool on);
+    const std::vector<TraceEntry>& trace() const { return trace_; }
+    void clear_trace() { trace_.clear(); }
+    void record(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value) {
+        if (tracing_ && !quiet_) trace_.push_back({kind, address, value, detail::hot.now});
+    }
+    void quiet(bool on) { quiet_ = on; }  // the halves of a word write are not recorded again
+    bool tracing() const { return tracing_; }
+
+    // ---- used by the services and port handlers (bios.cpp, machine.cpp)
+    enum class Poll : std::uint8_t { none, status, ticks, keyboard };
+    // Called by a polling service after it has spent its cost: jumps the clock if the
+    // same question was just asked, then runs due interrupt-time work.
+    void poll(Poll kind);
+    void poll_done(Poll kind);
+    void safe_point();
+    void reach_deadline();
+    void retimed();
+    void spend(std::uint32_t ns) { detail::spend(ns); }
+    void set_interrupts(bool on) { interrupts_ = on; }
+    std::uint32_t read_ticks_service();  // int 1Ah AH=0 with the midnight flag
+    bool midnight_flag() const { return midnight_flag_; }
+    void keyboard_polled_empty();
+    void keyboard_not_empty() { empty_since_ = kNever; }
+
+private:
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    std::uint64_t next_change(Poll kind) const;
+    std::uint64_t next_input_time() const;
+    void deliver(const InputEvent& e);
+    void set_vectors();
+
+    MachineConfig config_;
+    Costs costs_;
+    std::vector<std::uint8_t> memory_;
+    Vga vga_;
+    Speaker speaker_;
+    Keyboard keyboard_;
+    HostLink* host_ = nullptr;
+    std::deque<InputEvent> events_;
+    std::function<void(const InputEvent&)> mouse_sink_;
+    bool interrupts_ = true;
+    bool in_interrupt_ = false;
+    Poll last_poll_ = Poll::none;
+    std::uint64_t last_poll_end_ = kNever;
+    std::uint64_t initial_counts_ = 0;  // timer counts from midnight to power-on
+    std::uint64_t last_day_read_ = 0;
+    bool midnight_flag_ = false;
+    std::uint64_t auto_key_after_ = 0;
+    std::uint16_t auto_key_ = 0;
+    std::uint64_t empty_since_ = kNever;
+    bool tracing_ = false;
+    bool quiet_ = false;
+    std::vector<TraceEntry> trace_;
+};
+
+// Addresses in the model's first megabyte.
+namespace layout {
+inline constexpr std::uint32_t kBda = 0x400;
+inline constexpr FarPtr kIret = {0xF000, 0xFF53};       // the BIOS's dummy interrupt return
+inline constexpr FarPtr kFont8x8 = {0xC000, 0x3000};    // VGA ROM: 8 x 8 table, 2 KiB
+inline constexpr FarPtr kFont8x16 = {0xC000, 0x3800};   // VGA ROM: 8 x 16 table, 4 KiB
+inline constexpr FarPtr kMouseDriver = {0x0C80, 0x0010};  // entry of the resident mouse driver
+inline std::uint32_t linear(FarPtr p) { return (std::uint32_t(p.segment) << 4) + p.offset; }
+}  // namespace layout
+
+}  // namespace pc

@@ -1,0 +1,128 @@
+// pc.h: everything the library may ask of the PC it runs on.
+//
+// The I/O ports, the 64 KiB video window at segment A000h, and the BIOS, DOS and
+// mouse-driver services by name. Ports and the window are inline: they sit on every
+// pixel's path. Each access costs virtual time (the machine-speed model of clock.h);
+// the services cost theirs inside.
+//
+// The library calls nothing else of the platform. Whether a real machine or the
+// software model answers is not its business; here it is the model of platform/.
+#pragma once
+
+#include <cstdint>
+
+#include "pc_hot.h"
+
+namespace pc {
+
+// ---------------------------------------------------------------- I/O ports
+
+inline void outp(std::uint16_t port, std::uint8_t value) {
+    using namespace detail;
+    spend(hot.cost_io);
+    if (hot.fast_io) {
+        // The data ports of the two plane-select registers the pixel routines keep
+        // rewriting; every other port goes the long way.
+        if (port == 0x3C5 && hot.seq_index == 2) return set_map_mask(value);
+        if (port == 0x3CF && hot.gc_index == 8) return set_bit_mask(value);
+    }
+    io_write8(port, value);
+}
+
+// A 16-bit write to an index port writes the index (low byte) and then the data
+// register it selects (high byte).
+inline void outpw(std::uint16_t port, std::uint16_t value) {
+    using namespace detail;
+    spend(hot.cost_io);
+    if (hot.fast_io) {
+        const std::uint8_t index = value & 0xFF, data = value >> 8;
+        if (port == 0x3C4 && index == 2) {
+            hot.seq_index = 2;
+            return set_map_mask(data);
+        }
+        if (port == 0x3CE && (index == 4 || index == 8)) {
+            hot.gc_index = index;
+            if (index == 8) return set_bit_mask(data);
+            hot.gc[4] = data;
+            return;
+        }
+    }
+    io_write16(port, value);
+}
+
+inline std::uint8_t inp(std::uint16_t port) {
+    detail::spend(detail::hot.cost_io);
+    return detail::io_read8(port);
+}
+
+// ------------------------------------------------ the video window, A000:0000-FFFF
+
+// A read loads the four latches from the planes at `offset` and returns the plane
+// that Read Map Select names (read mode 0).
+inline std::uint8_t video_read(std::uint16_t offset) {
+    using namespace detail;
+    spend(hot.cost_vmem);
+    if (hot.fast_mem) {
+        hot.latch = hot.vram[offset];
+        return static_cast<std::uint8_t>(hot.latch >> ((hot.gc[4] & 3) * 8));
+    }
+    return vmem_read_slow(offset);
+}
+
+// A write in write mode 0: the byte, where Bit Mask has ones, else the latches, into
+// every plane that Map Mask enables.
+inline void video_write(std::uint16_t offset, std::uint8_t value) {
+    using namespace detail;
+    spend(hot.cost_vmem);
+    if (hot.fast_mem) {
+        const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
+        std::uint32_t& cell = hot.vram[offset];
+        cell = (cell & ~hot.map_mask32) | (data & hot.map_mask32);
+        return;
+    }
+    vmem_write_slow(offset, value);
+}
+
+// ------------------------------------------------------------- BIOS services
+
+// Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text).
+void bios_set_mode(std::uint8_t mode);
+// Interrupt 10h, AX = 1010h: set one DAC register (6-bit components).
+void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+// Interrupt 10h, AX = 1012h: set `count` DAC registers from `first`, 3 bytes each.
+void bios_set_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb);
+// Interrupt 10h, AX = 1017h: read `count` DAC registers from `first`, 3 bytes each.
+void bios_get_dac_block(std::uint16_t first, std::uint16_t count, std::uint8_t* rgb);
+
+// A real-mode far address, segment:offset.
+struct FarPtr {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+    bool is_null() const { return segment == 0 && offset == 0; }
+};
+
+// Interrupt 10h, AX = 1130h: font information; BH = 01h the current graphics
+// character table (8 x 8), 06h the ROM 8 x 16 table. The address comes in ES:BP.
+FarPtr bios_font_info(std::uint8_t bh);
+
+// What a far address points to in conventional memory (the first megabyte).
+const std::uint8_t* far_pointer(FarPtr p);
+
+// Interrupt 1Ah, AH = 00h: the BIOS tick count since midnight, CX:DX as one value.
+std::uint32_t bios_get_ticks();
+
+// Interrupt 16h, AH = 01h: is a key waiting? Does not wait and does not take it.
+// When one is, `*key` (if given) receives its scan code and character (AH:AL).
+bool bios_key_waiting(std::uint16_t* key = nullptr);
+// Interrupt 16h, AH = 00h: wait for a key and take it from the buffer.
+std::uint16_t bios_read_key();
+
+// Interrupt 21h, AH = 35h: the address interrupt vector `n` leads to (ES:BX).
+FarPtr dos_get_vector(std::uint8_t n);
+
+// CLI / STI. While interrupts are off, no interrupt-time work (keys entering the
+// keyboard buffer, the mouse driver calling the program) is delivered.
+void disable_interrupts();
+void enable_interrupts();
+
+}  // namespace pc

@@ -1,0 +1,76 @@
+// The part of the PC model that every pixel touches: the adapter's video memory, its
+// latches and plane-select registers, and the virtual clock. It lives in one global
+// record so that the inline port and video-window accessors of pc.h compile to a few
+// instructions. Everything else about the machine is in machine.h and behind it.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little,
+              "video memory is stored with plane p in byte p of each 32-bit word");
+
+namespace pc::detail {
+
+struct Hot {
+    // Video memory: 65,536 plane offsets, each a 32-bit word holding the bytes of
+    // planes 0..3 in byte lanes 0..3. So a page, 80 offsets a row, is byte for byte a
+    // linear frame, a latch load is one word read and a masked latch store one blend.
+    std::uint32_t* vram = nullptr;
+    std::uint32_t latch = 0;
+
+    std::uint8_t seq_index = 0;   // 3C4h
+    std::uint8_t gc_index = 0;    // 3CEh
+    std::uint8_t seq[8] = {};     // Sequencer registers 0-4 (5-7 unused)
+    std::uint8_t gc[16] = {};     // Graphics Controller registers 0-8
+
+    // Derived from the registers above whenever they change.
+    std::uint32_t map_mask32 = 0;   // lane p all ones when Map Mask bit p is set
+    std::uint32_t bit_mask32 = 0;   // Bit Mask repeated in all four lanes
+    bool fast_mem = false;          // unchained, write mode 0 replace, read mode 0, no trace
+    bool fast_io = false;           // no trace: plane-select writes may skip the slow path
+    bool tracing = false;           // every access is recorded (tests)
+
+    // The virtual clock, in nanoseconds since power-on, and the next moment the
+    // machine must act on its own (the next start of vertical retrace).
+    std::uint64_t now = 0;
+    std::uint64_t deadline = ~std::uint64_t{0};
+
+    // What one access costs, from the machine-speed model (clock.h).
+    std::uint32_t cost_io = 0;
+    std::uint32_t cost_vmem = 0;
+};
+
+extern Hot hot;
+
+void reach_deadline();
+void io_write8(std::uint16_t port, std::uint8_t value);
+void io_write16(std::uint16_t port, std::uint16_t value);
+std::uint8_t io_read8(std::uint16_t port);
+void vmem_write_slow(std::uint16_t offset, std::uint8_t value);
+std::uint8_t vmem_read_slow(std::uint16_t offset);
+void derive_fast_state();
+
+inline constexpr std::uint32_t expand_planes(std::uint8_t mask) {
+    return ((mask & 1u) ? 0x000000FFu : 0u) | ((mask & 2u) ? 0x0000FF00u : 0u) |
+           ((mask & 4u) ? 0x00FF0000u : 0u) | ((mask & 8u) ? 0xFF000000u : 0u);
+}
+
+inline void spend(std::uint32_t ns) {
+    hot.now += ns;
+    if (hot.now >= hot.deadline) [[unlikely]]
+        reach_deadline();
+}
+
+inline void set_map_mask(std::uint8_t v) {
+    v &= 0x0F;  // the register has four bits; the upper half of 11h..88h falls away
+    hot.seq[2] = v;
+    hot.map_mask32 = expand_planes(v);
+}
+
+inline void set_bit_mask(std::uint8_t v) {
+    hot.gc[8] = v;
+    hot.bit_mask32 = v * 0x01010101u;
+}
+
+}  // namespace pc::detail

@@ -1,0 +1,13 @@
+// The VGA BIOS's data: the ROM character tables and the mode 13h start-up palette,
+// generated at build time from platform/data.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::rom {
+
+extern const std::uint8_t font_8x16[4096];       // 256 glyphs x 16 rows, bit 7 leftmost
+extern const std::uint8_t font_8x8[2048];        // 256 glyphs x 8 rows
+extern const std::uint8_t startup_palette[768];  // 256 x (red, green, blue), 6-bit
+
+}  // namespace pc::rom

@@ -1,0 +1,119 @@
+#include "speaker.h"
+#include "wide.h"
+
+namespace pc {
+
+namespace {
+
+std::uint64_t counts_between(std::uint64_t from_ns, std::uint64_t to_ns) {
+    if (to_ns <= from_ns) return 0;
+    return std::uint64_t((u128)(to_ns - from_ns) * 1'193'182u / 1'000'000'000u);
+}
+
+}  // namespace
+
+bool SpeakerState::out2(std::uint64_t t) const {
+    switch (mode) {
+        case 3: {
+            if (!counting || !gate) return true;
+            const std::uint64_t phase = counts_between(origin_ns, t) % divisor;
+            return phase < (divisor + 1) / 2;
+        }
+        case 2: {
+            if (!counting || !gate) return true;
+            return counts_between(origin_ns, t) % divisor != divisor - 1;
+        }
+        case 0: return counting && gate && counts_between(origin_ns, t) >= divisor;
+        default: return true;
+    }
+}
+
+void Speaker::changed(std::uint64_t now) {
+    state_.time_ns = now;
+    if (!record_.empty() && record_.back().time_ns == now)
+        record_.back() = state_;  // several writes at one instant are one change
+    else
+        record_.push_back(state_);
+}
+
+void Speaker::write_control(std::uint8_t value, std::uint64_t now) {
+    if ((value >> 6) != 2) return;  // channels 0 and 1 keep the BIOS's programming
+    const std::uint8_t access = (value >> 4) & 3;
+    if (access == 0) {  // counter latch command
+        if (!latched_) {
+            latch_ = count_now(now);
+            latched_ = true;
+            read_high_next_ = false;
+        }
+        return;
+    }
+    access_ = access;
+    high_next_ = false;
+    std::uint8_t mode = (value >> 1) & 7;
+    if (mode > 5) mode -= 4;
+    state_.mode = mode;
+    state_.counting = false;  // the counter waits for its new count
+    changed(now);
+}
+
+void Speaker::write_data(std::uint8_t value, std::uint64_t now) {
+    std::uint16_t count;
+    if (access_ == 3) {
+        if (!high_next_) {
+            low_byte_ = value;
+            high_next_ = true;
+            return;
+        }
+        high_next_ = false;
+        count = std::uint16_t(value << 8 | low_byte_);
+    } else if (access_ == 1) {
+        count = value;
+    } else {
+        count = std::uint16_t(value << 8);
+    }
+    state_.divisor = count ? count : 65536;
+    state_.counting = true;
+    state_.origin_ns = now;
+    changed(now);
+}
+
+std::uint16_t Speaker::count_now(std::uint64_t now) const {
+    if (!state_.counting) return std::uint16_t(state_.divisor);
+    const std::uint64_t n = state_.divisor;
+    const std::uint64_t e = counts_between(state_.origin_ns, now);
+    // Mode 3 counts down by two, twice a period.
+    const std::uint64_t left = state_.mode == 3 ? n - (2 * e) % n : n - e % n;
+    return std::uint16_t(left);
+}
+
+std::uint8_t Speaker::read_data(std::uint64_t now) {
+    const std::uint16_t v = latched_ ? latch_ : count_now(now);
+    std::uint8_t out;
+    if (access_ == 1) out = std::uint8_t(v);
+    else if (access_ == 2) out = std::uint8_t(v >> 8);
+    else {
+        out = read_high_next_ ? std::uint8_t(v >> 8) : std::uint8_t(v);
+        read_high_next_ = !read_high_next_;
+        if (read_high_next_) return out;
+    }
+    latched_ = false;
+    return out;
+}
+
+void Speaker::write_port61(std::uint8_t value, std::uint64_t now) {
+    const bool gate = value & 1, data = (value >> 1) & 1;
+    const bool rising_gate = gate && !state_.gate;
+    port61_ = value & 0x0F;
+    if (gate == state_.gate && data == state_.data) return;
+    state_.gate = gate;
+    state_.data = data;
+    if (rising_gate && (state_.mode == 2 || state_.mode == 3)) state_.origin_ns = now;
+    changed(now);
+}
+
+std::uint8_t Speaker::read_port61(std::uint64_t now) const {
+    const bool refresh = (now / 15'085) & 1;  // toggles with every memory refresh cycle
+    return std::uint8_t(port61_ | (refresh ? 0x10 : 0) | (state_.out2(now) ? 0x20 : 0));
+}
+
+}  // namespace pc

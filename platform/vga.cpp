@@ -1,0 +1,512 @@
+#include "vga.h"
+#include "wide.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rom_tables.h"
+
+namespace pc {
+
+using detail::hot;
+using detail::expand_planes;
+
+namespace {
+
+// Standard register sets, as a VGA BIOS programs them.
+struct ModeTable {
+    std::uint8_t misc;
+    std::uint8_t seq[5];
+    std::uint8_t crtc[25];
+    std::uint8_t gc[9];
+    std::uint8_t attr[21];
+};
+
+constexpr ModeTable kMode13 = {
+    0x63,
+    {0x03, 0x01, 0x0F, 0x00, 0x0E},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+     0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00},
+};
+
+constexpr ModeTable kMode03 = {
+    0x67,
+    {0x03, 0x00, 0x03, 0x00, 0x02},
+    {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
+     0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
+};
+
+constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
+
+std::uint32_t expand_dac(const std::uint8_t* rgb) {
+    auto eight = [](std::uint8_t v) { return std::uint32_t((v << 2) | (v >> 4)); };
+    return eight(rgb[0]) << 16 | eight(rgb[1]) << 8 | eight(rgb[2]);
+}
+
+}  // namespace
+
+Vga::Vga() : vram_(65536, 0) {
+    hot.vram = vram_.data();
+    hot.latch = 0;
+    std::memset(hot.seq, 0, sizeof hot.seq);
+    std::memset(hot.gc, 0, sizeof hot.gc);
+    hot.seq_index = hot.gc_index = 0;
+    // Power-on: the BIOS has set the text mode, as a PC starts in.
+    program_mode(0x03, 0);
+}
+
+// ------------------------------------------------------------------ ports
+
+void Vga::write_port(std::uint16_t port, std::uint8_t value) {
+    const std::uint16_t crtc_base = (misc_ & 1) ? 0x3D4 : 0x3B4;
+    if (port == crtc_base) {
+        crtc_index_ = value & 0x1F;
+        return;
+    }
+    if (port == crtc_base + 1) return write_crtc(value);
+    if (port == crtc_base + 6) {  // 3DAh / 3BAh: Feature Control
+        feature_ = value;
+        return;
+    }
+    switch (port) {
+        case 0x3C0: return write_attr(value);
+        case 0x3C2:
+            misc_ = value;
+            retimed_ = true;
+            return;
+        case 0x3C4: hot.seq_index = value & 7; return;
+        case 0x3C5: return write_seq(value);
+        case 0x3C6: pel_mask_ = value; return;
+        case 0x3C7:
+            dac_read_index_ = value;
+            dac_component_ = 0;
+            dac_reading_ = true;
+            return;
+        case 0x3C8:
+            dac_write_index_ = value;
+            dac_component_ = 0;
+            dac_reading_ = false;
+            return;
+        case 0x3C9: {
+            dac_latch_[dac_component_] = value & 0x3F;
+            if (++dac_component_ == 3) {
+                set_dac(dac_write_index_, dac_latch_[0], dac_latch_[1], dac_latch_[2]);
+                ++dac_write_index_;
+                dac_component_ = 0;
+            }
+            dac_reading_ = false;
+            return;
+        }
+        case 0x3CE: hot.gc_index = value & 0x0F; return;
+        case 0x3CF: return write_gc(value);
+        default: return;  // nothing answers there
+    }
+}
+
+std::uint8_t Vga::read_port(std::uint16_t port) {
+    const std::uint16_t crtc_base = (misc_ & 1) ? 0x3D4 : 0x3B4;
+    if (port == crtc_base) return crtc_index_;
+    if (port == crtc_base + 1) return crtc_[crtc_index_];
+    if (port == crtc_base + 6) {  // Input Status 1; reading it resets the 3C0h flip-flop
+        attr_data_next_ = false;
+        return input_status_1(hot.now);
+    }
+    switch (port) {
+        case 0x3C0: return attr_index_;
+        case 0x3C1: return attr_[attr_index_ & 0x1F];
+        case 0x3C2: return 0x10;  // Input Status 0: switch sense
+        case 0x3C4: return hot.seq_index;
+        case 0x3C5: return hot.seq[hot.seq_index & 7];
+        case 0x3C6: return pel_mask_;
+        case 0x3C7: return dac_reading_ ? 0x03 : 0x00;
+        case 0x3C8: return dac_write_index_;
+        case 0x3C9: {
+            const std::uint8_t v = dac_[dac_read_index_ * 3 + dac_component_];
+            if (++dac_component_ == 3) {
+                ++dac_read_index_;
+                dac_component_ = 0;
+            }
+            return v;
+        }
+        case 0x3CA: return feature_;
+        case 0x3CC: return misc_;
+        case 0x3CE: return hot.gc_index;
+        case 0x3CF: return hot.gc[hot.gc_index & 0x0F];
+        default: return 0xFF;  // an empty bus reads high
+    }
+}
+
+void Vga::write_seq(std::uint8_t value) {
+    const int i = hot.seq_index & 7;
+    switch (i) {
+        case 2: detail::set_map_mask(value); return;
+        case 1:
+            hot.seq[1] = value;
+            retimed_ = true;
+            return;
+        case 4:
+            hot.seq[4] = value;
+            detail::derive_fast_state();
+            return;
+        default: hot.seq[i] = value; return;
+    }
+}
+
+void Vga::write_gc(std::uint8_t value) {
+    const int i = hot.gc_index & 0x0F;
+    if (i > 8) return;
+    switch (i) {
+        case 8: detail::set_bit_mask(value); return;
+        case 4: hot.gc[4] = value & 3; return;
+        default:
+            hot.gc[i] = value;
+            detail::derive_fast_state();
+            return;
+    }
+}
+
+void Vga::write_crtc(std::uint8_t value) {
+    const int i = crtc_index_;
+    if (i > 0x18) return;
+    if (i <= 7 && (crtc_[0x11] & 0x80)) {
+        // Write-protected; only the line compare bit of Overflow gets through.
+        if (i == 7) crtc_[7] = std::uint8_t((crtc_[7] & ~0x10) | (value & 0x10));
+        return;
+    }
+    crtc_[i] = value;
+    if (i <= 0x12 && i != 0x0C && i != 0x0D && i != 0x0E && i != 0x0F) retimed_ = true;
+}
+
+void Vga::write_attr(std::uint8_t value) {
+    if (!attr_data_next_) {
+        attr_index_ = value & 0x3F;
+    } else if ((attr_index_ & 0x1F) <= 0x14) {
+        attr_[attr_index_ & 0x1F] = value;
+    }
+    attr_data_next_ = !attr_data_next_;
+}
+
+void Vga::set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    index &= 0xFF;
+    dac_[index * 3] = r & 0x3F;
+    dac_[index * 3 + 1] = g & 0x3F;
+    dac_[index * 3 + 2] = b & 0x3F;
+    dac32_[index] = expand_dac(&dac_[index * 3]);
+}
+
+std::array<std::uint8_t, 3> Vga::dac(int index) const {
+    index &= 0xFF;
+    return {dac_[index * 3], dac_[index * 3 + 1], dac_[index * 3 + 2]};
+}
+
+// ------------------------------------------------------------ the window
+
+std::uint32_t Vga::latch_result(std::uint8_t value) const {
+    const std::uint8_t rot = hot.gc[3] & 7;
+    const auto rotate = [rot](std::uint8_t v) {
+        return std::uint8_t(rot ? (v >> rot | v << (8 - rot)) : v);
+    };
+    const auto alu = [](std::uint32_t data) {
+        switch ((hot.gc[3] >> 3) & 3) {
+            case 1: return data & hot.latch;
+            case 2: return data | hot.latch;
+            case 3: return data ^ hot.latch;
+            default: return data;
+        }
+    };
+    const std::uint32_t bm = hot.bit_mask32;
+    switch (hot.gc[5] & 3) {
+        case 0: {
+            std::uint32_t data = rotate(value) * 0x01010101u;
+            const std::uint32_t sr_enable = expand_planes(hot.gc[1] & 0x0F);
+            data = (data & ~sr_enable) | (expand_planes(hot.gc[0] & 0x0F) & sr_enable);
+            return (alu(data) & bm) | (hot.latch & ~bm);
+        }
+        case 1: return hot.latch;
+        case 2: return (alu(expand_planes(value & 0x0F)) & bm) | (hot.latch & ~bm);
+        default: {
+            const std::uint32_t m = (rotate(value) & hot.gc[8]) * 0x01010101u;
+            return (alu(expand_planes(hot.gc[0] & 0x0F)) & m) | (hot.latch & ~m);
+        }
+    }
+}
+
+void Vga::write_window(std::uint16_t address, std::uint8_t value) {
+    std::uint16_t offset = address;
+    std::uint32_t enable = hot.map_mask32;
+    if (hot.seq[4] & 0x08) {  // chain-4: the low two address bits pick the plane
+        enable &= expand_planes(std::uint8_t(1u << (address & 3)));
+        offset = address & 0xFFFC;
+    } else if (!(hot.seq[4] & 0x04)) {  // odd/even: even addresses planes 0, 2; odd 1, 3
+        enable &= expand_planes((address & 1) ? 0x0A : 0x05);
+        offset = address & 0xFFFE;
+    }
+    std::uint32_t& cell = vram_[offset];
+    cell = (cell & ~enable) | (latch_result(value) & enable);
+}
+
+std::uint8_t Vga::read_window(std::uint16_t address) {
+    std::uint16_t offset = address;
+    int plane = hot.gc[4] & 3;
+    if (hot.seq[4] & 0x08) {
+        plane = address & 3;
+        offset = address & 0xFFFC;
+    } else if (!(hot.seq[4] & 0x04)) {
+        plane = (address & 1) | (hot.gc[4] & 2);
+        offset = address & 0xFFFE;
+    }
+    hot.latch = vram_[offset];
+    if (!(hot.gc[5] & 0x08)) return std::uint8_t(hot.latch >> (plane * 8));
+    // Read mode 1: colour compare over the planes Colour Don't Care names.
+    std::uint8_t result = 0xFF;
+    for (int p = 0; p < 4; ++p) {
+        if (!((hot.gc[7] >> p) & 1)) continue;
+        const std::uint8_t byte = std::uint8_t(hot.latch >> (p * 8));
+        const std::uint8_t want = ((hot.gc[2] >> p) & 1) ? 0xFF : 0x00;
+        result &= std::uint8_t(~(byte ^ want));
+    }
+    return result;
+}
+
+// ------------------------------------------------------------- the raster
+
+void Vga::rebuild_timing() {
+    const auto bit = [](std::uint8_t v, int b) { return (v >> b) & 1; };
+    const std::uint8_t ovf = crtc_[7];
+    Timing t;
+    const int clock_select = (misc_ >> 2) & 3;
+    t.dot_clock_hz = clock_select == 1 ? 28'322'000.0 : 25'175'000.0;
+    if (hot.seq[1] & 0x08) t.dot_clock_hz /= 2;
+    const int char_width = (hot.seq[1] & 0x01) ? 8 : 9;
+    t.dots_per_line = (crtc_[0x00] + 5) * char_width;
+    t.display_dots = std::min((crtc_[0x01] + 1) * char_width, t.dots_per_line);
+    t.total_lines = (crtc_[0x06] | bit(ovf, 0) << 8 | bit(ovf, 5) << 9) + 2;
+    t.display_lines =
+        std::min((crtc_[0x12] | bit(ovf, 1) << 8 | bit(ovf, 6) << 9) + 1, t.total_lines);
+    const int vrs = crtc_[0x10] | bit(ovf, 2) << 8 | bit(ovf, 7) << 9;
+    t.retrace_start = vrs % t.total_lines;
+    const int len = ((crtc_[0x11] & 0x0F) - (vrs & 0x0F)) & 0x0F;
+    t.retrace_lines = len ? len : 16;
+    timing_ = t;
+}
+
+namespace {
+
+std::uint64_t dots_to_ns_ceil(u128 dots, std::uint64_t clock_hz) {
+    return std::uint64_t((dots * kNsPerSecond + clock_hz - 1) / clock_hz);
+}
+
+}  // namespace
+
+void Vga::retime(std::uint64_t now) {
+    const Raster r = raster_at(now);
+    rebuild_timing();
+    const int line = std::min(r.line, timing_.total_lines - 1);
+    const int dot = std::min(r.dot, timing_.dots_per_line - 1);
+    const auto clk = std::uint64_t(timing_.dot_clock_hz);
+    const std::uint64_t into = dots_to_ns_ceil(std::uint64_t(line) * timing_.dots_per_line + dot, clk);
+    anchor_ns_ = std::int64_t(now) - std::int64_t(into);
+}
+
+bool Vga::take_retimed(std::uint64_t now) {
+    if (!retimed_) return false;
+    retimed_ = false;
+    retime(now);
+    return true;
+}
+
+Raster Vga::raster_at(std::uint64_t t) const {
+    const auto clk = std::uint64_t(timing_.dot_clock_hz);
+    const std::int64_t since = std::max<std::int64_t>(0, std::int64_t(t) - anchor_ns_);
+    const auto dots = std::uint64_t((u128)since * clk / kNsPerSecond);
+    const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
+    Raster r;
+    r.frame = dots / per_frame;
+    const std::uint64_t in_frame = dots % per_frame;
+    r.line = int(in_frame / timing_.dots_per_line);
+    r.dot = int(in_frame % timing_.dots_per_line);
+    return r;
+}
+
+namespace {
+
+// Time at which dot `d` (counted from the anchor) begins.
+std::uint64_t time_of(std::int64_t anchor, std::uint64_t d, double clock_hz) {
+    return std::uint64_t(anchor + std::int64_t(dots_to_ns_ceil(d, std::uint64_t(clock_hz))));
+}
+
+}  // namespace
+
+std::uint64_t Vga::next_retrace_after(std::uint64_t t) const {
+    const Raster r = raster_at(t);
+    const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
+    std::uint64_t d = r.frame * per_frame + std::uint64_t(timing_.retrace_start) * timing_.dots_per_line;
+    while (time_of(anchor_ns_, d, timing_.dot_clock_hz) <= t) d += per_frame;
+    return time_of(anchor_ns_, d, timing_.dot_clock_hz);
+}
+
+std::uint8_t Vga::input_status_1(std::uint64_t t) const {
+    const Raster r = raster_at(t);
+    const int from_retrace = (r.line - timing_.retrace_start + timing_.total_lines) % timing_.total_lines;
+    const bool vretrace = from_retrace < timing_.retrace_lines;
+    const bool display = r.line < timing_.display_lines && r.dot < timing_.display_dots;
+    return std::uint8_t((vretrace ? 0x08 : 0) | (display ? 0 : 0x01));
+}
+
+std::uint64_t Vga::next_status_change_after(std::uint64_t t) const {
+    // The bits can only change where a line begins or its display ends; walk those
+    // points until the value differs (at most two frames' worth).
+    const std::uint8_t now = input_status_1(t);
+    const Raster r = raster_at(t);
+    const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
+    std::uint64_t line_start = r.frame * per_frame + std::uint64_t(r.line) * timing_.dots_per_line;
+    for (int i = 0; i < 2 * timing_.total_lines + 2; ++i) {
+        for (std::uint64_t d : {line_start + std::uint64_t(timing_.display_dots),
+                                line_start + std::uint64_t(timing_.dots_per_line)}) {
+            const std::uint64_t when = time_of(anchor_ns_, d, timing_.dot_clock_hz);
+            if (when > t && input_status_1(when) != now) return when;
+        }
+        line_start += timing_.dots_per_line;
+    }
+    return next_retrace_after(t);
+}
+
+Geometry Vga::geometry() const {
+    Geometry g;
+    const std::uint8_t ovf = crtc_[7];
+    g.graphics = (hot.gc[5] & 0x40) != 0;
+    const int chars = crtc_[0x01] + 1;
+    g.scanlines_per_row = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
+    if (g.graphics) {
+        g.width = chars * 4;
+        g.height = std::max(1, timing_.display_lines / g.scanlines_per_row);
+    } else {
+        g.width = chars * ((hot.seq[1] & 0x01) ? 8 : 9);
+        g.height = timing_.display_lines;
+    }
+    g.pitch = crtc_[0x13] * 2;
+    g.address_shift = (crtc_[0x14] & 0x40) ? 2 : ((crtc_[0x17] & 0x40) ? 0 : 1);
+    g.line_compare = crtc_[0x18] | ((ovf >> 4) & 1) << 8 | ((crtc_[0x09] >> 6) & 1) << 9;
+    return g;
+}
+
+void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
+                       int& height) const {
+    const Geometry g = geometry();
+    width = g.width;
+    height = g.height;
+    out.assign(std::size_t(width) * height, 0);
+    const bool blanked = !(attr_index_ & 0x20) || (hot.seq[1] & 0x20);
+    if (!g.graphics || blanked) return;  // text modes are shown blank
+
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) lut[i] = dac32_[i & pel_mask_];
+    const int groups = width / 4;
+    const bool word_wrap_bit15 = (crtc_[0x17] & 0x20) != 0;
+    std::uint32_t row_counter = start;
+    bool split = false;
+    for (int y = 0; y < height; ++y) {
+        const int scan = y * g.scanlines_per_row;
+        if (!split && scan > g.line_compare) {  // split screen: the rest starts at 0
+            split = true;
+            row_counter = 0;
+        }
+        std::uint32_t* dst = out.data() + std::size_t(y) * width;
+        for (int c = 0; c < groups; ++c) {
+            const std::uint32_t counter = (row_counter + c) & 0xFFFF;
+            std::uint32_t a;
+            switch (g.address_shift) {
+                case 0: a = counter; break;
+                case 1: a = (counter << 1) | ((counter >> (word_wrap_bit15 ? 15 : 13)) & 1); break;
+                default: a = counter << 2; break;
+            }
+            const std::uint32_t w = vram_[a & 0xFFFF];
+            dst[0] = lut[w & 0xFF];
+            dst[1] = lut[(w >> 8) & 0xFF];
+            dst[2] = lut[(w >> 16) & 0xFF];
+            dst[3] = lut[w >> 24];
+            dst += 4;
+        }
+        row_counter += std::uint32_t(g.pitch);
+    }
+}
+
+void Vga::compose(std::vector<std::uint32_t>& out, int& width, int& height) const {
+    compose_from(latched_start_, out, width, height);
+}
+
+bool Vga::start_retrace(std::uint64_t /*t*/, bool compose_wanted) {
+    if (compose_wanted) compose_from(latched_start_, frame_, frame_w_, frame_h_);
+    latched_start_ = start_address();
+    ++frames_;
+    return compose_wanted;
+}
+
+// ------------------------------------------------------------- BIOS helpers
+
+void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
+    const ModeTable& m = mode == 0x13 ? kMode13 : kMode03;
+    misc_ = m.misc;
+    for (int i = 0; i < 5; ++i) hot.seq[i] = m.seq[i];
+    detail::set_map_mask(m.seq[2]);
+    crtc_.fill(0);
+    for (int i = 0; i < 25; ++i) crtc_[i] = m.crtc[i];
+    std::memset(hot.gc, 0, sizeof hot.gc);
+    for (int i = 0; i < 9; ++i) hot.gc[i] = m.gc[i];
+    detail::set_bit_mask(m.gc[8]);
+    attr_.fill(0);
+    for (int i = 0; i < 21; ++i) attr_[i] = m.attr[i];
+    attr_index_ = 0x20;  // palette address source: the display is on
+    attr_data_next_ = false;
+    pel_mask_ = 0xFF;
+    hot.seq_index = hot.gc_index = 0;
+    crtc_index_ = 0;
+    detail::derive_fast_state();
+
+    if (mode == 0x13) {
+        for (int i = 0; i < 256; ++i)
+            set_dac(i, rom::startup_palette[3 * i], rom::startup_palette[3 * i + 1],
+                    rom::startup_palette[3 * i + 2]);
+        clear_memory();
+    } else {
+        // The 64 colours of the text palette (rgbRGB), as the BIOS loads them.
+        for (int i = 0; i < 64; ++i) {
+            auto c = [i](int lo, int hi) { return std::uint8_t(((i >> lo) & 1) * 42 + ((i >> hi) & 1) * 21); };
+            set_dac(i, c(2, 5), c(1, 4), c(0, 3));
+        }
+        // Text memory: blanks in light grey on black in planes 0 and 1, and the
+        // 8 x 16 character generator in plane 2, 32 bytes a character.
+        for (std::size_t o = 0; o < vram_.size(); ++o) vram_[o] = 0;
+        for (std::uint32_t o = 0; o < 0x8000; o += 2) vram_[o] = 0x0720 | (vram_[o] & 0xFFFF0000u);
+        for (int ch = 0; ch < 256; ++ch)
+            for (int r = 0; r < 16; ++r)
+                vram_[ch * 32 + r] |= std::uint32_t(rom::font_8x16[ch * 16 + r]) << 16;
+    }
+    hot.latch = 0;
+    retimed_ = false;
+    retime(now);
+}
+
+void Vga::clear_memory() { std::fill(vram_.begin(), vram_.end(), 0); }
+
+// ------------------------------------------------------------- inspection
+
+std::uint8_t Vga::plane_byte(int plane, std::uint16_t offset) const {
+    return std::uint8_t(vram_[offset] >> ((plane & 3) * 8));
+}
+
+void Vga::page_pixels(std::uint16_t base, std::uint8_t* out, int rows) const {
+    for (int y = 0; y < rows; ++y)
+        for (int g = 0; g < 80; ++g) {
+            const std::uint32_t w = vram_[std::uint16_t(base + 80 * y + g)];
+            std::memcpy(out + y * 320 + g * 4, &w, 4);
+        }
+}
+
+}  // namespace pc

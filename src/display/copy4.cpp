@@ -1,0 +1,27 @@
+// Single 4-pixel groups by latch copy, for the image routines. Between
+// _enable_copy4 and _disable_copy4 every write stores latches, so no plain drawing
+// may come in between; the index registers are left on Bit Mask and Map Mask, which
+// _copy4masked and _disable_copy4 write through their data ports alone.
+#include "internal.h"
+
+extern "C" {
+
+void _enable_copy4(void) {
+    pc::outpw(gw::kGcIndex, 0x0008);
+    pc::outpw(gw::kSeqIndex, 0x0F02);
+}
+
+void _copy4(uint16_t dest, uint16_t src) {
+    pc::video_read(src);
+    pc::video_write(dest, 0);
+}
+
+void _copy4masked(uint16_t dest, uint16_t src, uint8_t mask) {
+    pc::outp(gw::kSeqData, mask);
+    pc::video_read(src);
+    pc::video_write(dest, 0);
+}
+
+void _disable_copy4(void) { pc::outp(gw::kGcData, 0xFF); }
+
+}  // extern "C"

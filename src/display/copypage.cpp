@@ -1,0 +1,27 @@
+// Whole pages by latch copy: one read loads four pixels into the latches, one write
+// with Bit Mask 00h stores them; nothing passes through the processor.
+#include "internal.h"
+
+extern "C" {
+
+int16_t copy_page(int8_t from_page, int8_t to_page) {
+    if (from_page < 0 || from_page > 2 || to_page < 0 || to_page > 2) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    _copypage(gw::kPageBase[to_page], gw::kPageBase[from_page]);
+    return 0;
+}
+
+void _copypage(uint16_t dest, uint16_t src) {
+    using namespace gw;
+    pc::outpw(kGcIndex, 0x0008);   // Bit Mask 00h: writes store the latches
+    pc::outpw(kSeqIndex, 0x0F02);  // into all four planes
+    for (uint16_t i = 0; i < kPageBytes; ++i) {
+        pc::video_read(uint16_t(src + i));
+        pc::video_write(uint16_t(dest + i), 0);
+    }
+    pc::outp(kGcData, 0xFF);  // Bit Mask back to plain writes
+}
+
+}  // extern "C"

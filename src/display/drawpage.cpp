@@ -1,0 +1,16 @@
+#include "internal.h"
+
+extern "C" {
+
+int16_t set_draw_page(int8_t page) {
+    if (page < 0 || page > 2) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    _draw_page = page;
+    return 0;
+}
+
+int16_t get_draw_page(void) { return _draw_page; }
+
+}  // extern "C"

@@ -1,0 +1,9 @@
+// getcolor: no range check. Off the page the same formula, modulo 65,536, reads a
+// pixel of another row or page; the mouse cursor relies on that at the edges.
+#include "internal.h"
+
+extern "C" int16_t getcolor(int16_t x, int16_t y) {
+    using namespace gw;
+    pc::outpw(kGcIndex, uint16_t(pixel_plane(x) << 8 | kReadMapSelect));
+    return pc::video_read(pixel_offset(x, y));
+}

@@ -1,0 +1,13 @@
+// text_mode: back to the 80 x 25 text screen. The library's state stays as it is.
+#include "internal.h"
+
+extern "C" {
+
+void text_mode(void) { pc::bios_set_mode(0x03); }
+
+void _gw_reset_state(void) {
+    gw::reset_display_state();
+    gw::reset_sound_state();
+}
+
+}  // extern "C"
