@@ -1,0 +1,286 @@
+// The VGA adapter model: memory, latches and masks, registers, the raster and frames.
+#include <algorithm>
+
+#include "pc_fixture.h"
+#include "rom_tables.h"
+
+namespace gwtest {
+namespace {
+
+using pc::inp;
+using pc::outp;
+using pc::outpw;
+using pc::video_read;
+using pc::video_write;
+
+class VgaTest : public ModeTest {
+protected:
+    // The four plane bytes at one offset, planes 0..3.
+    std::array<std::uint8_t, 4> planes(std::uint16_t off) {
+        return {vga().plane_byte(0, off), vga().plane_byte(1, off), vga().plane_byte(2, off),
+                vga().plane_byte(3, off)};
+    }
+    void put4(std::uint16_t off, std::array<std::uint8_t, 4> v) {
+        for (int p = 0; p < 4; ++p) {
+            outpw(0x3C4, std::uint16_t((1 << p) << 8 | 2));
+            video_write(off, v[p]);
+        }
+    }
+};
+
+TEST_F(VgaTest, MapMaskChoosesThePlanesAWriteReaches) {
+    struct Case {
+        std::uint8_t mask;
+        std::array<std::uint8_t, 4> expect;
+    };
+    for (const Case& c : {Case{0x01, {0xAB, 0, 0, 0}}, Case{0x05, {0xAB, 0, 0xAB, 0}},
+                          Case{0x0F, {0xAB, 0xAB, 0xAB, 0xAB}}, Case{0x88, {0, 0, 0, 0xAB}},
+                          Case{0x00, {0, 0, 0, 0}}}) {
+        put4(100, {0, 0, 0, 0});
+        outpw(0x3C4, std::uint16_t(c.mask << 8 | 2));
+        video_write(100, 0xAB);
+        EXPECT_EQ(planes(100), c.expect) << "map mask " << int(c.mask);
+    }
+}
+
+TEST_F(VgaTest, ReadsLoadAllFourLatchesAndReturnTheSelectedPlane) {
+    put4(500, {0x10, 0x21, 0x32, 0x43});
+    for (int p = 0; p < 4; ++p) {
+        outpw(0x3CE, std::uint16_t(p << 8 | 4));
+        EXPECT_EQ(video_read(500), 0x10 + 0x11 * p);
+        EXPECT_EQ(vga().latches(), 0x43322110u);
+    }
+}
+
+TEST_F(VgaTest, BitMaskTakesTheUnmaskedBitsFromTheLatches) {
+    put4(7, {0x12, 0x34, 0x56, 0x78});
+    video_read(7);  // latches from offset 7
+    outpw(0x3C4, 0x0F02);
+    outpw(0x3CE, 0x0F08);  // low nibble from the byte, high nibble from the latches
+    video_write(9, 0xAB);
+    EXPECT_EQ(planes(9), (std::array<std::uint8_t, 4>{0x1B, 0x3B, 0x5B, 0x7B}));
+    // Bit Mask 00h: a write stores the latches, whatever the byte; Map Mask still counts.
+    outpw(0x3CE, 0x0008);
+    outpw(0x3C4, 0x0B02);
+    video_write(11, 0xFF);
+    EXPECT_EQ(planes(11), (std::array<std::uint8_t, 4>{0x12, 0x34, 0, 0x78}));
+    outp(0x3CF, 0xFF);
+}
+
+TEST_F(VgaTest, TheOtherWriteAndReadModesFollowTheirRegisters) {
+    put4(40, {0xF0, 0x0F, 0xFF, 0x00});
+    video_read(40);
+    outpw(0x3C4, 0x0F02);
+    outpw(0x3CE, 0x0105);  // write mode 1: the latches, whatever Bit Mask says
+    outpw(0x3CE, 0x0008);
+    video_write(41, 0x99);
+    EXPECT_EQ(planes(41), planes(40));
+    outpw(0x3CE, 0xFF08);
+    outpw(0x3CE, 0x0205);  // write mode 2: colour bits spread over the planes
+    video_write(42, 0x05);
+    EXPECT_EQ(planes(42), (std::array<std::uint8_t, 4>{0xFF, 0x00, 0xFF, 0x00}));
+    outpw(0x3CE, 0x0005);
+    outpw(0x3CE, 0x1803);  // write mode 0 with XOR against the latches
+    video_read(40);
+    video_write(43, 0xFF);
+    EXPECT_EQ(planes(43), (std::array<std::uint8_t, 4>{0x0F, 0xF0, 0x00, 0xFF}));
+    outpw(0x3CE, 0x0003);
+    outpw(0x3CE, 0x0805);  // read mode 1: colour compare with colour 5 over all planes
+    outpw(0x3CE, 0x0502);
+    outpw(0x3CE, 0x0F07);
+    EXPECT_EQ(video_read(42), 0xFF);
+    // F0/0F/FF/00: the high nibble's bits read 1, 0, 1, 0 across the planes (colour 5).
+    EXPECT_EQ(video_read(40), 0xF0);
+    outpw(0x3CE, 0x0005);
+}
+
+TEST_F(VgaTest, ChainFourAddressesPlaneByTheLowBitsAsModeThirteenDoes) {
+    pc::bios_set_mode(0x13);
+    EXPECT_EQ(vga().seq(4), 0x0E);
+    for (std::uint16_t a : {0, 1, 2, 3, 321, 63999}) video_write(a, std::uint8_t(a % 251 + 1));
+    for (std::uint16_t a : {0, 1, 2, 3, 321, 63999}) {
+        EXPECT_EQ(vga().plane_byte(a & 3, a & 0xFFFC), a % 251 + 1) << a;
+        EXPECT_EQ(video_read(a), a % 251 + 1);
+    }
+    // The display shows linear memory: pixel (1, 1) is address 321.
+    std::vector<std::uint32_t> frame;
+    int w = 0, h = 0;
+    vga().compose(frame, w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(frame[321], vga().dac_rgb32(321 % 251 + 1));
+    EXPECT_NEAR(vga().timing().refresh_hz(), 70.09, 0.01);
+    EXPECT_EQ(vga().timing().total_lines, 449);
+}
+
+TEST_F(VgaTest, CrtcRegistersZeroToSevenAreProtectedByBitSevenOfRetraceEnd) {
+    pc::bios_set_mode(0x13);  // leaves 11h = 8Eh
+    ASSERT_EQ(vga().crtc(0x11), 0x8E);
+    outpw(0x3D4, 0x5506);
+    outpw(0x3D4, 0xFF07);
+    EXPECT_EQ(vga().crtc(0x06), 0xBF);
+    EXPECT_EQ(vga().crtc(0x07), 0x1F | 0x10);  // only the line compare bit gets through
+    outpw(0x3D4, 0x4209);  // 09h is not protected
+    EXPECT_EQ(vga().crtc(0x09), 0x42);
+    outpw(0x3D4, 0x0E11);  // clear the protection
+    outpw(0x3D4, 0x5506);
+    EXPECT_EQ(vga().crtc(0x06), 0x55);
+}
+
+TEST_F(VgaTest, WordWritesToAnIndexPortWriteIndexThenData) {
+    const auto t = traced([] { outpw(0x3D4, 0x1234); });
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].kind, pc::TraceEntry::Kind::out16);
+    EXPECT_EQ(vga().crtc(0x14), 0x12 & 0xFF);  // register 34h does not exist: index wraps to 14h
+    outpw(0x3C4, 0x0A02);
+    EXPECT_EQ(vga().seq(2), 0x0A);
+    EXPECT_EQ(inp(0x3C4), 0x02);
+}
+
+TEST_F(VgaTest, TheLibrarysModeHasItsGeometryAndTiming) {
+    const pc::Geometry g = vga().geometry();
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 240);
+    EXPECT_EQ(g.pitch, 80);
+    EXPECT_EQ(g.address_shift, 0);
+    const pc::Timing t = vga().timing();
+    EXPECT_EQ(t.total_lines, 527);
+    EXPECT_EQ(t.dots_per_line, 800);
+    EXPECT_EQ(t.display_lines, 480);
+    EXPECT_EQ(t.retrace_start, 490);
+    EXPECT_EQ(t.retrace_lines, 2);
+    EXPECT_NEAR(t.refresh_hz(), 59.71, 0.005);
+    EXPECT_EQ(vga().seq(4), 0x06);
+    EXPECT_EQ(vga().misc(), 0xE3);
+}
+
+// Samples Input Status 1 across two frames in steps of `step` ns.
+struct StatusProfile {
+    std::uint64_t retrace_ns = 0, blank_ns = 0, total_ns = 0;
+    int retrace_starts = 0;
+};
+
+TEST_F(VgaTest, InputStatusFollowsTheRaster) {
+    const double line_ns = 800 / 25.175e6 * 1e9;
+    StatusProfile p;
+    const std::uint64_t step = 200;
+    const std::uint64_t start = m().now();
+    bool was = false;
+    for (std::uint64_t t = start; t < start + 2 * 16'746'770; t += step) {
+        const std::uint8_t s = vga().input_status_1(t);
+        if (s & 8) p.retrace_ns += step;
+        if (s & 1) p.blank_ns += step;
+        if ((s & 8) && !was) ++p.retrace_starts;
+        was = s & 8;
+        p.total_ns += step;
+    }
+    EXPECT_EQ(p.retrace_starts, 2);
+    EXPECT_NEAR(p.retrace_ns / 2.0, 2 * line_ns, 2.0 * step);
+    // Blank: 47 whole lines at the bottom, and 160 of 800 dots of each of the 480 others.
+    const double blank_per_frame = 47 * line_ns + 480 * line_ns * 160 / 800;
+    EXPECT_NEAR(p.blank_ns / 2.0, blank_per_frame, 480.0 * step);
+    // Retrace lies inside the vertical blank: bit 0 is set all through it.
+    const std::uint64_t r = vga().next_retrace_after(start);
+    EXPECT_EQ(vga().input_status_1(r) & 9, 9);
+    EXPECT_EQ(vga().input_status_1(r - 1) & 8, 0);
+}
+
+TEST_F(VgaTest, StartAddressIsLatchedAtTheNextRetrace) {
+    ASSERT_EQ(vga().latched_start(), 0);
+    outpw(0x3D4, 0x4B0C);
+    outpw(0x3D4, 0x000D);
+    EXPECT_EQ(vga().start_address(), 0x4B00);
+    EXPECT_EQ(vga().latched_start(), 0);
+    const std::uint64_t r = vga().next_retrace_after(m().now());
+    m().advance_to(r - 1);
+    EXPECT_EQ(vga().latched_start(), 0);
+    m().advance_to(r);
+    EXPECT_EQ(vga().latched_start(), 0x4B00);
+}
+
+struct FrameCatcher : pc::HostLink {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> frames;  // time, pixel (0, 0)
+    int w = 0, h = 0;
+    double hz = 0;
+    bool wants_frame(std::uint64_t) override { return true; }
+    void frame(const pc::Frame& f) override {
+        frames.emplace_back(f.time_ns, f.pixels[0]);
+        w = f.width;
+        h = f.height;
+        hz = f.refresh_hz;
+    }
+};
+
+TEST_F(VgaTest, EachRetraceHandsOverTheFrameScannedWithTheStartLatchedBefore) {
+    FrameCatcher host;
+    m().link(&host);
+    vga().set_dac(7, 63, 0, 0);
+    vga().set_dac(9, 0, 63, 0);
+    put4(0x4B00, {7, 7, 7, 7});   // page 1 starts red
+    put4(0x0000, {9, 9, 9, 9});   // page 0 starts green
+    m().advance_to(vga().next_retrace_after(m().now()));
+    ASSERT_EQ(host.frames.size(), 1u);
+    EXPECT_EQ(host.frames[0].second, 0x00FF00u);  // page 0
+    outpw(0x3D4, 0x4B0C);  // show page 1 from the next frame
+    m().advance_to(vga().next_retrace_after(m().now()));
+    EXPECT_EQ(host.frames.back().second, 0x00FF00u);  // this frame was still scanned from page 0
+    m().advance_to(vga().next_retrace_after(m().now()));
+    EXPECT_EQ(host.frames.back().second, 0xFF0000u);
+    ASSERT_EQ(host.frames.size(), 3u);
+    EXPECT_EQ(host.w, 320);
+    EXPECT_EQ(host.h, 240);
+    const double period = double(host.frames[2].first - host.frames[1].first);
+    EXPECT_NEAR(1e9 / period, 59.71, 0.01);
+    m().link(nullptr);
+}
+
+TEST_F(VgaTest, PollingLoopsJumpStraightToTheChange) {
+    // Waiting for retrace with nothing else done: a handful of reads, not thousands,
+    // and the loop leaves at the moment the retrace begins.
+    const std::uint64_t r = vga().next_retrace_after(m().now());
+    int reads = 0;
+    m().clear_trace();
+    while (!(inp(0x3DA) & 8)) ++reads;
+    EXPECT_LT(reads, 2000);  // one per line boundary at most, not one per 0.4 us
+    EXPECT_GE(m().now(), r);
+    EXPECT_LT(m().now(), r + 2000);
+    // Ticks: a wait for the next tick costs a few calls.
+    const std::uint32_t t0 = pc::bios_get_ticks();
+    int calls = 1;
+    while (pc::bios_get_ticks() == t0) ++calls;
+    EXPECT_LE(calls, 3);
+    EXPECT_EQ(m().tick_count(), t0 + 1);
+}
+
+TEST_F(VgaTest, DacPortsReadAndWriteSixBitEntries) {
+    outp(0x3C8, 200);
+    for (std::uint8_t v : {0x3F, 0x41, 0x12}) outp(0x3C9, v);  // 41h keeps six bits: 01h
+    EXPECT_EQ(vga().dac(200), (std::array<std::uint8_t, 3>{0x3F, 0x01, 0x12}));
+    outp(0x3C7, 200);
+    EXPECT_EQ(inp(0x3C9), 0x3F);
+    EXPECT_EQ(inp(0x3C9), 0x01);
+    EXPECT_EQ(inp(0x3C9), 0x12);
+    EXPECT_EQ(inp(0x3C9), vga().dac(201)[0]);  // the read index moved on
+}
+
+TEST_F(VgaTest, ModeThirteenStartsWithTheStandardPaletteAndClearedMemory) {
+    put4(1234, {1, 2, 3, 4});
+    pc::bios_set_mode(0x13);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(vga().dac(i), (std::array<std::uint8_t, 3>{pc::rom::startup_palette[3 * i],
+                                                             pc::rom::startup_palette[3 * i + 1],
+                                                             pc::rom::startup_palette[3 * i + 2]}));
+    EXPECT_EQ(vga().dac(6), (std::array<std::uint8_t, 3>{42, 21, 0}));
+    for (std::uint32_t o = 0; o < 65536; ++o) ASSERT_EQ(vga().plane_word(std::uint16_t(o)), 0u) << o;
+}
+
+TEST_F(VgaTest, TextModeShowsABlankScreenAtSeventyHertz) {
+    pc::bios_set_mode(0x03);
+    EXPECT_FALSE(vga().geometry().graphics);
+    EXPECT_EQ(vga().geometry().width, 720);
+    EXPECT_EQ(vga().geometry().height, 400);
+    EXPECT_NEAR(vga().timing().refresh_hz(), 70.09, 0.01);
+}
+
+}  // namespace
+}  // namespace gwtest
