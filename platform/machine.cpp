@@ -337,6 +337,40 @@ void derive_fast_state() {
 
 void reach_deadline() { Machine::current().reach_deadline(); }
 
+void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count) {
+    while (count > 0) {
+        if (!hot.fast_mem || hot.gc[8] != 0) {
+            // Anything but a plain latch copy goes one byte at a time, as the string
+            // instruction does.
+            const std::uint8_t v = pc::video_read(src++);
+            pc::video_write(dest++, v);
+            --count;
+            continue;
+        }
+        // A latch copy: run up to the next deadline, or to the end of the window.
+        const std::uint64_t pair = 2ull * hot.cost_vmem;
+        const std::uint64_t room = hot.deadline > hot.now ? hot.deadline - hot.now : 0;
+        std::uint64_t n = std::min<std::uint64_t>(count, room / pair + 1);
+        n = std::min<std::uint64_t>(n, 0x10000u - src);
+        n = std::min<std::uint64_t>(n, 0x10000u - dest);
+        std::uint32_t* d = hot.vram + dest;
+        const std::uint32_t* s = hot.vram + src;
+        const std::uint32_t mm = hot.map_mask32;
+        const bool apart = dest + n <= src || src + n <= dest;
+        if (mm == 0xFFFFFFFFu && apart) {
+            std::memcpy(d, s, n * 4);
+        } else {
+            for (std::uint64_t i = 0; i < n; ++i) d[i] = (d[i] & ~mm) | (s[i] & mm);
+        }
+        hot.latch = s[n - 1];
+        hot.now += n * pair;
+        src = std::uint16_t(src + n);
+        dest = std::uint16_t(dest + n);
+        count -= std::uint32_t(n);
+        if (hot.now >= hot.deadline) reach_deadline();
+    }
+}
+
 void io_write8(std::uint16_t port, std::uint8_t value) {
     Machine& m = Machine::current();
     m.record(TraceEntry::Kind::out8, port, value);
@@ -381,6 +415,26 @@ std::uint8_t io_read8(std::uint16_t port) {
     }
     m.record(TraceEntry::Kind::in8, port, v);
     return v;
+}
+
+void video_write_slow(std::uint16_t offset, std::uint8_t value) {
+    spend(hot.cost_vmem);
+    if (hot.fast_mem) {
+        const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
+        std::uint32_t& cell = hot.vram[offset];
+        cell = (cell & ~hot.map_mask32) | (data & hot.map_mask32);
+        return;
+    }
+    vmem_write_slow(offset, value);
+}
+
+std::uint8_t video_read_slow(std::uint16_t offset) {
+    spend(hot.cost_vmem);
+    if (hot.fast_mem) {
+        hot.latch = hot.vram[offset];
+        return static_cast<std::uint8_t>(hot.latch >> ((hot.gc[4] & 3) * 8));
+    }
+    return vmem_read_slow(offset);
 }
 
 void vmem_write_slow(std::uint16_t offset, std::uint8_t value) {

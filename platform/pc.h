@@ -17,15 +17,23 @@ namespace pc {
 
 // ---------------------------------------------------------------- I/O ports
 
+// The plane-select registers the pixel routines keep rewriting (Map Mask, Bit Mask,
+// Read Map Select) take a short path. Their writes only add their time: they change
+// neither memory nor the picture, so the retrace that may fall due meanwhile is
+// handed over, with its own time, at the next access that could tell the difference.
 inline void outp(std::uint16_t port, std::uint8_t value) {
     using namespace detail;
-    spend(hot.cost_io);
     if (hot.fast_io) {
-        // The data ports of the two plane-select registers the pixel routines keep
-        // rewriting; every other port goes the long way.
-        if (port == 0x3C5 && hot.seq_index == 2) return set_map_mask(value);
-        if (port == 0x3CF && hot.gc_index == 8) return set_bit_mask(value);
+        if (port == 0x3C5 && hot.seq_index == 2) {
+            hot.now += hot.cost_io;
+            return set_map_mask(value);
+        }
+        if (port == 0x3CF && hot.gc_index == 8) {
+            hot.now += hot.cost_io;
+            return set_bit_mask(value);
+        }
     }
+    spend(hot.cost_io);
     io_write8(port, value);
 }
 
@@ -33,20 +41,22 @@ inline void outp(std::uint16_t port, std::uint8_t value) {
 // register it selects (high byte).
 inline void outpw(std::uint16_t port, std::uint16_t value) {
     using namespace detail;
-    spend(hot.cost_io);
     if (hot.fast_io) {
         const std::uint8_t index = value & 0xFF, data = value >> 8;
         if (port == 0x3C4 && index == 2) {
+            hot.now += hot.cost_io;
             hot.seq_index = 2;
             return set_map_mask(data);
         }
         if (port == 0x3CE && (index == 4 || index == 8)) {
+            hot.now += hot.cost_io;
             hot.gc_index = index;
             if (index == 8) return set_bit_mask(data);
-            hot.gc[4] = data;
+            hot.gc[4] = data & 3;
             return;
         }
     }
+    spend(hot.cost_io);
     io_write16(port, value);
 }
 
@@ -61,26 +71,36 @@ inline std::uint8_t inp(std::uint16_t port) {
 // that Read Map Select names (read mode 0).
 inline std::uint8_t video_read(std::uint16_t offset) {
     using namespace detail;
-    spend(hot.cost_vmem);
-    if (hot.fast_mem) {
+    const std::uint64_t t = hot.now + hot.cost_vmem;
+    if (hot.fast_mem && t < hot.deadline) [[likely]] {
+        hot.now = t;
         hot.latch = hot.vram[offset];
         return static_cast<std::uint8_t>(hot.latch >> ((hot.gc[4] & 3) * 8));
     }
-    return vmem_read_slow(offset);
+    return video_read_slow(offset);
 }
 
 // A write in write mode 0: the byte, where Bit Mask has ones, else the latches, into
 // every plane that Map Mask enables.
 inline void video_write(std::uint16_t offset, std::uint8_t value) {
     using namespace detail;
-    spend(hot.cost_vmem);
-    if (hot.fast_mem) {
+    const std::uint64_t t = hot.now + hot.cost_vmem;
+    if (hot.fast_mem && t < hot.deadline) [[likely]] {
+        hot.now = t;
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
         cell = (cell & ~hot.map_mask32) | (data & hot.map_mask32);
         return;
     }
-    vmem_write_slow(offset, value);
+    return video_write_slow(offset, value);  // spends its time and meets the deadline
+}
+
+// REP MOVSB with source and destination both in the video window: for each of
+// `count` bytes from the start upwards, a read at src + i (which loads the latches)
+// and a write at dest + i of the byte read. With Bit Mask 00h this is the adapter's
+// latch copy: four planes' bytes move per byte of the string.
+inline void video_movsb(std::uint16_t dest, std::uint16_t src, std::uint32_t count) {
+    detail::video_movsb_slow(dest, src, count);
 }
 
 // ------------------------------------------------------------- BIOS services

@@ -49,12 +49,23 @@ void io_write16(std::uint16_t port, std::uint16_t value);
 std::uint8_t io_read8(std::uint16_t port);
 void vmem_write_slow(std::uint16_t offset, std::uint8_t value);
 std::uint8_t vmem_read_slow(std::uint16_t offset);
+// The whole of a window access off the short path: time, deadline, then the access.
+void video_write_slow(std::uint16_t offset, std::uint8_t value);
+std::uint8_t video_read_slow(std::uint16_t offset);
 void derive_fast_state();
+void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count);
 
-inline constexpr std::uint32_t expand_planes(std::uint8_t mask) {
+// A 4-bit plane mask as byte lanes: bit p set gives lane p all ones.
+inline constexpr std::uint32_t expand_planes_slow(unsigned mask) {
     return ((mask & 1u) ? 0x000000FFu : 0u) | ((mask & 2u) ? 0x0000FF00u : 0u) |
            ((mask & 4u) ? 0x00FF0000u : 0u) | ((mask & 8u) ? 0xFF000000u : 0u);
 }
+inline constexpr std::uint32_t kPlaneLanes[16] = {
+    expand_planes_slow(0),  expand_planes_slow(1),  expand_planes_slow(2),  expand_planes_slow(3),
+    expand_planes_slow(4),  expand_planes_slow(5),  expand_planes_slow(6),  expand_planes_slow(7),
+    expand_planes_slow(8),  expand_planes_slow(9),  expand_planes_slow(10), expand_planes_slow(11),
+    expand_planes_slow(12), expand_planes_slow(13), expand_planes_slow(14), expand_planes_slow(15)};
+inline constexpr std::uint32_t expand_planes(std::uint8_t mask) { return kPlaneLanes[mask & 15]; }
 
 inline void spend(std::uint32_t ns) {
     hot.now += ns;

@@ -312,6 +312,7 @@ void Vga::retime(std::uint64_t now) {
     const auto clk = std::uint64_t(timing_.dot_clock_hz);
     const std::uint64_t into = dots_to_ns_ceil(std::uint64_t(line) * timing_.dots_per_line + dot, clk);
     anchor_ns_ = std::int64_t(now) - std::int64_t(into);
+    span_.frame = kNoFrame;
 }
 
 bool Vga::take_retimed(std::uint64_t now) {
@@ -321,34 +322,62 @@ bool Vga::take_retimed(std::uint64_t now) {
     return true;
 }
 
-Raster Vga::raster_at(std::uint64_t t) const {
+const Vga::Span& Vga::span_of_frame(std::uint64_t f) const {
+    if (span_.frame == f) return span_;
     const auto clk = std::uint64_t(timing_.dot_clock_hz);
-    const std::int64_t since = std::max<std::int64_t>(0, std::int64_t(t) - anchor_ns_);
-    const auto dots = std::uint64_t((u128)since * clk / kNsPerSecond);
     const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
+    const u128 first = u128(f) * per_frame * kNsPerSecond;  // dots x 1e9 at the frame's start
+    const std::uint64_t t0 = std::uint64_t((first + clk - 1) / clk);
+    const u128 next = u128(f + 1) * per_frame * kNsPerSecond;
+    const std::uint64_t t1 = std::uint64_t((next + clk - 1) / clk);
+    span_.frame = f;
+    span_.start = anchor_ns_ + std::int64_t(t0);
+    span_.end = anchor_ns_ + std::int64_t(t1);
+    span_.rem = std::uint64_t(u128(t0) * clk - first);
+    return span_;
+}
+
+const Vga::Span& Vga::span_at(std::uint64_t t) const {
+    const auto ti = std::int64_t(t);
+    if (span_.frame != kNoFrame) {
+        if (ti >= span_.start && ti < span_.end) return span_;
+        if (ti >= span_.end && ti < span_.end + (span_.end - span_.start)) {
+            const Span& s = span_of_frame(span_.frame + 1);
+            if (ti >= s.start && ti < s.end) return s;
+        }
+    }
+    const auto clk = std::uint64_t(timing_.dot_clock_hz);
+    const std::int64_t since = std::max<std::int64_t>(0, ti - anchor_ns_);
+    const auto dots = std::uint64_t(u128(since) * clk / kNsPerSecond);
+    const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
+    return span_of_frame(dots / per_frame);
+}
+
+std::uint64_t Vga::time_in_frame(const Span& s, std::uint64_t dot_in_frame) const {
+    if (dot_in_frame == 0) return std::uint64_t(s.start);
+    const auto clk = std::uint64_t(timing_.dot_clock_hz);
+    const std::uint64_t num = dot_in_frame * kNsPerSecond - s.rem;
+    return std::uint64_t(s.start) + (num + clk - 1) / clk;
+}
+
+Raster Vga::raster_at(std::uint64_t t) const {
+    const Span& s = span_at(t);
+    const auto clk = std::uint64_t(timing_.dot_clock_hz);
+    const std::uint64_t into = t > std::uint64_t(s.start) ? t - std::uint64_t(s.start) : 0;
+    const std::uint64_t dots = (s.rem + into * clk) / kNsPerSecond;
     Raster r;
-    r.frame = dots / per_frame;
-    const std::uint64_t in_frame = dots % per_frame;
-    r.line = int(in_frame / timing_.dots_per_line);
-    r.dot = int(in_frame % timing_.dots_per_line);
+    r.frame = s.frame;
+    r.line = int(dots / timing_.dots_per_line);
+    r.dot = int(dots % timing_.dots_per_line);
     return r;
 }
 
-namespace {
-
-// Time at which dot `d` (counted from the anchor) begins.
-std::uint64_t time_of(std::int64_t anchor, std::uint64_t d, double clock_hz) {
-    return std::uint64_t(anchor + std::int64_t(dots_to_ns_ceil(d, std::uint64_t(clock_hz))));
-}
-
-}  // namespace
-
 std::uint64_t Vga::next_retrace_after(std::uint64_t t) const {
-    const Raster r = raster_at(t);
-    const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
-    std::uint64_t d = r.frame * per_frame + std::uint64_t(timing_.retrace_start) * timing_.dots_per_line;
-    while (time_of(anchor_ns_, d, timing_.dot_clock_hz) <= t) d += per_frame;
-    return time_of(anchor_ns_, d, timing_.dot_clock_hz);
+    const std::uint64_t at = std::uint64_t(timing_.retrace_start) * timing_.dots_per_line;
+    std::uint64_t f = span_at(t).frame;
+    std::uint64_t when = time_in_frame(span_of_frame(f), at);
+    if (when <= t) when = time_in_frame(span_of_frame(f + 1), at);
+    return when;
 }
 
 std::uint8_t Vga::input_status_1(std::uint64_t t) const {
@@ -361,18 +390,22 @@ std::uint8_t Vga::input_status_1(std::uint64_t t) const {
 
 std::uint64_t Vga::next_status_change_after(std::uint64_t t) const {
     // The bits can only change where a line begins or its display ends; walk those
-    // points until the value differs (at most two frames' worth).
+    // points until the value differs (at most a frame and a bit).
     const std::uint8_t now = input_status_1(t);
     const Raster r = raster_at(t);
-    const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
-    std::uint64_t line_start = r.frame * per_frame + std::uint64_t(r.line) * timing_.dots_per_line;
-    for (int i = 0; i < 2 * timing_.total_lines + 2; ++i) {
-        for (std::uint64_t d : {line_start + std::uint64_t(timing_.display_dots),
-                                line_start + std::uint64_t(timing_.dots_per_line)}) {
-            const std::uint64_t when = time_of(anchor_ns_, d, timing_.dot_clock_hz);
+    std::uint64_t frame = r.frame;
+    int line = r.line;
+    for (int i = 0; i < timing_.total_lines + 2; ++i) {
+        const Span& s = span_of_frame(frame);
+        const std::uint64_t base = std::uint64_t(line) * timing_.dots_per_line;
+        for (std::uint64_t d : {base + std::uint64_t(timing_.display_dots), base + std::uint64_t(timing_.dots_per_line)}) {
+            const std::uint64_t when = time_in_frame(s, d);
             if (when > t && input_status_1(when) != now) return when;
         }
-        line_start += timing_.dots_per_line;
+        if (++line == timing_.total_lines) {
+            line = 0;
+            ++frame;
+        }
     }
     return next_retrace_after(t);
 }
@@ -401,37 +434,45 @@ void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int
     const Geometry g = geometry();
     width = g.width;
     height = g.height;
-    out.assign(std::size_t(width) * height, 0);
+    out.resize(std::size_t(width) * height);
     const bool blanked = !(attr_index_ & 0x20) || (hot.seq[1] & 0x20);
-    if (!g.graphics || blanked) return;  // text modes are shown blank
-
+    if (!g.graphics || blanked) {  // text modes are shown blank
+        std::fill(out.begin(), out.end(), 0u);
+        return;
+    }
     std::uint32_t lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = dac32_[i & pel_mask_];
     const int groups = width / 4;
     const bool word_wrap_bit15 = (crtc_[0x17] & 0x20) != 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
     std::uint32_t row_counter = start;
     bool split = false;
     for (int y = 0; y < height; ++y) {
-        const int scan = y * g.scanlines_per_row;
-        if (!split && scan > g.line_compare) {  // split screen: the rest starts at 0
+        if (!split && y * g.scanlines_per_row > g.line_compare) {  // split screen: from 0 on
             split = true;
             row_counter = 0;
         }
         std::uint32_t* dst = out.data() + std::size_t(y) * width;
-        for (int c = 0; c < groups; ++c) {
-            const std::uint32_t counter = (row_counter + c) & 0xFFFF;
-            std::uint32_t a;
-            switch (g.address_shift) {
-                case 0: a = counter; break;
-                case 1: a = (counter << 1) | ((counter >> (word_wrap_bit15 ? 15 : 13)) & 1); break;
-                default: a = counter << 2; break;
+        const std::uint32_t first = row_counter & 0xFFFF;
+        if (g.address_shift == 0 && first + groups <= 0x10000) {
+            // Byte addressing without wrap: the row is one run of memory, four planes
+            // interleaved, which is four pixels to the group in display order.
+            const std::uint8_t* src = bytes + std::size_t(first) * 4;
+            for (int i = 0; i < groups * 4; ++i) dst[i] = lut[src[i]];
+        } else {
+            for (int c = 0; c < groups; ++c) {
+                const std::uint32_t counter = (row_counter + c) & 0xFFFF;
+                std::uint32_t a;
+                if (g.address_shift == 0) a = counter;
+                else if (g.address_shift == 1) a = (counter << 1) | ((counter >> (word_wrap_bit15 ? 15 : 13)) & 1);
+                else a = counter << 2;
+                const std::uint32_t w = vram_[a & 0xFFFF];
+                dst[0] = lut[w & 0xFF];
+                dst[1] = lut[(w >> 8) & 0xFF];
+                dst[2] = lut[(w >> 16) & 0xFF];
+                dst[3] = lut[w >> 24];
+                dst += 4;
             }
-            const std::uint32_t w = vram_[a & 0xFFFF];
-            dst[0] = lut[w & 0xFF];
-            dst[1] = lut[(w >> 8) & 0xFF];
-            dst[2] = lut[(w >> 16) & 0xFF];
-            dst[3] = lut[w >> 24];
-            dst += 4;
         }
         row_counter += std::uint32_t(g.pitch);
     }

@@ -116,6 +116,18 @@ private:
     void write_crtc(std::uint8_t value);
     void write_attr(std::uint8_t value);
     void retime(std::uint64_t now);   // registers that shape the raster changed
+    // One frame of the raster, located on the clock: its first and last nanosecond
+    // and the remainder that keeps dot counting exact within it.
+    struct Span {
+        std::uint64_t frame;
+        std::int64_t start, end;
+        std::uint64_t rem;
+    };
+    static constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};
+    const Span& span_of_frame(std::uint64_t f) const;
+    const Span& span_at(std::uint64_t t) const;
+    std::uint64_t time_in_frame(const Span& s, std::uint64_t dot_in_frame) const;
+    mutable Span span_{kNoFrame, 0, 0, 0};
     void compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
                       int& height) const;
     void rebuild_timing();

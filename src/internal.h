@@ -74,6 +74,13 @@ inline uint16_t pixel_offset(int16_t x, int16_t y) {
 }
 inline uint8_t pixel_plane(int16_t x) { return uint8_t(x & 3); }
 
+// The check of _valid_coord, for the pixel paths that call it on every pixel.
+inline int16_t valid_coord(int16_t x, int16_t y) {
+    if (x >= 0 && x <= 319 && y >= 0 && y <= 239) return 0;
+    _video_error = GW_ERR_COORD;
+    return -1;
+}
+
 // Module state resets, called by _gw_reset_state.
 void reset_display_state();
 void reset_sound_state();

@@ -7,11 +7,7 @@ int16_t getmaxy(void) { return 239; }
 
 int16_t is_valid_coord(int16_t x, int16_t y) { return x >= 0 && x <= 319 && y >= 0 && y <= 239; }
 
-int16_t _valid_coord(int16_t x, int16_t y) {
-    if (is_valid_coord(x, y)) return 0;
-    _video_error = GW_ERR_COORD;
-    return -1;
-}
+int16_t _valid_coord(int16_t x, int16_t y) { return gw::valid_coord(x, y); }
 
 int16_t _valid_radius(int16_t radius) {
     if (radius >= 0 && radius <= 319) return 0;

@@ -17,10 +17,8 @@ void _copypage(uint16_t dest, uint16_t src) {
     using namespace gw;
     pc::outpw(kGcIndex, 0x0008);   // Bit Mask 00h: writes store the latches
     pc::outpw(kSeqIndex, 0x0F02);  // into all four planes
-    for (uint16_t i = 0; i < kPageBytes; ++i) {
-        pc::video_read(uint16_t(src + i));
-        pc::video_write(uint16_t(dest + i), 0);
-    }
+    // For each offset upwards: a read at src + i, a write at dest + i (REP MOVSB).
+    pc::video_movsb(dest, src, kPageBytes);
     pc::outp(kGcData, 0xFF);  // Bit Mask back to plain writes
 }
 

@@ -1,0 +1,52 @@
+// Runs the benchmarks, then prints each figure as a ratio to its baseline.
+#include <cstdio>
+#include <map>
+
+#include "bench_support.h"
+
+namespace gwbench {
+
+std::vector<Ratio>& ratios() {
+    static std::vector<Ratio> r;
+    return r;
+}
+
+namespace {
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            double per = r.GetAdjustedRealTime();  // in the run's time unit
+            per *= benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                   benchmark::GetTimeUnitMultiplier(r.time_unit);
+            auto it = r.counters.find("items");
+            if (it != r.counters.end() && it->second.value > 0) per /= it->second.value;
+            ns_per_item[r.benchmark_name()] = per;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ns_per_item;
+};
+
+}  // namespace
+}  // namespace gwbench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    gwbench::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    std::printf("\n%-44s %12s %12s %8s %6s\n", "figure / baseline", "ns/item", "base ns", "ratio", "goal");
+    for (const auto& r : gwbench::ratios()) {
+        auto f = collector.ns_per_item.find(r.figure), b = collector.ns_per_item.find(r.baseline);
+        if (f == collector.ns_per_item.end() || b == collector.ns_per_item.end()) continue;
+        const double ratio = f->second / b->second;
+        char goal[32] = "-";
+        if (r.goal > 0) std::snprintf(goal, sizeof goal, "%s%.0fx", ratio <= r.goal ? "ok " : "MISS ", r.goal);
+        std::printf("%-44s %12.2f %12.2f %7.2fx %6s\n", r.label.c_str(), f->second, b->second, ratio, goal);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

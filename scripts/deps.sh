@@ -1,0 +1,27 @@
+# Sourced by the other scripts: makes sure the Debian packages named are installed.
+# As root they are installed with apt-get; otherwise the exact command is printed.
+
+# Building the library, the PC and the demonstration.
+GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev"
+# Building and running the tests and benchmarks.
+GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang"
+
+gw_need_packages() {
+  missing=""
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $p"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing
+  else
+    echo "These Debian packages are missing:$missing"
+    echo "Install them with:"
+    echo "  sudo apt-get install -y$missing"
+    exit 1
+  fi
+}

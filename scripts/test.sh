@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs the tests. With "asan", the same under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+. scripts/deps.sh
+gw_need_packages $GW_BUILD_PACKAGES $GW_TEST_PACKAGES
+cmake --preset "$preset" -DGLIMWAVE_TESTS=ON >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset"
