@@ -88,7 +88,7 @@ std::uint32_t bios_get_ticks() {
     service(m, 0x1A, 0x00, 0, m.costs().ticks);
     m.poll(Machine::Poll::ticks);
     const std::uint32_t ticks = m.read_ticks_service();
-    m.poll_done(Machine::Poll::ticks);
+    m.poll_done(Machine::Poll::ticks, ticks);
     return ticks;
 }
 
@@ -102,7 +102,7 @@ bool bios_key_waiting(std::uint16_t* key) {
         m.keyboard_not_empty();
         if (key) *key = m.keyboard().peek();
     }
-    m.poll_done(Machine::Poll::keyboard);
+    m.poll_done(Machine::Poll::keyboard, waiting ? 0x10000u | m.keyboard().peek() : 0);
     return waiting;
 }
 
@@ -114,12 +114,12 @@ std::uint16_t bios_read_key() {
         m.poll(Machine::Poll::keyboard);
         if (m.keyboard().empty()) m.keyboard_polled_empty();
         if (!m.keyboard().empty()) break;
-        m.poll_done(Machine::Poll::keyboard);
+        m.poll_done(Machine::Poll::keyboard, 0);
         m.spend(m.costs().keyboard);
     }
     m.keyboard_not_empty();
     const std::uint16_t key = m.keyboard().pop();
-    m.poll_done(Machine::Poll::keyboard);
+    m.poll_done(Machine::Poll::keyboard, 0x10000u | key);
     return key;
 }
 

@@ -260,17 +260,33 @@ std::uint64_t Machine::next_change(Poll kind) const {
     return kNever;
 }
 
-void Machine::poll(Poll kind) {
-    std::uint32_t cost = 0;
+namespace {
+
+// How many identical answers in a row, with nothing else done in between, make a
+// spin. Input Status 1 flickers with every line's blanking, so two are enough; the
+// tick count and the keyboard are also asked a few times in a row by code that is
+// not waiting (the click trackers read the clock twice per button), so they need more.
+int spin_threshold(Machine::Poll kind) { return kind == Machine::Poll::status ? 2 : 16; }
+
+}  // namespace
+
+std::uint32_t Machine::poll_cost(Poll kind) const {
     switch (kind) {
-        case Poll::status: cost = costs_.io; break;
-        case Poll::ticks: cost = costs_.ticks; break;
-        case Poll::keyboard: cost = costs_.keyboard; break;
+        case Poll::status: return costs_.io;
+        case Poll::ticks: return costs_.ticks;
+        case Poll::keyboard: return costs_.keyboard;
         case Poll::none: break;
     }
-    // The cost of this poll has been spent already; if the last access before it was
-    // the same poll, nothing can have changed the answer but time.
-    if (kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost) {
+    return 0;
+}
+
+void Machine::poll(Poll kind) {
+    // The cost of this poll has been spent already. If the same question was asked
+    // just before, with nothing in between, and has had the same answer for a while,
+    // the program is spinning: only time can change the answer, so move the clock to
+    // the moment it can.
+    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + poll_cost(kind);
+    if (repeat_ && streak_ >= spin_threshold(kind)) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
         if (t > hot.now) advance_to(t);
@@ -278,7 +294,9 @@ void Machine::poll(Poll kind) {
     safe_point();
 }
 
-void Machine::poll_done(Poll kind) {
+void Machine::poll_done(Poll kind, std::uint32_t answer) {
+    streak_ = repeat_ && answer == last_answer_ ? streak_ + 1 : 1;
+    last_answer_ = answer;
     last_poll_ = kind;
     last_poll_end_ = hot.now;
 }
@@ -404,7 +422,7 @@ std::uint8_t io_read8(std::uint16_t port) {
     if (port == 0x3DA || port == 0x3BA) {
         m.poll(Machine::Poll::status);
         v = m.vga().read_port(port);
-        m.poll_done(Machine::Poll::status);
+        m.poll_done(Machine::Poll::status, v);
     } else if ((port >= 0x3C0 && port <= 0x3CF) || port == 0x3B4 || port == 0x3B5 ||
                port == 0x3D4 || port == 0x3D5) {
         v = m.vga().read_port(port);

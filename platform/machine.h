@@ -5,9 +5,10 @@
 //
 // Time. Every access costs virtual time (speed.h). At the start of each vertical
 // retrace the machine hands the linked front end a frame. Polling loops do not spin:
-// when the program asks the same question again (Input Status 1, the tick count, the
-// keyboard) with nothing else done in between, the clock jumps to the moment the
-// answer can next change. A run is deterministic: the same program and input give
+// once the program has asked the same question (Input Status 1, the tick count, the
+// keyboard) several times in a row, with nothing else done in between, and had the
+// same answer, the clock jumps to the moment the answer can next change. The answers
+// are those a spin would have had; only the number of rounds differs. A run is deterministic: the same program and input give
 // the same frames, sound and state.
 //
 // Interrupt-time work (a key entering the BIOS buffer, the mouse driver calling the
@@ -147,7 +148,8 @@ public:
     // Called by a polling service after it has spent its cost: jumps the clock if the
     // same question was just asked, then runs due interrupt-time work.
     void poll(Poll kind);
-    void poll_done(Poll kind);
+    void poll_done(Poll kind, std::uint32_t answer);
+    std::uint32_t poll_cost(Poll kind) const;
     void safe_point();
     void reach_deadline();
     void retimed();
@@ -178,6 +180,9 @@ private:
     bool in_interrupt_ = false;
     Poll last_poll_ = Poll::none;
     std::uint64_t last_poll_end_ = kNever;
+    std::uint32_t last_answer_ = 0;
+    int streak_ = 0;
+    bool repeat_ = false;
     std::uint64_t initial_counts_ = 0;  // timer counts from midnight to power-on
     std::uint64_t last_day_read_ = 0;
     bool midnight_flag_ = false;

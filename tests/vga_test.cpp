@@ -244,11 +244,11 @@ TEST_F(VgaTest, PollingLoopsJumpStraightToTheChange) {
     EXPECT_LT(reads, 2000);  // one per line boundary at most, not one per 0.4 us
     EXPECT_GE(m().now(), r);
     EXPECT_LT(m().now(), r + 2000);
-    // Ticks: a wait for the next tick costs a few calls.
+    // Ticks: a wait for the next tick costs a few calls, not one per 2.5 us.
     const std::uint32_t t0 = pc::bios_get_ticks();
     int calls = 1;
     while (pc::bios_get_ticks() == t0) ++calls;
-    EXPECT_LE(calls, 3);
+    EXPECT_LE(calls, 20);
     EXPECT_EQ(m().tick_count(), t0 + 1);
 }
 
