@@ -16,5 +16,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/glimwaveConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/glimwaveConfig.cmake ${PROJECT_BINARY_DIR}/glimwaveConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave)
 
+# The pkg-config file finds its prefix from where it lies, so that an install moved or
+# made with --prefix still describes itself.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(GLIMWAVE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  set(GLIMWAVE_PC_PREFIX "\${pcfiledir}/..")
+  string(REPLACE "/" ";" _parts "${CMAKE_INSTALL_LIBDIR}")
+  foreach(_p ${_parts})
+    string(APPEND GLIMWAVE_PC_PREFIX "/..")
+  endforeach()
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/glimwave.pc.in ${PROJECT_BINARY_DIR}/glimwave.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/glimwave.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,299 @@
+// The start-up and the headless front end: options, checkpoints and dumps,
+// screenshots, sound, and the demonstration program as a process.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "glimwave.h"
+#include "headless/recorders.h"
+#include "machine.h"
+#include "options.h"
+#include "run.h"
+
+namespace gwtest {
+namespace {
+
+namespace fs = std::filesystem;
+using gw::host::parse_options;
+
+// ------------------------------------------------------------------ options
+
+TEST(Options, GoodCommandLines) {
+    auto r = parse_options({"--headless", "--speed", "pentium", "--clock=23:59:58", "--screenshot", "1.5=a.png",
+                            "--screenshot=2=b.png", "--audio", "s.wav", "--key-at", "4", "--key-at=0.25",
+                            "--dump", "out"});
+    ASSERT_EQ(r.error, "");
+    const auto& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_DOUBLE_EQ(o.speed.factor, 2.5);
+    EXPECT_EQ(*o.clock_seconds, 23u * 3600 + 59 * 60 + 58);
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[0].time_ns, 1'500'000'000u);
+    EXPECT_EQ(o.screenshots[1].path, "b.png");
+    EXPECT_EQ(o.audio_path, "s.wav");
+    EXPECT_EQ(o.keys_at_ns, (std::vector<std::uint64_t>{4'000'000'000u, 250'000'000u}));
+    EXPECT_EQ(o.dump_dir, "out");
+    EXPECT_DOUBLE_EQ(parse_options({"--speed", "0.5"}).options.speed.factor, 0.5);
+    EXPECT_DOUBLE_EQ(parse_options({"--speed", "386"}).options.speed.factor, 0.4);
+    EXPECT_TRUE(parse_options({"--help"}).options.help);
+}
+
+TEST(Options, MalformedCommandLinesAreRefusedWithAReason) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--speed"}, {"--speed", "fast"}, {"--speed", "-2"}, {"--speed", "0"}, {"--speed", "nan"},
+        {"--clock", "25:00:00"}, {"--clock", "9:00:00"}, {"--clock", "09:60:00"}, {"--clock", "09-00-00"},
+        {"--screenshot", "a.png"}, {"--screenshot", "x=a.png"}, {"--screenshot", "-1=a.png"},
+        {"--screenshot", "3="}, {"--key-at"}, {"--key-at", "soon"}, {"--key-at", "1e3"}, {"--audio"},
+        {"--dump", ""}, {"--headless=yes"}, {"--frobnicate"}, {"stray"}};
+    for (const auto& args : bad) {
+        const auto r = parse_options(args);
+        EXPECT_NE(r.error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
+    }
+}
+
+TEST(Options, DumpFolderNamesCannotLeaveTheFolder) {
+    using gw::host::DumpRecorder;
+    EXPECT_EQ(DumpRecorder::safe_name("welcome"), "welcome");
+    EXPECT_EQ(DumpRecorder::safe_name("../../etc"), "_._.._etc");
+    EXPECT_EQ(DumpRecorder::safe_name(".."), "_.");
+    EXPECT_EQ(DumpRecorder::safe_name(""), "checkpoint");
+    EXPECT_EQ(DumpRecorder::safe_name("a b/c"), "a_b_c");
+}
+
+// ----------------------------------------------------------- the start-up
+
+fs::path temp_dir(const std::string& name) {
+    const fs::path d = fs::temp_directory_path() / ("glimwave-test-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int run_program(std::vector<std::string> args, int (*program)()) {
+    args.insert(args.begin(), "test-program");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return gw::host::run(int(args.size()), argv.data(), program);
+}
+
+struct PngInfo {
+    int width = 0, height = 0, color_type = -1;
+    std::vector<std::uint8_t> rows;  // as stored
+    std::vector<std::array<std::uint8_t, 3>> palette;
+};
+
+PngInfo read_png(const fs::path& path) {
+    PngInfo info;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return info;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pi = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &pi, nullptr);
+        std::fclose(f);
+        return PngInfo{};
+    }
+    png_init_io(png, f);
+    png_read_info(png, pi);
+    info.width = int(png_get_image_width(png, pi));
+    info.height = int(png_get_image_height(png, pi));
+    info.color_type = png_get_color_type(png, pi);
+    const std::size_t stride = png_get_rowbytes(png, pi);
+    info.rows.resize(stride * info.height);
+    for (int y = 0; y < info.height; ++y) png_read_row(png, info.rows.data() + stride * y, nullptr);
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (png_get_PLTE(png, pi, &pal, &n))
+        for (int i = 0; i < n; ++i) info.palette.push_back({pal[i].red, pal[i].green, pal[i].blue});
+    png_destroy_read_struct(&png, &pi, nullptr);
+    std::fclose(f);
+    return info;
+}
+
+// A small program: a red square on page 0 at once, page 1 shown after a second,
+// a tone, two checkpoints.
+int small_program() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    set_draw_page(0);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) point(std::int16_t(x), std::int16_t(y), 1);
+    gw_checkpoint("square");
+    delay_seconds(1);
+    set_draw_page(1);
+    cls(2);
+    show_page(1);
+    play_sound(440, 9);
+    gw_checkpoint("../second page");
+    return 0;
+}
+
+TEST(StartUp, DumpsScreenshotsAndSound) {
+    const fs::path d = temp_dir("outputs");
+    const int rc = run_program({"--headless", "--dump", (d / "dump").string(), "--screenshot",
+                                "0.5=" + (d / "early.png").string(), "--screenshot",
+                                "1.7=" + (d / "late.png").string(), "--audio", (d / "sound.wav").string()},
+                               &small_program);
+    ASSERT_EQ(rc, 0);
+    // Checkpoints in order, then "exit"; names cannot climb out of the folder.
+    std::vector<std::string> folders;
+    for (const auto& e : fs::directory_iterator(d / "dump")) folders.push_back(e.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"01-square", "02-_._second_page", "03-exit"}));
+
+    const fs::path first = d / "dump" / "01-square";
+    const PngInfo p0 = read_png(first / "page0.png");
+    ASSERT_EQ(p0.width, 320);
+    EXPECT_EQ(p0.height, 240);
+    EXPECT_EQ(p0.color_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(p0.rows[15 * 320 + 15], 1);
+    EXPECT_EQ(p0.rows[5 * 320 + 5], 0);
+    ASSERT_EQ(p0.palette.size(), 256u);
+    EXPECT_EQ(p0.palette[1], (std::array<std::uint8_t, 3>{255, 0, 0}));
+    const std::string pal = slurp(first / "palette.txt");
+    EXPECT_EQ(std::count(pal.begin(), pal.end(), '\n'), 256);
+    EXPECT_NE(pal.find("\n1 63 0 0\n"), std::string::npos);
+    const std::string state = slurp(first / "state.json");
+    EXPECT_NE(state.find("\"checkpoint\": \"square\""), std::string::npos);
+    EXPECT_NE(state.find("\"page\": 0"), std::string::npos);
+    EXPECT_NE(state.find("\"draw_page\": 0"), std::string::npos);
+    const std::string second = slurp(d / "dump" / "02-_._second_page" / "state.json");
+    EXPECT_NE(second.find("\"page\": 1"), std::string::npos);
+    EXPECT_NE(second.find("\"latched_start\": 19200"), std::string::npos);
+    EXPECT_NE(second.find("\"draw_page\": 1"), std::string::npos);
+
+    // The frame shown at 0.5 s is page 0 with the square, at 1.7 s page 1.
+    const PngInfo early = read_png(d / "early.png"), late = read_png(d / "late.png");
+    ASSERT_EQ(early.width, 320);
+    ASSERT_EQ(early.color_type, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(early.rows[3 * (15 * 320 + 15)], 255);
+    EXPECT_EQ(early.rows[3 * (5 * 320 + 5)], 0);
+    ASSERT_EQ(late.width, 320);
+    EXPECT_EQ(late.rows[3 * (15 * 320 + 15) + 1], 170);  // colour 2: green, 42 of 63
+
+    // The sound: silence, then about half a second of 440 Hz.
+    const std::string wav = slurp(d / "sound.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    const auto* pcm = reinterpret_cast<const std::int16_t*>(wav.data() + 44);
+    const std::size_t n = (wav.size() - 44) / 2;
+    int rising = 0;
+    for (std::size_t i = 1; i < n; ++i) rising += pcm[i - 1] < 0 && pcm[i] >= 0;
+    EXPECT_NEAR(rising, 440 * 9 * 65536.0 / 1193182, 12);
+    fs::remove_all(d);
+}
+
+int empty_program() { return 0; }
+
+TEST(StartUp, AScreenshotAfterTheEndOfTheRunIsAFailure) {
+    const fs::path d = temp_dir("late-shot");
+    EXPECT_EQ(run_program({"--headless", "--screenshot", "100=" + (d / "x.png").string()}, &empty_program), 1);
+    EXPECT_FALSE(fs::exists(d / "x.png"));
+    EXPECT_EQ(run_program({"--headless", "--audio", "/nonexistent-dir/x.wav"}, &empty_program), 1);
+    EXPECT_EQ(run_program({"--bogus"}, &empty_program), 2);
+    fs::remove_all(d);
+}
+
+std::uint64_t g_polled_from = 0, g_key_seen = 0;
+
+int waits_for_a_key() {
+    video_mode();
+    delay_seconds(1);
+    g_polled_from = pc::Machine::current().now();
+    while (!pc::bios_key_waiting()) {
+    }
+    g_key_seen = pc::Machine::current().now();
+    return 0;
+}
+
+TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
+    ASSERT_EQ(run_program({"--headless", "--key-at", "2.5"}, &waits_for_a_key), 0);
+    EXPECT_GE(g_key_seen, 2'500'000'000u);
+    EXPECT_LT(g_key_seen, 2'510'000'000u);
+    ASSERT_EQ(run_program({"--headless"}, &waits_for_a_key), 0);
+    EXPECT_GE(g_key_seen - g_polled_from, 3'000'000'000u);
+    EXPECT_LT(g_key_seen - g_polled_from, 3'010'000'000u);
+    // A key pressed long before the program looks is still waiting when it does.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "0"}, &waits_for_a_key), 0);
+    EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
+}
+
+// -------------------------------------------------- the program as a process
+
+struct Process {
+    int status = -1;
+    std::string out;
+};
+
+Process run_demo(const std::string& args) {
+    Process p;
+    const std::string cmd = std::string(GW_DEMO_PATH) + " " + args + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return p;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) p.out.append(buf, n);
+    const int s = pclose(f);
+    p.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return p;
+}
+
+TEST(Demo, AHeadlessRunEndsWithTheFarewell) {
+    const Process p = run_demo("--headless");
+    EXPECT_EQ(p.status, 0) << p.out;
+    std::vector<std::string> lines;
+    std::istringstream in(p.out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u) << p.out;
+    EXPECT_NE(lines[0].find("Thank you"), std::string::npos);
+    EXPECT_EQ(lines[1], "");
+    EXPECT_NE(lines[2].find("GLIMWAVE Version 1.0"), std::string::npos);
+    EXPECT_NE(lines[3], "");
+}
+
+TEST(Demo, ABadOptionStopsWithAMessageAndStatusTwo) {
+    for (const char* args : {"--speed warp", "--clock noon", "--wat", "--screenshot 5"}) {
+        const Process p = run_demo(args);
+        EXPECT_EQ(p.status, 2) << args;
+        EXPECT_NE(p.out.find("gw_demo: "), std::string::npos) << p.out;
+        EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 1) << p.out;
+    }
+    const Process help = run_demo("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: gw_demo"), std::string::npos);
+}
+
+TEST(Demo, RunsRepeatExactly) {
+    const fs::path d = temp_dir("repeat");
+    for (const char* name : {"a", "b"}) {
+        const Process p = run_demo("--headless --dump " + (d / name).string() + " --audio " +
+                                   (d / (std::string(name) + ".wav")).string());
+        ASSERT_EQ(p.status, 0) << p.out;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(d / "a")) {
+        if (!e.is_regular_file()) continue;
+        const fs::path other = d / "b" / fs::relative(e.path(), d / "a");
+        EXPECT_EQ(slurp(e.path()), slurp(other)) << other;
+    }
+    EXPECT_EQ(slurp(d / "a.wav"), slurp(d / "b.wav"));
+    fs::remove_all(d);
+}
+
+}  // namespace
+}  // namespace gwtest
