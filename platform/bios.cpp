@@ -24,7 +24,7 @@ void bios_set_mode(std::uint8_t mode) {
     if (mode != 0x13 && mode != 0x03) return;
     m.vga().program_mode(mode, m.now());
     m.retimed();
-    detail::hot.deadline = m.vga().next_retrace_after(m.now());
+    detail::set_deadline(m.vga().next_retrace_after(m.now()));
     std::uint8_t* bda = m.memory() + layout::kBda;
     bda[0x49] = mode;
     bda[0x4A] = mode == 0x13 ? 40 : 80;  // text columns

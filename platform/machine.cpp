@@ -108,13 +108,13 @@ Machine::Machine(const MachineConfig& config)
     initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
     last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
     set_vectors();
-    hot.deadline = vga_.next_retrace_after(0);
+    detail::set_deadline(vga_.next_retrace_after(0));
 }
 
 Machine::~Machine() {
     g_machine = nullptr;
     hot.vram = nullptr;
-    hot.deadline = ~std::uint64_t{0};
+    detail::set_deadline(~std::uint64_t{0});
 }
 
 Machine& Machine::current() {
@@ -316,7 +316,7 @@ void Machine::reach_deadline() {
         const std::uint64_t when = hot.deadline;
         const bool want = host_ && host_->wants_frame(when);
         vga_.start_retrace(when, want);
-        hot.deadline = vga_.next_retrace_after(when);
+        detail::set_deadline(vga_.next_retrace_after(when));
         if (want) {
             Frame f;
             f.width = vga_.frame_width();
@@ -333,7 +333,7 @@ void Machine::reach_deadline() {
 }
 
 void Machine::retimed() {
-    if (vga_.take_retimed(hot.now)) hot.deadline = vga_.next_retrace_after(hot.now);
+    if (vga_.take_retimed(hot.now)) detail::set_deadline(vga_.next_retrace_after(hot.now));
 }
 
 void Machine::set_trace(bool on) {
@@ -351,6 +351,7 @@ void derive_fast_state() {
                               (hot.gc[5] & 0x0B) == 0 && hot.gc[3] == 0 && (hot.gc[1] & 0x0F) == 0;
     hot.fast_mem = plain_memory && !hot.tracing && hot.vram;
     hot.fast_io = !hot.tracing;
+    hot.mem_deadline = hot.fast_mem ? hot.deadline : 0;
 }
 
 void reach_deadline() { Machine::current().reach_deadline(); }

@@ -72,7 +72,7 @@ inline std::uint8_t inp(std::uint16_t port) {
 inline std::uint8_t video_read(std::uint16_t offset) {
     using namespace detail;
     const std::uint64_t t = hot.now + hot.cost_vmem;
-    if (hot.fast_mem && t < hot.deadline) [[likely]] {
+    if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         hot.latch = hot.vram[offset];
         return static_cast<std::uint8_t>(hot.latch >> ((hot.gc[4] & 3) * 8));
@@ -85,7 +85,7 @@ inline std::uint8_t video_read(std::uint16_t offset) {
 inline void video_write(std::uint16_t offset, std::uint8_t value) {
     using namespace detail;
     const std::uint64_t t = hot.now + hot.cost_vmem;
-    if (hot.fast_mem && t < hot.deadline) [[likely]] {
+    if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];

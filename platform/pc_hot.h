@@ -35,6 +35,9 @@ struct Hot {
     // machine must act on its own (the next start of vertical retrace).
     std::uint64_t now = 0;
     std::uint64_t deadline = ~std::uint64_t{0};
+    // The deadline as the short memory path sees it: 0 while that path is closed
+    // (chained or other write modes, tracing), so one comparison decides both.
+    std::uint64_t mem_deadline = 0;
 
     // What one access costs, from the machine-speed model (clock.h).
     std::uint32_t cost_io = 0;
@@ -66,6 +69,11 @@ inline constexpr std::uint32_t kPlaneLanes[16] = {
     expand_planes_slow(8),  expand_planes_slow(9),  expand_planes_slow(10), expand_planes_slow(11),
     expand_planes_slow(12), expand_planes_slow(13), expand_planes_slow(14), expand_planes_slow(15)};
 inline constexpr std::uint32_t expand_planes(std::uint8_t mask) { return kPlaneLanes[mask & 15]; }
+
+inline void set_deadline(std::uint64_t t) {
+    hot.deadline = t;
+    hot.mem_deadline = hot.fast_mem ? t : 0;
+}
 
 inline void spend(std::uint32_t ns) {
     hot.now += ns;
