@@ -108,6 +108,10 @@ Machine::Machine(const MachineConfig& config)
     initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
     last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
     set_vectors();
+    if (config.mouse == MouseSetup::no_hardware || config.mouse == MouseSetup::driver) {
+        mouse_ = std::make_unique<MouseDriver>(config.mouse == MouseSetup::driver);
+        mouse_sink_ = [this](const InputEvent& e) { mouse_->report(e); };
+    }
     hot.deadline = vga_.next_retrace_after(0);
 }
 
@@ -269,8 +273,11 @@ void Machine::poll(Poll kind) {
         case Poll::none: break;
     }
     // The cost of this poll has been spent already; if the last access before it was
-    // the same poll, nothing can have changed the answer but time.
-    if (kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost) {
+    // the same poll, nothing can have changed the answer but time. A handler, or code
+    // that holds interrupts off, is taken to read and go on (the click trackers read the
+    // clock several times in a row), not to wait: there the clock does not jump.
+    if (kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost &&
+        interrupts_ && !in_interrupt_) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
         if (t > hot.now) advance_to(t);
