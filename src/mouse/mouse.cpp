@@ -98,7 +98,8 @@ void step(Tracker& t) {
             break;
         default: break;  // double-clicked: only the time-out ends it
     }
-    if (expired(t.stamp, get_clock())) t.state = kIdle;
+    const uint32_t now = get_clock();
+    if (expired(t.stamp, now)) t.state = kIdle;
 }
 
 MOUSE_COORD press_of(uint16_t mask) {
