@@ -600,19 +600,24 @@ TEST_F(MouseTest, NoRedrawFallsInsideALatchCopyRun) {
 
 TEST_F(MouseTest, ARedrawAtInterruptTimeKeepsTheAdapterSelections) {
     show_mouse();
-    // The program has selected Map Mask (plane 2) and Read Map Select (plane 3) and
-    // reads the clock before it writes.
+    // The program has set Map Mask (plane 2) and Read Map Select (plane 3), left the
+    // graphics index on Bit Mask, and reads the clock before it goes on through the
+    // data ports alone.
     pc::outpw(gw::kSeqIndex, 0x0402);
     pc::outpw(gw::kGcIndex, 0x0304);
+    pc::outp(gw::kGcIndex, gw::kBitMask);
     post(50, 50, 0);
     get_clock();
     ASSERT_EQ(_mousex, 50);
-    EXPECT_EQ(pc::inp(gw::kSeqIndex), gw::kMapMask);
-    EXPECT_EQ(pc::inp(gw::kGcIndex), gw::kReadMapSelect);
+    ASSERT_EQ(pixel(0, 50, 50), 0);  // the cursor did move
     EXPECT_EQ(vga().seq(2), 0x04);
     EXPECT_EQ(vga().gc(4), 0x03);
-    pc::outp(gw::kSeqData, 0x01);  // the data port still reaches Map Mask
+    pc::outp(gw::kSeqData, 0x01);  // the data ports reach what the program selected
+    pc::outp(gw::kGcData, 0x0F);
     EXPECT_EQ(vga().seq(2), 0x01);
+    EXPECT_EQ(vga().gc(8), 0x0F);
+    EXPECT_EQ(vga().gc(4), 0x03);
+    pc::outp(gw::kGcData, 0xFF);
 }
 
 TEST_F(MouseTest, ADrawingCallIsNotInterrupted) {
