@@ -273,11 +273,12 @@ void Machine::poll(Poll kind) {
         case Poll::none: break;
     }
     // The cost of this poll has been spent already; if the last access before it was
-    // the same poll, nothing can have changed the answer but time. A handler, or code
-    // that holds interrupts off, is taken to read and go on (the click trackers read the
-    // clock several times in a row), not to wait: there the clock does not jump.
-    if (kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost &&
-        interrupts_ && !in_interrupt_) {
+    // the same poll, nothing can have changed the answer but time. Only a tick count
+    // read again inside a handler or with interrupts held off is no wait (the timer
+    // would not be served there): such code reads the clock a few times in a row and
+    // goes on, as the click trackers do, and the clock must not jump for it.
+    const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
+    if (kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost && !reading_on) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
         if (t > hot.now) advance_to(t);

@@ -7,8 +7,9 @@
 // retrace the machine hands the linked front end a frame. Polling loops do not spin:
 // when the program asks the same question again (Input Status 1, the tick count, the
 // keyboard) with nothing else done in between, the clock jumps to the moment the
-// answer can next change. A run is deterministic: the same program and input give
-// the same frames, sound and state.
+// answer can next change (not for the tick count read inside a handler or with
+// interrupts off: that is no wait). A run is deterministic: the same program and
+// input give the same frames, sound and state.
 //
 // Interrupt-time work (a key entering the BIOS buffer, the mouse driver calling the
 // program) happens at safe points only: when the program polls Input Status 1, the

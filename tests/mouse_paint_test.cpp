@@ -4,6 +4,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

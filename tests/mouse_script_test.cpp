@@ -1,6 +1,8 @@
 // Scripted mouse input and the command-line options that bring it in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

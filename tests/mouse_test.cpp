@@ -239,6 +239,29 @@ TEST_F(MouseTest, HandlerAndTrackerReadsOfTheClockDoNotMoveIt) {
     EXPECT_LT(m().now() - t1, 1 * pc::kMs);
 }
 
+TEST_F(MouseTest, TheHandlerIsNeverEnteredAgainWhileItRuns) {
+    // A handler that polls the clock, with the next event already due.
+    static int depth, deepest, calls;
+    depth = deepest = calls = 0;
+    pc::Regs r;
+    r.ax = 0x000C;
+    r.cx = 0x7F;
+    r.handler = [](std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {
+        deepest = std::max(deepest, ++depth);
+        ++calls;
+        pc::bios_get_ticks();
+        pc::inp(0x3DA);
+        --depth;
+    };
+    pc::mouse_int33(r);
+    post(1, 1, 0);
+    post(2, 2, 0);
+    post(3, 3, 1);
+    get_clock();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(deepest, 1);
+}
+
 TEST_F(MouseTest, EventsWaitWhileInterruptsAreOffAndComeInWhenTheyAreOn) {
     post(33, 44, 0);
     pc::disable_interrupts();
