@@ -10,7 +10,8 @@ std::string library_state_json() {
     std::ostringstream js;
     js << "{\"draw_page\": " << int(_draw_page) << ", \"video_error\": " << _video_error
        << ", \"transparency\": {\"on\": " << int(_trans_on) << ", \"color\": " << int(_transparent_color)
-       << "}}";
+       << "}, \"mouse\": {\"present\": " << int(_mouse_present) << ", \"visible\": " << int(_mouse_visible)
+       << ", \"x\": " << _mousex << ", \"y\": " << _mousey << ", \"buttons\": " << _button_check << "}}";
     return js.str();
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "mouse_script.h"
+
 namespace gw::host {
 
 std::optional<std::uint64_t> parse_seconds(const std::string& text) {
@@ -44,6 +46,12 @@ std::string help_text(const std::string& program) {
            "                         second T (repeatable). Without it, a headless run\n"
            "                         presses one once the program has polled an empty\n"
            "                         keyboard for 3 virtual seconds\n"
+           "  --mouse FILE           move the mouse as FILE says, one line per moment:\n"
+           "                         'TIME X Y BUTTONS', e.g. '1.25 100 50 1': at virtual\n"
+           "                         second 1.25 the pointer is at (100, 50) with the left\n"
+           "                         button down (buttons: 1 left + 2 right + 4 middle,\n"
+           "                         0 none). Times never go back; '#' starts a comment\n"
+           "  --no-mouse             no mouse driver (the PC has one by default)\n"
            "  --dump DIR             at each checkpoint the program marks, and at exit,\n"
            "                         write DIR/NN-NAME/ with page0-2.png, palette.txt and\n"
            "                         state.json\n"
@@ -110,6 +118,15 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             auto t = parse_seconds(value);
             if (!t) return fail("--key-at: '" + value + "' is not a number of seconds");
             o.keys_at_ns.push_back(*t);
+        } else if (name == "--mouse") {
+            if (!need_value() || value.empty()) return fail("--mouse needs a script file");
+            MouseScript script = load_mouse_script(value);
+            if (!script.error.empty()) return fail("--mouse " + value + ": " + script.error);
+            o.mouse_script = value;
+            o.mouse_events = std::move(script.events);
+        } else if (name == "--no-mouse") {
+            if (!no_value()) return fail("--no-mouse takes no value");
+            o.no_mouse = true;
         } else if (name == "--dump") {
             if (!need_value() || value.empty()) return fail("--dump needs a folder");
             o.dump_dir = value;
@@ -117,6 +134,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + args[i] + "' (see --help)");
         }
     }
+    if (o.no_mouse && !o.mouse_script.empty()) return fail("--mouse and --no-mouse exclude each other");
     return r;
 }
 

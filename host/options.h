@@ -25,6 +25,9 @@ struct Options {
     std::string audio_path;
     std::vector<std::uint64_t> keys_at_ns;
     std::string dump_dir;
+    bool no_mouse = false;                    // build the PC without a mouse driver
+    std::string mouse_script;                 // --mouse FILE
+    std::vector<pc::InputEvent> mouse_events;  // what that script says, in time order
 };
 
 struct ParseResult {

@@ -50,6 +50,7 @@ int run(int argc, char** argv, int (*program)()) {
     const bool headless = true;
     pc::MachineConfig config;
     config.speed = o.speed;
+    config.mouse = o.no_mouse ? pc::MouseSetup::none : pc::MouseSetup::driver;
     config.clock_seconds = o.clock_seconds ? *o.clock_seconds : headless ? 9 * 3600 : local_time_of_day();
     pc::Machine machine(config);
 
@@ -57,6 +58,7 @@ int run(int argc, char** argv, int (*program)()) {
     if (!front.prepare()) return 1;
     for (std::uint64_t t : o.keys_at_ns) machine.post_key(t, 0x3920);
     if (o.keys_at_ns.empty()) machine.set_auto_key(3 * pc::kSecond);
+    for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
 
     machine.link(&front);
     front.start(machine);

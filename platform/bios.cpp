@@ -133,6 +133,9 @@ void enable_interrupts() {
     Machine& m = Machine::current();
     m.spend(m.costs().cli_sti);
     m.set_interrupts(true);
+    m.safe_point();  // what fell due while they were off is taken at once
 }
+
+bool interrupts_enabled() { return Machine::current().interrupts_enabled(); }
 
 }  // namespace pc

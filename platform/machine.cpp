@@ -108,6 +108,10 @@ Machine::Machine(const MachineConfig& config)
     initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
     last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
     set_vectors();
+    if (config.mouse == MouseSetup::no_hardware || config.mouse == MouseSetup::driver) {
+        mouse_ = std::make_unique<MouseDriver>(config.mouse == MouseSetup::driver);
+        mouse_sink_ = [this](const InputEvent& e) { mouse_->report(e); };
+    }
     detail::set_deadline(vga_.next_retrace_after(0));
 }
 
@@ -284,9 +288,12 @@ void Machine::poll(Poll kind) {
     // The cost of this poll has been spent already. If the same question was asked
     // just before, with nothing in between, and has had the same answer for a while,
     // the program is spinning: only time can change the answer, so move the clock to
-    // the moment it can.
+    // the moment it can. A tick count read inside a handler or with interrupts held
+    // off is no wait (the timer would not be served there): such code reads the clock
+    // a few times and goes on, as the click trackers do, and the clock must not jump.
+    const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
     repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + poll_cost(kind);
-    if (repeat_ && streak_ >= spin_threshold(kind)) {
+    if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
         if (t > hot.now) advance_to(t);

@@ -1,20 +1,21 @@
 // The PC: one virtual clock and the devices that run on it (the VGA adapter, the BIOS
-// with its tick count and keyboard buffer, timer channel 2 and the speaker, the
-// interrupt vectors in conventional memory), seen from the front ends and the tests.
-// The library sees none of this; it has pc.h.
+// with its tick count and keyboard buffer, timer channel 2 and the speaker, the mouse
+// driver, the interrupt vectors in conventional memory), seen from the front ends and
+// the tests. The library sees none of this; it has pc.h.
 //
 // Time. Every access costs virtual time (speed.h). At the start of each vertical
 // retrace the machine hands the linked front end a frame. Polling loops do not spin:
 // once the program has asked the same question (Input Status 1, the tick count, the
 // keyboard) several times in a row, with nothing else done in between, and had the
-// same answer, the clock jumps to the moment the answer can next change. The answers
-// are those a spin would have had; only the number of rounds differs. A run is deterministic: the same program and input give
-// the same frames, sound and state.
+// same answer, the clock jumps to the moment the answer can next change (not for the
+// tick count read inside a handler or with interrupts off: that is no wait). The
+// answers are those a spin would have had; only the number of rounds differs. A run
+// is deterministic: the same program and input give the same frames, sound and state.
 //
 // Interrupt-time work (a key entering the BIOS buffer, the mouse driver calling the
 // program) happens at safe points only: when the program polls Input Status 1, the
-// tick count or the keyboard, never while interrupts are disabled and never inside a
-// handler that is already running.
+// tick count or the keyboard, or turns interrupts back on; never while interrupts are
+// disabled and never inside a handler that is already running.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "host_link.h"
+#include "mouse.h"
 #include "pc.h"
 #include "speaker.h"
 #include "speed.h"
@@ -42,7 +44,7 @@ enum class MouseSetup {
     none,         // the vector is 0000:0000
     bare_iret,    // the vector leads to a bare interrupt return (CFh)
     no_hardware,  // a driver is installed but its reset reports no mouse
-    driver,       // a working driver with a two-button mouse
+    driver,       // a working driver with a three-button mouse
 };
 
 struct MachineConfig {
@@ -105,6 +107,7 @@ public:
     const Vga& vga() const { return vga_; }
     Speaker& speaker() { return speaker_; }
     Keyboard& keyboard() { return keyboard_; }
+    MouseDriver* mouse() { return mouse_.get(); }  // null when no driver is loaded
     std::uint8_t* memory() { return memory_.data(); }  // conventional memory, 1 MiB
     std::uint64_t now() const { return detail::hot.now; }
     std::uint32_t tick_count() const;  // what int 1Ah would report now
@@ -126,7 +129,7 @@ public:
     // `after_ns` of virtual time. 0 turns this off.
     void set_auto_key(std::uint64_t after_ns, std::uint16_t key = 0x3920);
     std::size_t pending_input() const { return events_.size(); }
-    // Who takes mouse events (the mouse driver, once there is one).
+    // Who takes mouse events: the mouse driver, when one is loaded.
     void set_mouse_sink(std::function<void(const InputEvent&)> sink) { mouse_sink_ = std::move(sink); }
 
     // Move the clock forward to `t`, handing over every frame on the way.
@@ -173,6 +176,7 @@ private:
     Vga vga_;
     Speaker speaker_;
     Keyboard keyboard_;
+    std::unique_ptr<MouseDriver> mouse_;
     HostLink* host_ = nullptr;
     std::deque<InputEvent> events_;
     std::function<void(const InputEvent&)> mouse_sink_;

@@ -141,8 +141,30 @@ std::uint16_t bios_read_key();
 FarPtr dos_get_vector(std::uint8_t n);
 
 // CLI / STI. While interrupts are off, no interrupt-time work (keys entering the
-// keyboard buffer, the mouse driver calling the program) is delivered.
+// keyboard buffer, the mouse driver calling the program) is delivered; what fell due
+// meanwhile is delivered as soon as they are on again. interrupts_enabled is the
+// interrupt flag as PUSHF shows it, for code that must put it back as it found it.
 void disable_interrupts();
 void enable_interrupts();
+bool interrupts_enabled();
+
+// ------------------------------------------------------------- mouse driver
+
+// What the mouse driver calls on an event, with AX = event flags, BX = buttons,
+// CX = x, DX = y (platform/mouse.h). On the PC it is a far routine at ES:DX; here a
+// host function stands for that address.
+using MouseHandler = void (*)(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, std::uint16_t dx);
+
+// The registers of a driver call, in and out.
+struct Regs {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    MouseHandler handler = nullptr;  // ES:DX of function 000Ch
+};
+
+// Interrupt 33h: the call goes where the vector leads. With the mouse driver there,
+// it answers (functions 0000h, 0004h, 0007h, 0008h, 000Ch; see mouse.h); otherwise the
+// registers come back unchanged, as from an IRET (a null vector, on which a real PC
+// would crash, is treated the same).
+void mouse_int33(Regs& r);
 
 }  // namespace pc

@@ -46,15 +46,17 @@ struct Hot {
 
 extern Hot hot;
 
-void reach_deadline();
-void io_write8(std::uint16_t port, std::uint8_t value);
-void io_write16(std::uint16_t port, std::uint16_t value);
+// Off the short paths. Marked cold so that the pixel routines keep their fast paths
+// free of the registers a call would need.
+[[gnu::cold]] void reach_deadline();
+[[gnu::cold]] void io_write8(std::uint16_t port, std::uint8_t value);
+[[gnu::cold]] void io_write16(std::uint16_t port, std::uint16_t value);
 std::uint8_t io_read8(std::uint16_t port);
 void vmem_write_slow(std::uint16_t offset, std::uint8_t value);
 std::uint8_t vmem_read_slow(std::uint16_t offset);
 // The whole of a window access off the short path: time, deadline, then the access.
-void video_write_slow(std::uint16_t offset, std::uint8_t value);
-std::uint8_t video_read_slow(std::uint16_t offset);
+[[gnu::cold]] void video_write_slow(std::uint16_t offset, std::uint8_t value);
+[[gnu::cold]] std::uint8_t video_read_slow(std::uint16_t offset);
 void derive_fast_state();
 void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count);
 

@@ -84,5 +84,16 @@ inline int16_t valid_coord(int16_t x, int16_t y) {
 // Module state resets, called by _gw_reset_state.
 void reset_display_state();
 void reset_sound_state();
+void reset_mouse_state();
+void reset_cursor_state();
+
+// The mouse cursor and the latch-copy state. _enable_copy4 calls hold_cursor and
+// _disable_copy4 release_cursor: in between, the event handler does not paint the
+// cursor (every write would store latches); a redraw that fell due meanwhile is done
+// by release_cursor.
+void hold_cursor();
+void release_cursor();
+// The event handler's redraw when the pointer moved and the cursor is shown.
+void cursor_moved();
 
 }  // namespace gw

@@ -1,12 +1,14 @@
 // Single 4-pixel groups by latch copy, for the image routines. Between
 // _enable_copy4 and _disable_copy4 every write stores latches, so no plain drawing
-// may come in between; the index registers are left on Bit Mask and Map Mask, which
-// _copy4masked and _disable_copy4 write through their data ports alone.
+// may come in between, the mouse cursor's included (it waits until _disable_copy4);
+// the index registers are left on Bit Mask and Map Mask, which _copy4masked and
+// _disable_copy4 write through their data ports alone.
 #include "internal.h"
 
 extern "C" {
 
 void _enable_copy4(void) {
+    gw::hold_cursor();
     pc::outpw(gw::kGcIndex, 0x0008);
     pc::outpw(gw::kSeqIndex, 0x0F02);
 }
@@ -22,6 +24,9 @@ void _copy4masked(uint16_t dest, uint16_t src, uint8_t mask) {
     pc::video_write(dest, 0);
 }
 
-void _disable_copy4(void) { pc::outp(gw::kGcData, 0xFF); }
+void _disable_copy4(void) {
+    pc::outp(gw::kGcData, 0xFF);
+    gw::release_cursor();
+}
 
 }  // extern "C"
