@@ -10,7 +10,9 @@ std::string library_state_json() {
     std::ostringstream js;
     js << "{\"draw_page\": " << int(_draw_page) << ", \"video_error\": " << _video_error
        << ", \"transparency\": {\"on\": " << int(_trans_on) << ", \"color\": " << int(_transparent_color)
-       << "}}";
+       << "}";
+    js << ", \"image_space\": {\"next\": " << _image_space_next << ", \"left\": " << image_space_left() << "}";
+    js << "}";
     return js.str();
 }
 
