@@ -221,7 +221,6 @@ TEST_F(ImageTest, ImageSpaceHasTwoSizes) {
     EXPECT_EQ(_image_space_next, 0xE100);
 
     // The expanded space takes images that the plain one cannot, over page 2's memory.
-    const Page src = draw_sprite_page();
     video_mode();
     const Page again = draw_sprite_page();
     transparent_off();
