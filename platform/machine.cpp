@@ -371,6 +371,41 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
     }
 }
 
+void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
+                            std::uint32_t count) {
+    const std::uint64_t group = std::uint64_t(hot.cost_io) + 2ull * hot.cost_vmem;
+    while (count > 0) {
+        // The groups whose write ends before the next deadline can go at once: nothing
+        // the machine does on its own falls among them. The group that reaches the
+        // deadline goes the ordinary way, which hands the retrace over before the
+        // access that meets it; and so does every group outside a plain latch copy
+        // through Map Mask.
+        std::uint64_t n = 0;
+        if (hot.fast_io && hot.fast_mem && hot.gc[8] == 0 && hot.seq_index == 2 && hot.deadline > hot.now)
+            n = std::min<std::uint64_t>(count, (hot.deadline - hot.now - 1) / group);
+        if (n == 0) {
+            pc::outp(0x3C5, *masks++);
+            const std::uint8_t v = pc::video_read(src++);
+            pc::video_write(dest++, v);
+            --count;
+            continue;
+        }
+        std::uint32_t* const vram = hot.vram;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t mm = expand_planes(masks[i]);
+            std::uint32_t& cell = vram[std::uint16_t(dest + i)];
+            cell = (cell & ~mm) | (vram[std::uint16_t(src + i)] & mm);
+        }
+        set_map_mask(masks[n - 1]);
+        hot.latch = vram[std::uint16_t(src + n - 1)];
+        hot.now += n * group;
+        masks += n;
+        src = std::uint16_t(src + n);
+        dest = std::uint16_t(dest + n);
+        count -= std::uint32_t(n);
+    }
+}
+
 void io_write8(std::uint16_t port, std::uint8_t value) {
     Machine& m = Machine::current();
     m.record(TraceEntry::Kind::out8, port, value);

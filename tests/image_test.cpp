@@ -326,3 +326,115 @@ TEST_F(ImageTest, TheStateDumpShowsImageSpace) {
 
 }  // namespace
 }  // namespace gwtest
+
+// ------------------------------------------------ the model's run of masked latch copies
+
+namespace gwtest {
+namespace {
+
+struct FrameHashes : pc::HostLink {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> frames;  // time, hash of the picture
+    bool wants_frame(std::uint64_t) override { return true; }
+    void frame(const pc::Frame& f) override {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int i = 0; i < f.width * f.height; ++i) h = (h ^ f.pixels[i]) * 1099511628211ull;
+        frames.emplace_back(f.time_ns, h);
+    }
+};
+
+struct RunResult {
+    std::vector<std::uint32_t> vram;
+    std::uint32_t latch;
+    std::uint8_t map_mask;
+    std::uint64_t now;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> frames;
+    bool operator==(const RunResult&) const = default;
+};
+
+struct RunCase {
+    std::uint16_t dest, src;
+    std::uint32_t count;
+    std::int64_t before_deadline;  // ns between the run's start and the next retrace
+    bool latch_state = true;       // Bit Mask 00h, or plain writes
+    std::uint8_t seq_index = 2;
+};
+
+// The same machine, the same memory, the run done either way.
+RunResult masked_run(const RunCase& c, bool short_path) {
+    pc::Machine m;
+    FrameHashes host;
+    m.link(&host);
+    _gw_reset_state();
+    video_mode();
+    std::uint32_t seed = 12345;
+    for (int p = 0; p < 4; ++p) {
+        pc::outpw(0x3C4, std::uint16_t((1 << p) << 8 | 2));
+        for (std::uint32_t o = 0; o < 0x10000; ++o) {
+            seed = seed * 1664525u + 1013904223u;
+            pc::video_write(std::uint16_t(o), std::uint8_t(seed >> 24));
+        }
+    }
+    std::vector<std::uint8_t> masks(c.count);
+    for (auto& b : masks) {
+        seed = seed * 1664525u + 1013904223u;
+        b = std::uint8_t(seed >> 20);  // upper bits set too: the register keeps four
+    }
+    if (c.latch_state) _enable_copy4();
+    pc::outp(0x3C4, c.seq_index);
+    m.advance_to(pc::detail::hot.deadline - std::uint64_t(c.before_deadline));
+    host.frames.clear();
+    if (short_path) {
+        pc::video_copy_masked(c.dest, c.src, masks.data(), c.count);
+    } else {
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            pc::outp(0x3C5, masks[i]);
+            const std::uint8_t v = pc::video_read(std::uint16_t(c.src + i));
+            pc::video_write(std::uint16_t(c.dest + i), v);
+        }
+    }
+    RunResult r;
+    r.vram.resize(0x10000);
+    for (std::uint32_t o = 0; o < 0x10000; ++o) r.vram[o] = m.vga().plane_word(std::uint16_t(o));
+    r.latch = m.vga().latches();
+    r.map_mask = m.vga().seq(2);
+    r.now = m.now();
+    r.frames = host.frames;
+    m.link(nullptr);
+    return r;
+}
+
+TEST(MaskedCopyRun, GivesWhatOneAccessAtATimeGives) {
+    const std::int64_t group = 400 + 2 * 200;
+    const RunCase cases[] = {
+        {100, 0xE100, 19, 10'000'000},             // a row of an image, far from a retrace
+        {100, 0xE100, 19, 0},                      // starting on the retrace, just handed over
+        {100, 0xE100, 19, 1},
+        {100, 0xE100, 19, group * 5 - 1},          // the retrace during the 5th group's write
+        {100, 0xE100, 19, group * 5},              // ... exactly at its end
+        {100, 0xE100, 19, group * 5 + 1},
+        {100, 0xE100, 19, group * 5 - 200},        // ... at the end of its read
+        {100, 0xE100, 19, group * 5 - 250},        // ... during its OUT
+        {0, 0x4B00, 0x4B00, 1'000},                // a page's worth, through a retrace
+        {0, 0x9600, 60'000, 3'000'000},            // through several
+        {500, 499, 3000, 7'777},                   // overlapping, reading what it wrote
+        {499, 500, 3000, 7'777},
+        {0xFFF0, 0x10, 40, 123'456},               // both ends wrap round the window
+        {0x20, 0xFFE0, 40, 5},
+        {100, 0xE100, 19, 12'345, false},          // not a latch copy: byte by byte
+        {100, 0xE100, 19, 12'345, true, 3},        // 3C5h is not Map Mask
+        {100, 0xE100, 0, 100},
+    };
+    for (const RunCase& c : cases) {
+        const RunResult slow = masked_run(c, false), fast = masked_run(c, true);
+        EXPECT_EQ(slow.now, fast.now) << c.dest << " <- " << c.src << " x " << c.count << " at " << c.before_deadline;
+        EXPECT_EQ(slow.latch, fast.latch);
+        EXPECT_EQ(slow.map_mask, fast.map_mask);
+        EXPECT_EQ(slow.frames, fast.frames) << c.dest << " <- " << c.src << " x " << c.count << " at " << c.before_deadline;
+        EXPECT_TRUE(slow.vram == fast.vram) << c.dest << " <- " << c.src << " x " << c.count;
+        const std::int64_t length = std::int64_t(c.count) * group;
+        if (c.before_deadline > 0 && c.before_deadline < length) EXPECT_GE(fast.frames.size(), 1u + std::size_t((length - c.before_deadline) / 16'800'000)) << "case " << &c - cases;
+    }
+}
+
+}  // namespace
+}  // namespace gwtest

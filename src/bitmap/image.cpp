@@ -82,6 +82,12 @@ void capture_row(IMAGE* im, uint16_t a, int n) {
     store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
 }
 
+// One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, as one
+// string of mask writes and latch copies (the Sequencer index stays on Map Mask).
+inline void copy4masked_row(uint16_t t, uint16_t s, const uint8_t* q, int width) {
+    if (width > 0) pc::video_copy_masked(t, s, q, uint32_t(width));
+}
+
 }  // namespace
 
 extern "C" {
@@ -146,7 +152,9 @@ int16_t put_image(IMAGE* image, int8_t page, int16_t x, int16_t y) {
     const int width = image->width;
     _enable_copy4();
     for (uint16_t t = d; t < end; t = uint16_t(t + 80)) {
-        for (int j = 0; j < width; ++j) _copy4masked(uint16_t(t + j), s++, *q++);
+        copy4masked_row(t, s, q, width);
+        s = uint16_t(s + width);
+        q += width;
     }
     _disable_copy4();
     return 0;
