@@ -171,9 +171,13 @@ std::uint8_t picture(int x, int y) {
     return std::uint8_t((x * 2654435761u + y * 40503u) >> 11);
 }
 
+// The page's file, removed again when the run ends.
 const std::string& pcx_path() {
-    static const std::string p = "/tmp/glimwave-bench-" + std::to_string(getpid()) + ".pcx";
-    return p;
+    static const struct File {
+        std::string path = "/tmp/glimwave-bench-" + std::to_string(getpid()) + ".pcx";
+        ~File() { std::remove(path.c_str()); }
+    } file;
+    return file.path;
 }
 
 void prepare_page() {
