@@ -347,10 +347,18 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
             --count;
             continue;
         }
-        // A latch copy: run up to the next deadline, or to the end of the window.
+        // A latch copy: the pairs whose write ends before the next deadline, up to the end
+        // of the window. The pair that reaches the deadline goes the ordinary way, which
+        // hands the retrace over before the access that meets it.
         const std::uint64_t pair = 2ull * hot.cost_vmem;
         const std::uint64_t room = hot.deadline > hot.now ? hot.deadline - hot.now : 0;
-        std::uint64_t n = std::min<std::uint64_t>(count, room / pair + 1);
+        std::uint64_t n = room ? std::min<std::uint64_t>(count, (room - 1) / pair) : 0;
+        if (n == 0) {
+            const std::uint8_t v = pc::video_read(src++);
+            pc::video_write(dest++, v);
+            --count;
+            continue;
+        }
         n = std::min<std::uint64_t>(n, 0x10000u - src);
         n = std::min<std::uint64_t>(n, 0x10000u - dest);
         std::uint32_t* d = hot.vram + dest;
@@ -367,7 +375,6 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         src = std::uint16_t(src + n);
         dest = std::uint16_t(dest + n);
         count -= std::uint32_t(n);
-        if (hot.now >= hot.deadline) reach_deadline();
     }
 }
 

@@ -327,7 +327,7 @@ TEST_F(ImageTest, TheStateDumpShowsImageSpace) {
 }  // namespace
 }  // namespace gwtest
 
-// ------------------------------------------------ the model's run of masked latch copies
+// ------------------------------------------- the model's short paths for strings of latch copies
 
 namespace gwtest {
 namespace {
@@ -357,6 +357,7 @@ struct RunCase {
     std::int64_t before_deadline;  // ns between the run's start and the next retrace
     bool latch_state = true;       // Bit Mask 00h, or plain writes
     std::uint8_t seq_index = 2;
+    bool movsb = false;            // REP MOVSB instead: no mask writes
 };
 
 // The same machine, the same memory, the run done either way.
@@ -383,11 +384,13 @@ RunResult masked_run(const RunCase& c, bool short_path) {
     pc::outp(0x3C4, c.seq_index);
     m.advance_to(pc::detail::hot.deadline - std::uint64_t(c.before_deadline));
     host.frames.clear();
-    if (short_path) {
+    if (short_path && c.movsb) {
+        pc::video_movsb(c.dest, c.src, c.count);
+    } else if (short_path) {
         pc::video_copy_masked(c.dest, c.src, masks.data(), c.count);
     } else {
         for (std::uint32_t i = 0; i < c.count; ++i) {
-            pc::outp(0x3C5, masks[i]);
+            if (!c.movsb) pc::outp(0x3C5, masks[i]);
             const std::uint8_t v = pc::video_read(std::uint16_t(c.src + i));
             pc::video_write(std::uint16_t(c.dest + i), v);
         }
@@ -403,7 +406,7 @@ RunResult masked_run(const RunCase& c, bool short_path) {
     return r;
 }
 
-TEST(MaskedCopyRun, GivesWhatOneAccessAtATimeGives) {
+TEST(LatchCopyRuns, GiveWhatOneAccessAtATimeGives) {
     const std::int64_t group = 400 + 2 * 200;
     const RunCase cases[] = {
         {100, 0xE100, 19, 10'000'000},             // a row of an image, far from a retrace
@@ -423,6 +426,14 @@ TEST(MaskedCopyRun, GivesWhatOneAccessAtATimeGives) {
         {100, 0xE100, 19, 12'345, false},          // not a latch copy: byte by byte
         {100, 0xE100, 19, 12'345, true, 3},        // 3C5h is not Map Mask
         {100, 0xE100, 0, 100},
+        // The page copy's string of latch copies keeps to the same rule.
+        {0, 0x4B00, 0x4B00, 1'000, true, 2, true},
+        {0, 0x4B00, 0x4B00, 1'001, true, 2, true},
+        {0, 0x4B00, 0x4B00, 1'200, true, 2, true},
+        {0, 0x4B00, 0x4B00, 1'400, true, 2, true},
+        {500, 499, 3000, 777, true, 2, true},
+        {0xFFF0, 0x10, 40, 3'000, true, 2, true},
+        {0, 0x9600, 60'000, 3'000'000, true, 2, true},
     };
     for (const RunCase& c : cases) {
         const RunResult slow = masked_run(c, false), fast = masked_run(c, true);
@@ -431,7 +442,7 @@ TEST(MaskedCopyRun, GivesWhatOneAccessAtATimeGives) {
         EXPECT_EQ(slow.map_mask, fast.map_mask);
         EXPECT_EQ(slow.frames, fast.frames) << c.dest << " <- " << c.src << " x " << c.count << " at " << c.before_deadline;
         EXPECT_TRUE(slow.vram == fast.vram) << c.dest << " <- " << c.src << " x " << c.count;
-        const std::int64_t length = std::int64_t(c.count) * group;
+        const std::int64_t length = std::int64_t(c.count) * (c.movsb ? 400 : group);
         if (c.before_deadline > 0 && c.before_deadline < length) EXPECT_GE(fast.frames.size(), 1u + std::size_t((length - c.before_deadline) / 16'800'000)) << "case " << &c - cases;
     }
 }

@@ -82,8 +82,10 @@ void capture_row(IMAGE* im, uint16_t a, int n) {
     store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
 }
 
-// One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, as one
-// string of mask writes and latch copies (the Sequencer index stays on Map Mask).
+// One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, done as
+// one string of Map Mask writes and latch copies: the same accesses in the same order.
+// (The string writes back the byte it read where _copy4masked writes 0; under the Bit
+// Mask 00h of _enable_copy4 both store the latches.)
 inline void copy4masked_row(uint16_t t, uint16_t s, const uint8_t* q, int width) {
     if (width > 0) pc::video_copy_masked(t, s, q, uint32_t(width));
 }
