@@ -373,10 +373,18 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
             --count;
             continue;
         }
-        // A latch copy: run up to the next deadline, or to the end of the window.
+        // A latch copy: the pairs whose write ends before the next deadline, up to the end
+        // of the window. The pair that reaches the deadline goes the ordinary way, which
+        // hands the retrace over before the access that meets it.
         const std::uint64_t pair = 2ull * hot.cost_vmem;
         const std::uint64_t room = hot.deadline > hot.now ? hot.deadline - hot.now : 0;
-        std::uint64_t n = std::min<std::uint64_t>(count, room / pair + 1);
+        std::uint64_t n = room ? std::min<std::uint64_t>(count, (room - 1) / pair) : 0;
+        if (n == 0) {
+            const std::uint8_t v = pc::video_read(src++);
+            pc::video_write(dest++, v);
+            --count;
+            continue;
+        }
         n = std::min<std::uint64_t>(n, 0x10000u - src);
         n = std::min<std::uint64_t>(n, 0x10000u - dest);
         std::uint32_t* d = hot.vram + dest;
@@ -393,7 +401,41 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         src = std::uint16_t(src + n);
         dest = std::uint16_t(dest + n);
         count -= std::uint32_t(n);
-        if (hot.now >= hot.deadline) reach_deadline();
+    }
+}
+
+void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
+                            std::uint32_t count) {
+    const std::uint64_t group = std::uint64_t(hot.cost_io) + 2ull * hot.cost_vmem;
+    while (count > 0) {
+        // The groups whose write ends before the next deadline can go at once: nothing
+        // the machine does on its own falls among them. The group that reaches the
+        // deadline goes the ordinary way, which hands the retrace over before the
+        // access that meets it; and so does every group outside a plain latch copy
+        // through Map Mask.
+        std::uint64_t n = 0;
+        if (hot.fast_io && hot.fast_mem && hot.gc[8] == 0 && hot.seq_index == 2 && hot.deadline > hot.now)
+            n = std::min<std::uint64_t>(count, (hot.deadline - hot.now - 1) / group);
+        if (n == 0) {
+            pc::outp(0x3C5, *masks++);
+            const std::uint8_t v = pc::video_read(src++);
+            pc::video_write(dest++, v);
+            --count;
+            continue;
+        }
+        std::uint32_t* const vram = hot.vram;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t mm = expand_planes(masks[i]);
+            std::uint32_t& cell = vram[std::uint16_t(dest + i)];
+            cell = (cell & ~mm) | (vram[std::uint16_t(src + i)] & mm);
+        }
+        set_map_mask(masks[n - 1]);
+        hot.latch = vram[std::uint16_t(src + n - 1)];
+        hot.now += n * group;
+        masks += n;
+        src = std::uint16_t(src + n);
+        dest = std::uint16_t(dest + n);
+        count -= std::uint32_t(n);
     }
 }
 

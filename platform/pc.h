@@ -103,6 +103,17 @@ inline void video_movsb(std::uint16_t dest, std::uint16_t src, std::uint32_t cou
     detail::video_movsb_slow(dest, src, count);
 }
 
+// The loop of a run of masked latch copies: for each of `count` groups from the start
+// upwards, OUT 3C5h with masks[i] (the Sequencer data port, Map Mask when index 2 is
+// selected), a read at src + i, which loads the latches, and a write at dest + i of the
+// byte read. With Bit Mask 00h each group is one latch copy into the planes masks[i]
+// names. Same accesses, same virtual time and same results as the loop done one access
+// at a time through outp, video_read and video_write.
+inline void video_copy_masked(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
+                              std::uint32_t count) {
+    detail::video_copy_masked_slow(dest, src, masks, count);
+}
+
 // ------------------------------------------------------------- BIOS services
 
 // Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text).

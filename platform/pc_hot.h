@@ -59,6 +59,8 @@ std::uint8_t vmem_read_slow(std::uint16_t offset);
 [[gnu::cold]] std::uint8_t video_read_slow(std::uint16_t offset);
 void derive_fast_state();
 void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count);
+void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
+                            std::uint32_t count);
 
 // A 4-bit plane mask as byte lanes: bit p set gives lane p all ones.
 inline constexpr std::uint32_t expand_planes_slow(unsigned mask) {

@@ -4,7 +4,7 @@
 # Building the library, the PC and the demonstration.
 GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev"
 # Building and running the tests and benchmarks.
-GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang"
+GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang netpbm imagemagick"
 
 gw_need_packages() {
   missing=""

@@ -83,6 +83,7 @@ inline int16_t valid_coord(int16_t x, int16_t y) {
 
 // Module state resets, called by _gw_reset_state.
 void reset_display_state();
+void reset_image_state();
 void reset_sound_state();
 void reset_mouse_state();
 void reset_cursor_state();

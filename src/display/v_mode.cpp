@@ -18,6 +18,7 @@ void video_mode(void) {
     _trans_on = 1;
     _set_mode();
     delay_ticks(5);  // let the monitor settle on the new timing
+    free_image_space();  // image space starts empty, whatever images still refer to it
 }
 
 }  // extern "C"

@@ -1,0 +1,246 @@
+// Blocks: rectangles of a page held in the caller's memory, and block files on disk.
+//
+// A block buffer is height and width as little-endian 16-bit words, then the pixels
+// row by row, then one spare byte that block_size counts and nobody reads. A block
+// file is "VGA BLOCK", 1Ah, and then the same header and pixels without the spare
+// byte. Every transfer to and from a page is whole rows through _get_row and _put_row,
+// so a block is drawn with the transparency in force when it is drawn.
+//
+// The file readers stop at the end of the file: what the file held up to there is
+// drawn, and the call reports error 4. A file row wider than the work buffer is read
+// and drawn in pieces of 1,024 pixels (save_block never writes one above 320, but a
+// wider one is still a block, and its part on the page is shown). The savers check
+// every byte written and the closing flush, and report a failed write (a full disk)
+// as error 9 rather than success.
+#include <algorithm>
+#include <cstdio>
+
+#include "internal.h"
+
+namespace {
+
+constexpr char kSignature[10] = {'V', 'G', 'A', ' ', 'B', 'L', 'O', 'C', 'K', 0x1A};
+constexpr int kPiece = int(sizeof _work_buf);
+
+bool valid_page(int8_t page) { return page >= 0 && page <= 2; }
+
+int16_t get_word(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+
+void set_word(uint8_t* p, int16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(uint16_t(v) >> 8);
+}
+
+// A row number for the row primitives. Past 32,767 every row is below the page; held
+// there rather than wrapped to a negative number, which would be just as far off it.
+int16_t row_of(int y) { return int16_t(std::min(y, 32767)); }
+
+// One byte at a time through the stream's buffer.
+bool put_byte(std::FILE* f, int c) { return putc_unlocked(c, f) != EOF; }
+
+// Reads up to `count` bytes into `buf`; returns how many there were before the end.
+int get_bytes(std::FILE* f, uint8_t* buf, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int c = getc_unlocked(f);
+        if (c == EOF) return i;
+        buf[i] = uint8_t(c);
+    }
+    return count;
+}
+
+// Closes a file that was written to; false if any write, the flush or the close failed.
+bool close_written(std::FILE* f, bool ok) {
+    ok = std::fflush(f) == 0 && ok && !std::ferror(f);
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t get_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer) {
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    if (!valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    const int16_t height = int16_t(y2 - y1 + 1);
+    if (height < 0) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    const int16_t width = int16_t(x2 - x1 + 1);
+    if (width < 0) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    set_word(buffer, height);
+    set_word(buffer + 2, width);
+    for (int r = 0; r < height; ++r) _get_row(x1, int16_t(y1 + r), width, buffer + 4 + r * width);
+    _draw_page = saved;
+    return 0;
+}
+
+int16_t put_block(int8_t page, int16_t x, int16_t y, const uint8_t* buffer) {
+    if (!valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    const int16_t height = get_word(buffer);
+    if (height < 0) {
+        _video_error = GW_ERR_BLOCK_SIZE;
+        return -1;
+    }
+    const int16_t width = get_word(buffer + 2);
+    if (width < 0) {
+        _video_error = GW_ERR_BLOCK_SIZE;
+        return -1;
+    }
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    for (int r = 0; r < height; ++r) _put_row(x, row_of(y + r), width, buffer + 4 + long(r) * width);
+    _draw_page = saved;
+    return 0;
+}
+
+int16_t copy_block(int8_t source_page, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                   int8_t dest_page, int16_t dest_x, int16_t dest_y) {
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    if (!valid_page(source_page) || !valid_page(dest_page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    // Rows top to bottom, each carried whole through the work buffer. With the same page
+    // and an overlapping destination further down, later rows read what earlier ones
+    // wrote; move_block is the one for that.
+    const int8_t saved = _draw_page;
+    const int16_t width = int16_t(x2 - x1 + 1);
+    for (int y = y1; y <= y2; ++y) {
+        _draw_page = source_page;
+        _get_row(x1, int16_t(y), width, _work_buf);
+        _draw_page = dest_page;
+        _put_row(dest_x, row_of(dest_y + (y - y1)), width, _work_buf);
+    }
+    _draw_page = saved;
+    return 0;
+}
+
+int16_t move_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dest_x,
+                   int16_t dest_y) {
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    if (!valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    if (x1 > x2 || y1 > y2) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    const int16_t width = int16_t(x2 - x1 + 1);
+    const int height = y2 - y1 + 1;
+    // Each row is read whole before any of it is written, so sideways overlap is harmless;
+    // the row order keeps rows still to be read from being overwritten first.
+    auto move_row = [&](int r) {
+        _get_row(x1, int16_t(y1 + r), width, _work_buf);
+        _put_row(dest_x, row_of(dest_y + r), width, _work_buf);
+    };
+    if (y1 > dest_y) {
+        for (int r = 0; r < height; ++r) move_row(r);
+    } else {
+        for (int r = height - 1; r >= 0; --r) move_row(r);
+    }
+    _draw_page = saved;
+    return 0;
+}
+
+int32_t block_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const int16_t height = int16_t(y2 - y1 + 1), width = int16_t(x2 - x1 + 1);
+    return int32_t(height) * int32_t(width) + 5;  // the two header words and the spare byte
+}
+
+int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, const char* filename) {
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
+        _video_error = GW_ERR_COORD;
+        return -1;
+    }
+    if (!valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    std::FILE* f = std::fopen(filename, "wb+");
+    if (!f) {
+        _video_error = GW_ERR_CREATE;
+        return -1;
+    }
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    bool ok = true;
+    for (char c : kSignature) ok = ok && put_byte(f, uint8_t(c));
+    uint8_t header[4];
+    set_word(header, int16_t(y2 - y1 + 1));
+    set_word(header + 2, int16_t(x2 - x1 + 1));
+    for (uint8_t b : header) ok = ok && put_byte(f, b);
+    // A reversed rectangle writes its header and no pixels. After a failed write the
+    // rest is not attempted.
+    for (int y = y1; ok && y <= y2; ++y)
+        for (int x = x1; ok && x <= x2; ++x) ok = put_byte(f, getcolor(int16_t(x), int16_t(y)));
+    ok = close_written(f, ok);
+    _draw_page = saved;
+    if (!ok) {
+        _video_error = GW_ERR_CREATE;
+        return -1;
+    }
+    return 0;
+}
+
+int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename) {
+    if (!valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    std::FILE* f = std::fopen(filename, "rb");
+    if (!f) {
+        _video_error = GW_ERR_OPEN;
+        return -1;
+    }
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    // The signature's ninth character is followed by 1Ah, which is not tested.
+    uint8_t header[14];
+    const int got = get_bytes(f, header, 14);
+    bool ok = got >= 10 && std::equal(kSignature, kSignature + 9, header);
+    ok = ok && got == 14;
+    const int height = get_word(header + 10), width = get_word(header + 12);
+    // One _put_row per row; a row wider than the work buffer goes in pieces. A piece that
+    // starts right of column 32,767 cannot reach the page and is only read.
+    for (int r = 0; ok && r < height; ++r) {
+        for (int done = 0; ok && done < width; done += kPiece) {
+            const int piece = std::min(width - done, kPiece);
+            const int n = get_bytes(f, _work_buf, piece);
+            if (x + done <= 32767) _put_row(int16_t(x + done), row_of(y + r), int16_t(n), _work_buf);
+            ok = n == piece;
+        }
+    }
+    std::fclose(f);
+    _draw_page = saved;
+    if (!ok) {
+        _video_error = GW_ERR_SIGNATURE;
+        return -1;
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,207 @@
+// Images: sprites kept in image space, the video memory after the three pages, and
+// drawn with latch copies, one read and one plane-masked write per 4-pixel group.
+//
+// A latch copy cannot move a pixel to another plane, so every image is stored four
+// times, shifted by 0 to 3 pixels, each with one mask byte per group that names the
+// planes to write. Transparency is settled at capture: a pixel of the transparent
+// colour gets no mask bit. Image space is handed out forwards only and is emptied all
+// at once.
+//
+// A shifted copy k is `width` groups wide (the captured groups and a spare one that
+// takes the pixels pushed over the edge); in its column j, plane p holds the image's
+// pixel 4j + p - k of the row.
+#include <cstdlib>
+
+#include "internal.h"
+
+extern "C" {
+
+uint16_t _image_space_next = gw::kImageSpaceBase;
+
+}  // extern "C"
+
+namespace {
+
+bool valid_page(int8_t page) { return page >= 0 && page <= 2; }
+
+// The capture rectangle: from the start of x1's group to x2 + (x2 mod 4), rows y1 up to
+// but not including y2. The captured columns are x_start .. x_start + 4 (width - 1) - 1.
+struct Capture {
+    int x_start, width, rows;
+};
+
+Capture capture_of(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const int x_start = x1 - (x1 & 3);
+    const int x_end = x2 + (x2 & 3);  // a sum, not a move to the group's end
+    return {x_start, (x_end - x_start) / 4 + 1, y2 - y1};
+}
+
+// Fewer than two columns would hold no whole 4-pixel group: no image.
+bool capturable(const Capture& c) { return c.rows > 0 && c.width >= 2; }
+
+// Planes whose byte is not the transparent colour, while transparency is on.
+uint8_t opaque_planes(const uint8_t b[4]) {
+    if (_trans_on != 1) return 0x0F;
+    uint8_t m = 0;
+    for (int p = 0; p < 4; ++p)
+        if (b[p] != _transparent_color) m |= uint8_t(1u << p);
+    return m;
+}
+
+// One column of shifted copy k: its four plane bytes into image space, its mask beside.
+void store(IMAGE* im, int k, int n, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t allowed) {
+    const uint8_t b[4] = {b0, b1, b2, b3};
+    _write4(uint16_t(uint16_t(im->stored_image[k]) + n), b0, b1, b2, b3);
+    im->m[k][n] = allowed & opaque_planes(b);
+}
+
+void capture_row(IMAGE* im, uint16_t a, int n) {
+    const int width = im->width;
+    uint8_t c[4];
+    for (int p = 0; p < 4; ++p) c[p] = uint8_t(_read1(a, uint8_t(p)));
+    // Column 0: copy k starts k planes in.
+    store(im, 0, n, c[0], c[1], c[2], c[3], 0x0F);
+    store(im, 1, n, 0, c[0], c[1], c[2], 0x0E);
+    store(im, 2, n, 0, 0, c[0], c[1], 0x0C);
+    store(im, 3, n, 0, 0, 0, c[0], 0x08);
+    ++n;
+    for (int j = 1; j <= width - 2; ++j) {
+        uint8_t d[4];
+        for (int p = 0; p < 4; ++p) d[p] = uint8_t(_read1(uint16_t(a + j), uint8_t(p)));
+        store(im, 0, n, d[0], d[1], d[2], d[3], 0x0F);
+        store(im, 1, n, c[3], d[0], d[1], d[2], 0x0F);
+        store(im, 2, n, c[2], c[3], d[0], d[1], 0x0F);
+        store(im, 3, n, c[1], c[2], c[3], d[0], 0x0F);
+        ++n;
+        for (int p = 0; p < 4; ++p) c[p] = d[p];
+    }
+    // The spare column: what the shift pushed over the edge. Copy 0 has nothing there.
+    im->m[0][n] = 0;
+    store(im, 1, n, c[3], 0, 0, 0, 0x01);
+    store(im, 2, n, c[2], c[3], 0, 0, 0x03);
+    store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
+}
+
+// One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, done as
+// one string of Map Mask writes and latch copies: the same accesses in the same order.
+// (The string writes back the byte it read where _copy4masked writes 0; under the Bit
+// Mask 00h of _enable_copy4 both store the latches.)
+inline void copy4masked_row(uint16_t t, uint16_t s, const uint8_t* q, int width) {
+    if (width > 0) pc::video_copy_masked(t, s, q, uint32_t(width));
+}
+
+}  // namespace
+
+extern "C" {
+
+IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
+        _video_error = GW_ERR_COORD;
+        return nullptr;
+    }
+    auto* im = static_cast<IMAGE*>(std::calloc(1, sizeof(IMAGE)));
+    if (!im) {
+        _video_error = GW_ERR_MEMORY;
+        return nullptr;
+    }
+    if (!valid_page(page)) {
+        std::free(im);
+        _video_error = GW_ERR_PAGE;
+        return nullptr;
+    }
+    const Capture cap = capture_of(x1, y1, x2, y2);
+    const uint32_t copy_bytes = capturable(cap) ? uint32_t(cap.width * cap.rows) : 0;
+    if (copy_bytes == 0 || 4 * copy_bytes > image_space_left()) {
+        std::free(im);
+        _video_error = GW_ERR_COORD;
+        return nullptr;
+    }
+    im->mask = static_cast<uint8_t*>(std::malloc(4 * copy_bytes));
+    if (!im->mask) {
+        std::free(im);
+        _video_error = GW_ERR_MASK_MEMORY;
+        return nullptr;
+    }
+    im->width = int16_t(cap.width);
+    im->image_size = uint16_t(copy_bytes);
+    for (int k = 0; k < 4; ++k) {
+        im->stored_image[k] = int16_t(uint16_t(_image_space_next + k * copy_bytes));
+        im->m[k] = im->mask + k * copy_bytes;
+    }
+    const uint16_t page_start = gw::kPageBase[page];
+    for (int r = 0; r < cap.rows; ++r)
+        capture_row(im, uint16_t(page_start + 80 * (y1 + r) + cap.x_start / 4), r * cap.width);
+    _image_space_next = uint16_t(_image_space_next + 4 * copy_bytes);
+    im->height = int16_t(80 * cap.rows);
+    return im;
+}
+
+int16_t put_image(IMAGE* image, int8_t page, int16_t x, int16_t y) {
+    if (!valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    if (!image) {
+        _video_error = GW_ERR_NULL_IMAGE;
+        return -1;
+    }
+    // Not clipped: the caller keeps the image on the page. Row starts run in 16 bits.
+    const uint16_t d = uint16_t(gw::kPageBase[page] + 80 * y + (x >> 2));
+    const int k = x & 3;
+    uint16_t s = uint16_t(image->stored_image[k]);
+    const uint8_t* q = image->m[k];
+    const uint16_t end = uint16_t(d + image->height);
+    const int width = image->width;
+    _enable_copy4();
+    for (uint16_t t = d; t < end; t = uint16_t(t + 80)) {
+        copy4masked_row(t, s, q, width);
+        s = uint16_t(s + width);
+        q += width;
+    }
+    _disable_copy4();
+    return 0;
+}
+
+int16_t erase_image(IMAGE* image, int8_t background_page, int8_t page, int16_t x, int16_t y) {
+    const uint16_t o = uint16_t(80 * y + (x >> 2));
+    if (!valid_page(background_page) || !valid_page(page)) {
+        _video_error = GW_ERR_PAGE;
+        return -1;
+    }
+    if (!image) {
+        _video_error = GW_ERR_NULL_IMAGE;
+        return -1;
+    }
+    // Every group put_image can touch at (x, y), whatever x mod 4: all width columns,
+    // the spare one included, all four planes, column by column.
+    const uint16_t src = uint16_t(gw::kPageBase[background_page] + o);
+    const uint16_t dest = uint16_t(gw::kPageBase[page] + o);
+    const int width = image->width, height = image->height;
+    _enable_copy4();
+    for (int j = 0; j < width; ++j)
+        for (int t = 0; t < height; t += 80) _copy4(uint16_t(dest + j + t), uint16_t(src + j + t));
+    _disable_copy4();
+    return 0;
+}
+
+void free_image(IMAGE* image) {
+    if (!image) return;
+    std::free(image->mask);
+    std::free(image);
+}
+
+void free_image_space(void) { _image_space_next = gw::kImageSpaceBase; }
+
+void free_expanded_image_space(void) { _image_space_next = gw::kExpandedImageSpaceBase; }
+
+uint16_t image_space_left(void) { return uint16_t(gw::kImageSpaceEnd - _image_space_next); }
+
+uint16_t image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const Capture cap = capture_of(x1, y1, x2, y2);
+    if (!capturable(cap)) return 0;
+    return uint16_t(4u * uint32_t(cap.width) * uint32_t(cap.rows));
+}
+
+}  // extern "C"
+
+void gw::reset_image_state() { _image_space_next = kImageSpaceBase; }
