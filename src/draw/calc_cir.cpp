@@ -5,7 +5,7 @@
 //
 // The first octant comes from the midpoint walk; the second is its mirror image, the
 // octant's steps read backwards with their moves exchanged. The radius 319 table takes
-// 453 step bytes of the 1,022 there is room for; a radius outside 0 to 319 gets an
+// 453 of the buffer's 1,024 bytes, count included; a radius outside 0 to 319 gets an
 // empty table, so no radius can make the table outgrow the buffer.
 #include "internal.h"
 
