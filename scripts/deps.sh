@@ -4,7 +4,10 @@
 # Building the library, the PC and the demonstration.
 GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev"
 # Building and running the tests and benchmarks.
-GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang"
+GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang console-setup-linux"
+# The console fonts that fonts/*.fnt are made from (scripts/make_fonts.sh); the tests
+# check that they still give the committed files.
+GW_FONT_PACKAGES="console-setup-linux"
 
 gw_need_packages() {
   missing=""
