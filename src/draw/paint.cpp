@@ -42,9 +42,9 @@ extern "C" int16_t paint(int16_t x, int16_t y, uint8_t fill_color, uint8_t borde
     while (queue_in != queue_out) {
         queue_out = uint16_t((queue_out + 1) & (kSlots - 1));
         const int16_t cx = paint_queue[queue_out].x, cy = paint_queue[queue_out].y;
-        const int16_t c = getcolor(cx, cy);
+        const int16_t c = gw::getcolor_inline(cx, cy);  // getcolor
         if (c == fill_color || c == border_color) continue;
-        point(cx, cy, fill_color);
+        gw::point_inline(cx, cy, fill_color);  // point
         if (cx + 1 <= 319) enqueue(int16_t(cx + 1), cy);
         if (cx > 0) enqueue(int16_t(cx - 1), cy);
         if (cy + 1 <= 239) enqueue(cx, int16_t(cy + 1));

@@ -21,7 +21,7 @@ int16_t narrow(long long v) {
 void magnified_pixel(long long ax, long long ay, uint8_t color, int mx, int my) {
     if (_trans_on && color == _transparent_color) return;
     for (int a = 0; a < mx; ++a)
-        for (int b = 0; b < my; ++b) point(narrow(ax - a), narrow(ay - b), color);
+        for (int b = 0; b < my; ++b) gw::point_inline(narrow(ax - a), narrow(ay - b), color);  // point
 }
 
 // The `n` character codes at `chars`, from the reference point (x, y) as given.
