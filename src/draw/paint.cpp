@@ -19,15 +19,6 @@ Slot paint_queue[kSlots];
 uint16_t queue_in, queue_out;
 int high_water;  // most positions pending at once in the latest call
 
-inline void enqueue(int16_t x, int16_t y) {
-    const uint16_t next = uint16_t((queue_in + 1) & (kSlots - 1));
-    if (next == queue_out) return;  // full: the neighbour is dropped
-    queue_in = next;
-    paint_queue[next] = {x, uint8_t(y)};
-    const int pending = (queue_in - queue_out) & (kSlots - 1);
-    if (pending > high_water) high_water = pending;
-}
-
 }  // namespace
 
 extern "C" int16_t paint(int16_t x, int16_t y, uint8_t fill_color, uint8_t border_color) {
@@ -35,13 +26,21 @@ extern "C" int16_t paint(int16_t x, int16_t y, uint8_t fill_color, uint8_t borde
         _video_error = GW_ERR_COORD;
         return -1;
     }
+    // The indices live in registers during the fill and are stored when it ends.
+    uint16_t in = 1, out = 0;
+    int most = 1;
     paint_queue[1] = {x, uint8_t(y)};
-    queue_in = 1;
-    queue_out = 0;
-    high_water = 1;
-    while (queue_in != queue_out) {
-        queue_out = uint16_t((queue_out + 1) & (kSlots - 1));
-        const int16_t cx = paint_queue[queue_out].x, cy = paint_queue[queue_out].y;
+    auto enqueue = [&](int16_t nx, int16_t ny) {
+        const uint16_t next = uint16_t((in + 1) & (kSlots - 1));
+        if (next == out) return;  // full: the neighbour is dropped
+        in = next;
+        paint_queue[next] = {nx, uint8_t(ny)};
+        const int pending = (in - out) & (kSlots - 1);
+        if (pending > most) most = pending;
+    };
+    while (in != out) {
+        out = uint16_t((out + 1) & (kSlots - 1));
+        const int16_t cx = paint_queue[out].x, cy = paint_queue[out].y;
         const int16_t c = gw::getcolor_inline(cx, cy);  // getcolor
         if (c == fill_color || c == border_color) continue;
         gw::point_inline(cx, cy, fill_color);  // point
@@ -50,6 +49,9 @@ extern "C" int16_t paint(int16_t x, int16_t y, uint8_t fill_color, uint8_t borde
         if (cy + 1 <= 239) enqueue(cx, int16_t(cy + 1));
         if (cy > 0) enqueue(cx, int16_t(cy - 1));
     }
+    queue_in = in;
+    queue_out = out;
+    high_water = most;
     return 0;
 }
 
