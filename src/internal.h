@@ -81,6 +81,19 @@ inline int16_t valid_coord(int16_t x, int16_t y) {
     return -1;
 }
 
+// getcolor and point themselves, inline: the fill and text go through them for every
+// pixel, and the call would be a good part of the cost.
+inline int16_t getcolor_inline(int16_t x, int16_t y) {
+    pc::outpw(kGcIndex, uint16_t(pixel_plane(x) << 8 | kReadMapSelect));
+    return pc::video_read(pixel_offset(x, y));
+}
+inline int16_t point_inline(int16_t x, int16_t y, uint8_t color) {
+    if (valid_coord(x, y)) return -1;  // _valid_coord
+    pc::outpw(kSeqIndex, uint16_t((1u << pixel_plane(x)) << 8 | kMapMask));
+    pc::video_write(pixel_offset(x, y), color);
+    return 0;
+}
+
 // ------------------------------------------------------------ drawing
 
 // The rotating plane mask of the pixel walks: the plane bit in both halves of the
@@ -133,7 +146,6 @@ inline uint16_t wide_offset(int x, int y) {
     return uint16_t(unsigned(uint16_t(_draw_page) * kPageBytes) + unsigned(80 * y) + unsigned(x >> 2));
 }
 
-
 // Most positions the fill's ring queue held pending at once during the latest paint.
 int paint_queue_high_water();
 
@@ -161,19 +173,6 @@ extern TextSettings text_state;
 
 // Fetches the BIOS table pointers the first time any text is drawn.
 void fetch_fonts_once();
-
-// getcolor and point themselves, inline: the fill and text go through them for every
-// pixel, and the call would be a good part of the cost.
-inline int16_t getcolor_inline(int16_t x, int16_t y) {
-    pc::outpw(kGcIndex, uint16_t(pixel_plane(x) << 8 | kReadMapSelect));
-    return pc::video_read(pixel_offset(x, y));
-}
-inline int16_t point_inline(int16_t x, int16_t y, uint8_t color) {
-    if (valid_coord(x, y)) return -1;  // _valid_coord
-    pc::outpw(kSeqIndex, uint16_t((1u << pixel_plane(x)) << 8 | kMapMask));
-    pc::video_write(pixel_offset(x, y), color);
-    return 0;
-}
 
 // Module state resets, called by _gw_reset_state.
 void reset_display_state();
