@@ -29,3 +29,6 @@ else()
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/glimwave.pc.in ${PROJECT_BINARY_DIR}/glimwave.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/glimwave.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The font files made with font2gw, their licences and notes.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/fonts/ DESTINATION ${CMAKE_INSTALL_DATADIR}/glimwave/fonts)

@@ -4,7 +4,11 @@
 # Building the library, the PC and the demonstration.
 GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev"
 # Building and running the tests and benchmarks.
-GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang netpbm imagemagick"
+GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang netpbm imagemagick console-setup-linux zlib1g-dev"
+# The console fonts that fonts/*.fnt are made from, and zlib for font2gw to read them
+# compressed (scripts/make_fonts.sh); the tests check that they still give the
+# committed files.
+GW_FONT_PACKAGES="console-setup-linux zlib1g-dev"
 
 gw_need_packages() {
   missing=""

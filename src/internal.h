@@ -81,9 +81,104 @@ inline int16_t valid_coord(int16_t x, int16_t y) {
     return -1;
 }
 
+// getcolor and point themselves, inline: the fill and text go through them for every
+// pixel, and the call would be a good part of the cost.
+inline int16_t getcolor_inline(int16_t x, int16_t y) {
+    pc::outpw(kGcIndex, uint16_t(pixel_plane(x) << 8 | kReadMapSelect));
+    return pc::video_read(pixel_offset(x, y));
+}
+inline int16_t point_inline(int16_t x, int16_t y, uint8_t color) {
+    if (valid_coord(x, y)) return -1;  // _valid_coord
+    pc::outpw(kSeqIndex, uint16_t((1u << pixel_plane(x)) << 8 | kMapMask));
+    pc::video_write(pixel_offset(x, y), color);
+    return 0;
+}
+
+// ------------------------------------------------------------ drawing
+
+// The rotating plane mask of the pixel walks: the plane bit in both halves of the
+// byte (11h, 22h, 44h, 88h). Rotated left it selects the next plane to the right and
+// is back at 11h when the walk enters the next 4-pixel group; rotated right it selects
+// the plane to the left and reaches 88h when the walk enters the group before.
+inline uint8_t plane_mask(int x) { return uint8_t(0x11 << (x & 3)); }
+inline uint8_t rotate_left(uint8_t m) { return uint8_t(m << 1 | m >> 7); }
+inline uint8_t rotate_right(uint8_t m) { return uint8_t(m >> 1 | m << 7); }
+
+// Writes one colour into video memory for the drawing primitives. Sequencer index 2 is
+// selected once; after that Map Mask is written through the data port only when the
+// planes to be written change, so a walk makes one register write per change of plane
+// and a run of pixels along a row one per 4-pixel group at most.
+class PlaneWriter {
+public:
+    explicit PlaneWriter(uint8_t color) : color_(color) { pc::outp(kSeqIndex, kMapMask); }
+
+    // The pixels of the planes in `planes` at `offset`.
+    void put(uint16_t offset, uint8_t planes) {
+        if (planes != planes_) {
+            pc::outp(kSeqData, planes);
+            planes_ = planes;
+        }
+        pc::video_write(offset, color_);
+    }
+
+    // `count` pixels of one row, the first in plane `plane` at `offset`: the planes the
+    // rotating mask visits, gathered group by group.
+    void run(uint16_t offset, unsigned plane, int count) {
+        if (count <= 0) return;
+        if (plane + unsigned(count) <= 4) {
+            put(offset, uint8_t(((1u << count) - 1) << plane));
+            return;
+        }
+        put(offset++, uint8_t((0x0Fu << plane) & 0x0F));
+        count -= int(4 - plane);
+        for (; count >= 4; count -= 4) put(offset++, 0x0F);
+        if (count) put(offset, uint8_t((1u << count) - 1));
+    }
+
+private:
+    uint8_t color_;
+    uint8_t planes_ = 0xFF;  // not a value the walks write: the first put writes Map Mask
+};
+
+// Offset of (x, y) of the draw page for coordinates that may lie far off it; the same
+// formula as pixel_offset, taken modulo 65,536, with x divided by 4 rounding down.
+inline uint16_t wide_offset(int x, int y) {
+    return uint16_t(unsigned(uint16_t(_draw_page) * kPageBytes) + unsigned(80 * y) + unsigned(x >> 2));
+}
+
+// Most positions the fill's ring queue held pending at once during the latest paint.
+int paint_queue_high_water();
+
+// ------------------------------------------------------------ text
+
+// A font as the drawing calls see it: the current font, a built-in one or a slot's.
+struct FontInfo {
+    int16_t height = 16;
+    int16_t width = 8;
+    int16_t baseline = 3;
+    uint8_t first = 0;
+    uint8_t last = 127;
+    const uint8_t* glyphs = nullptr;
+};
+
+// The text settings, one set for the whole program, and the current font.
+struct TextSettings {
+    int8_t font_number = 0;
+    uint8_t alignment = 0, justify = 0, direction = 0;
+    uint8_t bgcolor = 0, fgcolor = 15;
+    uint8_t xmagnify = 1, ymagnify = 1;
+    FontInfo font;
+};
+extern TextSettings text_state;
+
+// Fetches the BIOS table pointers the first time any text is drawn.
+void fetch_fonts_once();
+
 // Module state resets, called by _gw_reset_state.
 void reset_display_state();
 void reset_image_state();
+void reset_draw_state();
+void reset_text_state();
 void reset_sound_state();
 void reset_mouse_state();
 void reset_cursor_state();

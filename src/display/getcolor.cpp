@@ -2,8 +2,4 @@
 // pixel of another row or page; the mouse cursor relies on that at the edges.
 #include "internal.h"
 
-extern "C" int16_t getcolor(int16_t x, int16_t y) {
-    using namespace gw;
-    pc::outpw(kGcIndex, uint16_t(pixel_plane(x) << 8 | kReadMapSelect));
-    return pc::video_read(pixel_offset(x, y));
-}
+extern "C" int16_t getcolor(int16_t x, int16_t y) { return gw::getcolor_inline(x, y); }

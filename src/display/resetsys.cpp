@@ -8,6 +8,8 @@ void text_mode(void) { pc::bios_set_mode(0x03); }
 void _gw_reset_state(void) {
     gw::reset_display_state();
     gw::reset_image_state();
+    gw::reset_draw_state();
+    gw::reset_text_state();
     gw::reset_sound_state();
     gw::reset_mouse_state();
     gw::reset_cursor_state();

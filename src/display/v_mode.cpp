@@ -18,6 +18,11 @@ void video_mode(void) {
     _trans_on = 1;
     _set_mode();
     delay_ticks(5);  // let the monitor settle on the new timing
+    // The text defaults; direction and magnification stay as they were.
+    set_current_font(0);
+    set_text_color(15, 0);
+    set_text_justify(0);
+    set_text_alignment(0);
     free_image_space();  // image space starts empty, whatever images still refer to it
 }
 

@@ -1,0 +1,85 @@
+// _ecircle: the outline, four walkers following one step table. A and B start at the
+// rightmost point and trace the upper and lower right quarters; A' and B' start at the
+// top and bottom points and trace the left quarters. Every walker carries its own
+// offset and rotating plane mask, stepped as it moves, and plots only where its own x
+// and y lie on the page, so an outline is clipped exactly, whatever the centre.
+#include "internal.h"
+
+namespace {
+
+struct Walker {
+    int x, y;
+    uint16_t offset;
+    uint8_t mask;
+
+    Walker(int x0, int y0) : x(x0), y(y0), offset(gw::wide_offset(x0, y0)), mask(gw::plane_mask(x0)) {}
+
+    void up() {
+        --y;
+        offset = uint16_t(offset - 80);
+    }
+    void down() {
+        ++y;
+        offset = uint16_t(offset + 80);
+    }
+    void left() {
+        --x;
+        mask = gw::rotate_right(mask);
+        if (mask == 0x88) offset = uint16_t(offset - 1);
+    }
+    void plot(gw::PlaneWriter& out) const {
+        if (unsigned(x) <= 319 && unsigned(y) <= 239) out.put(offset, mask);
+    }
+};
+
+}  // namespace
+
+extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
+    if (radius < 0 || radius > 319) return;
+    if (radius == 0) {
+        point(x, y, color);
+        return;
+    }
+    _calc_circle(radius);
+    const int n = _work_buf[0] | _work_buf[1] << 8;
+    const uint8_t* const step = _work_buf + 2;
+    gw::PlaneWriter out(color);
+
+    Walker a(x + radius, y), b(x + radius, y);
+    for (int i = 0; i < n; ++i) {
+        a.plot(out);
+        b.plot(out);
+        if (step[i] & 0x01) {
+            a.up();
+            b.down();
+        }
+        if (step[i] & 0x10) {
+            a.left();
+            b.left();
+        }
+    }
+    a.plot(out);
+    b.plot(out);
+
+    Walker a2(x, y - radius), b2(x, y + radius);
+    for (int i = 0; i < n; ++i) {
+        a2.plot(out);
+        b2.plot(out);
+        if (step[i] & 0x10) {
+            a2.down();
+            b2.up();
+        }
+        if (step[i] & 0x01) {
+            a2.left();
+            b2.left();
+        }
+    }
+    a2.plot(out);
+    b2.plot(out);
+    // The leftmost point, which the left walkers step over when they end a row apart.
+    if (a2.y != b2.y) {
+        Walker leftmost = a2;
+        leftmost.down();
+        leftmost.plot(out);
+    }
+}
