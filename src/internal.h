@@ -121,18 +121,16 @@ public:
         pc::video_write(offset, color_);
     }
 
-    // `count` pixels of one row, the first in plane `plane` at `offset`: the planes the
-    // rotating mask visits, gathered group by group.
+    // `count` pixels of one row from `offset`, the first in plane `plane`: the mask,
+    // its plane bit doubled (11h, 22h, 44h, 88h), rotates left a pixel and brings the
+    // next offset when it comes back to 11h. A pixel a write, as the rows go.
     void run(uint16_t offset, unsigned plane, int count) {
-        if (count <= 0) return;
-        if (plane + unsigned(count) <= 4) {
-            put(offset, uint8_t(((1u << count) - 1) << plane));
-            return;
+        uint8_t mask = uint8_t(0x11u << plane);
+        for (int i = 0; i < count; ++i) {
+            put(offset, mask);
+            mask = rotate_left(mask);
+            if (mask == 0x11) ++offset;
         }
-        put(offset++, uint8_t((0x0Fu << plane) & 0x0F));
-        count -= int(4 - plane);
-        for (; count >= 4; count -= 4) put(offset++, 0x0F);
-        if (count) put(offset, uint8_t((1u << count) - 1));
     }
 
 private:

@@ -163,16 +163,14 @@ TEST_F(DrawTest, OffPageEndpointsAreMovedOntoThePageWithErrorTwo) {
     EXPECT_EQ(lit(), model_line(0, 0, 319, 239));
 }
 
-TEST_F(DrawTest, LinesWriteMapMaskOncePerChangeOfPlanes) {
-    // A horizontal line: one memory write per 4-pixel group, Map Mask only where the
-    // planes written change (the partial groups at the ends, the full ones between).
-    for (auto [x1, x2] : {std::pair{0, 319}, {3, 200}, {5, 6}, {1, 2}, {100, 103}}) {
+TEST_F(DrawTest, LinesWriteEveryPixelAndMapMaskOncePerChangeOfPlane) {
+    // Along a row the plane changes with every pixel: a write of each, and a Map Mask
+    // write for each (one for a single pixel).
+    for (auto [x1, x2] : {std::pair{0, 319}, {3, 200}, {5, 6}, {1, 2}, {100, 103}, {7, 7}}) {
         const int n = x2 - x1 + 1;
         const auto t = traced([&] { line(std::int16_t(x1), 50, std::int16_t(x2), 50, 9); });
-        const int groups = x2 / 4 - x1 / 4 + 1;
-        EXPECT_EQ(memory_writes(t), groups) << x1 << "-" << x2;
-        EXPECT_LE(map_mask_writes(t), std::min(groups, 3)) << x1 << "-" << x2;
-        EXPECT_LE(map_mask_writes(t), n / 4 + 2);
+        EXPECT_EQ(memory_writes(t), n) << x1 << "-" << x2;
+        EXPECT_EQ(map_mask_writes(t), n) << x1 << "-" << x2;
     }
     EXPECT_EQ(lit(), unite({row(50, 0, 319)}));
     // A vertical line stays in one plane: one Map Mask write for all its pixels.
@@ -183,10 +181,16 @@ TEST_F(DrawTest, LinesWriteMapMaskOncePerChangeOfPlanes) {
     t = traced([] { line(40, 0, 50, 200, 9); });
     EXPECT_EQ(memory_writes(t), 201);
     EXPECT_EQ(map_mask_writes(t), 11);
-    // A diagonal writes every pixel on its own.
+    // A diagonal changes plane at every pixel.
     t = traced([] { line(0, 0, 99, 99, 9); });
     EXPECT_EQ(memory_writes(t), 100);
     EXPECT_EQ(map_mask_writes(t), 100);
+    // The mask carries its plane bit in both halves and rotates right going left.
+    t = traced([] { line(6, 10, 3, 11, 9); });
+    std::vector<std::uint32_t> masks;
+    for (const auto& e : t)
+        if (e.kind == pc::TraceEntry::Kind::out8 && e.address == 0x3C5) masks.push_back(e.value);
+    EXPECT_EQ(masks, (std::vector<std::uint32_t>{0x88, 0x11, 0x22, 0x44}));  // from (3, 11) rightwards
 }
 
 TEST_F(DrawTest, RectanglesOutlineInclusiveAndFillExclusive) {
@@ -239,10 +243,19 @@ TEST_F(DrawTest, RectanglesOutlineInclusiveAndFillExclusive) {
     }
 }
 
-TEST_F(DrawTest, FilledRectanglesWriteEachGroupOnce) {
+TEST_F(DrawTest, FilledRectanglesWriteEveryPixelWithItsPlaneBit) {
     const auto t = traced([] { _rectangle(5, 10, 103, 30, 4); });  // 98 columns, 20 rows
-    EXPECT_EQ(memory_writes(t), 20 * (102 / 4 - 5 / 4 + 1));
-    EXPECT_LE(map_mask_writes(t), 20 * 3);
+    EXPECT_EQ(memory_writes(t), 98 * 20);
+    EXPECT_EQ(map_mask_writes(t), 98 * 20);
+    // Map Mask is selected once; the bits go through the data port, 1 << (x mod 4).
+    std::vector<std::uint32_t> first;
+    int index_writes = 0;
+    for (const auto& e : t) {
+        if (e.kind == pc::TraceEntry::Kind::out8 && e.address == 0x3C4) ++index_writes;
+        if (e.kind == pc::TraceEntry::Kind::out8 && e.address == 0x3C5 && first.size() < 6) first.push_back(e.value);
+    }
+    EXPECT_EQ(index_writes, 1);
+    EXPECT_EQ(first, (std::vector<std::uint32_t>{2, 4, 8, 1, 2, 4}));
     EXPECT_EQ(count_not(0, 0), 98 * 20);
     EXPECT_EQ(count_not(1, 0), 0);
 }

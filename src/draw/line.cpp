@@ -4,9 +4,9 @@
 //
 // The walk keeps the pixel's offset and the rotating plane mask and steps them: x + 1
 // rotates the mask left (the offset advancing when it comes back to 11h), x - 1 rotates
-// it right (the offset dropping when it reaches 88h), y +- 1 adds +-80. Along a row the
-// pixels of one 4-pixel group are gathered and written together, so a horizontal line
-// costs one memory write per group and a Map Mask write only where the planes change.
+// it right (the offset dropping when it reaches 88h), y +- 1 adds +-80. Every pixel is
+// one memory write; Map Mask is written only where the plane changes, so a vertical
+// line sets it once.
 #include "internal.h"
 
 namespace {
@@ -29,32 +29,23 @@ void vertical(PlaneWriter& out, int x, int y, int dy) {
 }
 
 // From the left endpoint (x, y): x steps every pixel, y by `row_step` (+-80) when the
-// error says so. Pixels of one group on one row are written together.
+// error says so.
 void x_major(PlaneWriter& out, int x, int y, int dx, int dy, int row_step) {
     uint16_t offset = gw::wide_offset(x, y);
     uint8_t mask = gw::plane_mask(x);
-    uint8_t gathered = 0;
     int e = dx - 2 * dy;
     const int down = 2 * dy, up = 2 * dx - 2 * dy;
     for (int i = 0; i <= dx; ++i) {
-        gathered |= mask & 0x0F;
+        out.put(offset, mask);
         mask = gw::rotate_left(mask);
-        const bool next_group = mask == 0x11;
+        if (mask == 0x11) offset = uint16_t(offset + 1);
         if (e >= 0) {
             e -= down;
-            if (next_group) {
-                out.put(offset, gathered);
-                gathered = 0;
-                offset = uint16_t(offset + 1);
-            }
         } else {
             e += up;
-            out.put(offset, gathered);
-            gathered = 0;
-            offset = uint16_t(offset + row_step + (next_group ? 1 : 0));
+            offset = uint16_t(offset + row_step);
         }
     }
-    if (gathered) out.put(offset, gathered);
 }
 
 // From the top endpoint (x, y): y steps every pixel, x by `s` (+-1) when the error says so.

@@ -4,14 +4,27 @@
 // offset; rows are 80 bytes apart.
 #include "internal.h"
 
+// Sequencer index 2 is selected once; then per pixel the plane bit 1 << (x mod 4) goes
+// to the data port and the byte is written, the bit shifting left and, when it leaves
+// the four plane bits, starting again at 1 with the offset advanced.
 extern "C" void _rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const int width = x2 - x1, height = y2 - y1;
     if (height <= 0 || width <= 0) return;
-    gw::PlaneWriter out(color);
-    uint16_t offset = gw::wide_offset(x1, y1);
-    const unsigned plane = unsigned(x1 & 3);
-    for (int row = 0; row < height; ++row) {
-        out.run(offset, plane, width);
-        offset = uint16_t(offset + 80);
+    pc::outp(gw::kSeqIndex, gw::kMapMask);
+    uint16_t row = gw::wide_offset(x1, y1);
+    const uint8_t first = uint8_t(1u << (x1 & 3));
+    for (int r = 0; r < height; ++r) {
+        uint16_t offset = row;
+        uint8_t bit = first;
+        for (int i = 0; i < width; ++i) {
+            pc::outp(gw::kSeqData, bit);
+            pc::video_write(offset, color);
+            bit = uint8_t(bit << 1);
+            if (bit == 0x10) {
+                bit = 1;
+                ++offset;
+            }
+        }
+        row = uint16_t(row + 80);
     }
 }
