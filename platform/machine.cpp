@@ -365,7 +365,7 @@ void reach_deadline() { Machine::current().reach_deadline(); }
 
 void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count) {
     while (count > 0) {
-        if (!hot.fast_mem || hot.gc[8] != 0) {
+        if (!hot.fast_mem || hot.bit_mask != 0) {
             // Anything but a plain latch copy goes one byte at a time, as the string
             // instruction does.
             const std::uint8_t v = pc::video_read(src++);
@@ -414,7 +414,7 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         // access that meets it; and so does every group outside a plain latch copy
         // through Map Mask.
         std::uint64_t n = 0;
-        if (hot.fast_io && hot.fast_mem && hot.gc[8] == 0 && hot.seq_index == 2 && hot.deadline > hot.now)
+        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > hot.now)
             n = std::min<std::uint64_t>(count, (hot.deadline - hot.now - 1) / group);
         if (n == 0) {
             pc::outp(0x3C5, *masks++);
@@ -500,7 +500,7 @@ std::uint8_t video_read_slow(std::uint16_t offset) {
     spend(hot.cost_vmem);
     if (hot.fast_mem) {
         hot.latch = hot.vram[offset];
-        return static_cast<std::uint8_t>(hot.latch >> ((hot.gc[4] & 3) * 8));
+        return static_cast<std::uint8_t>(hot.latch >> (hot.read_map * 8));
     }
     return vmem_read_slow(offset);
 }

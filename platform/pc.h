@@ -42,7 +42,7 @@ inline void outp(std::uint16_t port, std::uint8_t value) {
 inline void outpw(std::uint16_t port, std::uint16_t value) {
     using namespace detail;
     if (hot.fast_io) {
-        const std::uint8_t index = value & 0xFF, data = value >> 8;
+        const std::uint32_t index = value & 0xFFu, data = std::uint32_t(value) >> 8;
         if (port == 0x3C4 && index == 2) {
             hot.now += hot.cost_io;
             hot.seq_index = 2;
@@ -52,7 +52,7 @@ inline void outpw(std::uint16_t port, std::uint16_t value) {
             hot.now += hot.cost_io;
             hot.gc_index = index;
             if (index == 8) return set_bit_mask(data);
-            hot.gc[4] = data & 3;
+            hot.read_map = data & 3;
             return;
         }
     }
@@ -75,7 +75,7 @@ inline std::uint8_t video_read(std::uint16_t offset) {
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         hot.latch = hot.vram[offset];
-        return static_cast<std::uint8_t>(hot.latch >> ((hot.gc[4] & 3) * 8));
+        return static_cast<std::uint8_t>(hot.latch >> (hot.read_map * 8));
     }
     return video_read_slow(offset);
 }

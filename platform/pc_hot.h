@@ -19,10 +19,23 @@ struct Hot {
     std::uint32_t* vram = nullptr;
     std::uint32_t latch = 0;
 
-    std::uint8_t seq_index = 0;   // 3C4h
-    std::uint8_t gc_index = 0;    // 3CEh
+    // The registers the pixel routines keep rewriting, each in a 32-bit field: a byte
+    // store may alias anything, and would make the compiler reload the clock after it.
+    std::uint32_t seq_index = 0;  // 3C4h
+    std::uint32_t gc_index = 0;   // 3CEh
+    std::uint32_t map_mask = 0;   // Sequencer 2, four bits
+    std::uint32_t read_map = 0;   // Graphics Controller 4, two bits
+    std::uint32_t bit_mask = 0;   // Graphics Controller 8
+    // The other registers. Entries 2 (Sequencer) and 4 and 8 (Graphics Controller) are
+    // not kept here but in the fields above; seq_reg and gc_reg read either.
     std::uint8_t seq[8] = {};     // Sequencer registers 0-4 (5-7 unused)
     std::uint8_t gc[16] = {};     // Graphics Controller registers 0-8
+
+    std::uint8_t seq_reg(int i) const { return (i & 7) == 2 ? std::uint8_t(map_mask) : seq[i & 7]; }
+    std::uint8_t gc_reg(int i) const {
+        i &= 15;
+        return i == 4 ? std::uint8_t(read_map) : i == 8 ? std::uint8_t(bit_mask) : gc[i];
+    }
 
     // Derived from the registers above whenever they change.
     std::uint32_t map_mask32 = 0;   // lane p all ones when Map Mask bit p is set
@@ -46,11 +59,12 @@ struct Hot {
 
 extern Hot hot;
 
-// Off the short paths. Marked cold so that the pixel routines keep their fast paths
-// free of the registers a call would need.
+// Off the short paths. The deadline and the slow window accesses are rare and marked
+// cold; the port paths are not, since routines write index ports on every call and a
+// call to a cold function would make the whole routine look cold to the compiler.
 [[gnu::cold]] void reach_deadline();
-[[gnu::cold]] void io_write8(std::uint16_t port, std::uint8_t value);
-[[gnu::cold]] void io_write16(std::uint16_t port, std::uint16_t value);
+void io_write8(std::uint16_t port, std::uint8_t value);
+void io_write16(std::uint16_t port, std::uint16_t value);
 std::uint8_t io_read8(std::uint16_t port);
 void vmem_write_slow(std::uint16_t offset, std::uint8_t value);
 std::uint8_t vmem_read_slow(std::uint16_t offset);
@@ -85,14 +99,15 @@ inline void spend(std::uint32_t ns) {
         reach_deadline();
 }
 
-inline void set_map_mask(std::uint8_t v) {
+inline void set_map_mask(std::uint32_t v) {
     v &= 0x0F;  // the register has four bits; the upper half of 11h..88h falls away
-    hot.seq[2] = v;
-    hot.map_mask32 = expand_planes(v);
+    hot.map_mask = v;
+    hot.map_mask32 = kPlaneLanes[v];
 }
 
-inline void set_bit_mask(std::uint8_t v) {
-    hot.gc[8] = v;
+inline void set_bit_mask(std::uint32_t v) {
+    v &= 0xFF;
+    hot.bit_mask = v;
     hot.bit_mask32 = v * 0x01010101u;
 }
 

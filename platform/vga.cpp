@@ -121,8 +121,8 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
         case 0x3C0: return attr_index_;
         case 0x3C1: return attr_[attr_index_ & 0x1F];
         case 0x3C2: return 0x10;  // Input Status 0: switch sense
-        case 0x3C4: return hot.seq_index;
-        case 0x3C5: return hot.seq[hot.seq_index & 7];
+        case 0x3C4: return std::uint8_t(hot.seq_index);
+        case 0x3C5: return hot.seq_reg(int(hot.seq_index));
         case 0x3C6: return pel_mask_;
         case 0x3C7: return dac_reading_ ? 0x03 : 0x00;
         case 0x3C8: return dac_write_index_;
@@ -136,8 +136,8 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
         }
         case 0x3CA: return feature_;
         case 0x3CC: return misc_;
-        case 0x3CE: return hot.gc_index;
-        case 0x3CF: return hot.gc[hot.gc_index & 0x0F];
+        case 0x3CE: return std::uint8_t(hot.gc_index);
+        case 0x3CF: return hot.gc_reg(int(hot.gc_index));
         default: return 0xFF;  // an empty bus reads high
     }
 }
@@ -163,7 +163,7 @@ void Vga::write_gc(std::uint8_t value) {
     if (i > 8) return;
     switch (i) {
         case 8: detail::set_bit_mask(value); return;
-        case 4: hot.gc[4] = value & 3; return;
+        case 4: hot.read_map = value & 3u; return;
         default:
             hot.gc[i] = value;
             detail::derive_fast_state();
@@ -231,7 +231,7 @@ std::uint32_t Vga::latch_result(std::uint8_t value) const {
         case 1: return hot.latch;
         case 2: return (alu(expand_planes(value & 0x0F)) & bm) | (hot.latch & ~bm);
         default: {
-            const std::uint32_t m = (rotate(value) & hot.gc[8]) * 0x01010101u;
+            const std::uint32_t m = (rotate(value) & hot.bit_mask) * 0x01010101u;
             return (alu(expand_planes(hot.gc[0] & 0x0F)) & m) | (hot.latch & ~m);
         }
     }
@@ -253,12 +253,12 @@ void Vga::write_window(std::uint16_t address, std::uint8_t value) {
 
 std::uint8_t Vga::read_window(std::uint16_t address) {
     std::uint16_t offset = address;
-    int plane = hot.gc[4] & 3;
+    int plane = int(hot.read_map);
     if (hot.seq[4] & 0x08) {
         plane = address & 3;
         offset = address & 0xFFFC;
     } else if (!(hot.seq[4] & 0x04)) {
-        plane = (address & 1) | (hot.gc[4] & 2);
+        plane = (address & 1) | int(hot.read_map & 2);
         offset = address & 0xFFFE;
     }
     hot.latch = vram_[offset];
@@ -501,6 +501,7 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
     std::memset(hot.gc, 0, sizeof hot.gc);
     for (int i = 0; i < 9; ++i) hot.gc[i] = m.gc[i];
     detail::set_bit_mask(m.gc[8]);
+    hot.read_map = m.gc[4] & 3u;
     attr_.fill(0);
     for (int i = 0; i < 21; ++i) attr_[i] = m.attr[i];
     attr_index_ = 0x20;  // palette address source: the display is on

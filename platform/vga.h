@@ -90,8 +90,8 @@ public:
     // ---- inspection
     std::uint8_t plane_byte(int plane, std::uint16_t offset) const;
     std::uint32_t plane_word(std::uint16_t offset) const { return vram_[offset]; }
-    std::uint8_t seq(int i) const { return detail::hot.seq[i & 7]; }
-    std::uint8_t gc(int i) const { return detail::hot.gc[i & 15]; }
+    std::uint8_t seq(int i) const { return detail::hot.seq_reg(i); }
+    std::uint8_t gc(int i) const { return detail::hot.gc_reg(i); }
     std::uint8_t crtc(int i) const { return crtc_[i & 31]; }
     std::uint8_t attr(int i) const { return attr_[i & 31]; }
     std::uint8_t misc() const { return misc_; }
