@@ -74,6 +74,8 @@ int run(int argc, char** argv, int (*program)()) {
 
 }  // namespace gw::host
 
+extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bios_key_waiting(); }
+
 extern "C" void gw_checkpoint(const char* name) {
     using namespace gw::host;
     if (!g_front_end || !pc::Machine::exists()) return;

@@ -220,6 +220,10 @@ void play_sound(uint16_t frequency, uint16_t ticks);
  * the pages, the palette and the state to DIR/NN-NAME/. Without it, does nothing. */
 void gw_checkpoint(const char* name);
 
+/* Is a key waiting in the keyboard buffer? Does not wait and does not take the key:
+ * it stays in the buffer. */
+int16_t gw_key_waiting(void);
+
 /* The program's own entry point, called by the start-up. */
 int gw_main(void);
 

@@ -1,0 +1,365 @@
+// The demonstration as a whole: one headless run with dumps after every screen, and
+// the state and pictures each screen must leave behind.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "rom_tables.h"
+
+namespace gwtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+Run run_demo(const std::string& args, const fs::path& cwd) {
+    Run r;
+    const std::string cmd = "cd '" + cwd.string() + "' && " + GW_DEMO_PATH + " " + args + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
+    const int s = pclose(f);
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
+
+using Page = std::vector<std::uint8_t>;  // 320 x 240 indices
+
+Page read_page(const fs::path& path) {
+    Page page;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return page;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return Page{};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 240 &&
+        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+        page.resize(320 * 240);
+        for (int y = 0; y < 240; ++y) png_read_row(png, page.data() + 320 * y, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return page;
+}
+
+struct Checkpoint {
+    std::string name;
+    fs::path dir;
+    std::string state;
+    std::vector<std::array<int, 3>> palette;
+    std::array<Page, 3> pages;
+
+    // The first number after "key": in the state (keys are unique enough here).
+    long number(const std::string& key, const std::string& after = "") const {
+        std::size_t from = after.empty() ? 0 : state.find("\"" + after + "\"");
+        if (from == std::string::npos) return -999;
+        std::smatch m;
+        const std::string rest = state.substr(from);
+        if (!std::regex_search(rest, m, std::regex("\"" + key + "\":\\s*(-?[0-9]+)"))) return -999;
+        return std::stol(m[1]);
+    }
+    int px(int page, int x, int y) const { return pages[page][std::size_t(y) * 320 + x]; }
+};
+
+std::vector<Checkpoint> read_dump(const fs::path& dir) {
+    std::vector<fs::path> folders;
+    for (const auto& e : fs::directory_iterator(dir)) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    std::vector<Checkpoint> out;
+    for (const auto& f : folders) {
+        Checkpoint c;
+        c.dir = f;
+        c.name = f.filename().string().substr(3);
+        c.state = slurp(f / "state.json");
+        std::istringstream pal(slurp(f / "palette.txt"));
+        for (int i, r, g, b; pal >> i >> r >> g >> b;) c.palette.push_back({r, g, b});
+        for (int p = 0; p < 3; ++p) c.pages[p] = read_page(f / ("page" + std::to_string(p) + ".png"));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<std::array<int, 3>> startup_palette() {
+    std::vector<std::array<int, 3>> p;
+    for (int i = 0; i < 256; ++i)
+        p.push_back({pc::rom::startup_palette[3 * i], pc::rom::startup_palette[3 * i + 1], pc::rom::startup_palette[3 * i + 2]});
+    return p;
+}
+
+// The picture's own palette, as the PCX file holds it (each byte divided by 4).
+std::vector<std::array<int, 3>> pcx_palette(const fs::path& file) {
+    const std::string s = slurp(file);
+    std::vector<std::array<int, 3>> p;
+    if (s.size() < 769 || static_cast<unsigned char>(s[s.size() - 769]) != 0x0C) return p;
+    for (int i = 0; i < 256; ++i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(s.data() + s.size() - 768 + 3 * i);
+        p.push_back({b[0] / 4, b[1] / 4, b[2] / 4});
+    }
+    return p;
+}
+
+const fs::path kDemoDir = fs::path(GW_SOURCE_DIR) / "demo";
+
+class DemoRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new fs::path(fs::temp_directory_path() / ("glimwave-demo-" + std::to_string(getpid())));
+        fs::remove_all(*dir_);
+        fs::create_directories(*dir_);
+        const Run r = run_demo("--headless --dump " + (*dir_ / "a").string(), kDemoDir);
+        status_ = r.status;
+        out_ = new std::string(r.out);
+        cps_ = new std::vector<Checkpoint>(read_dump(*dir_ / "a"));
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete dir_;
+        delete out_;
+        delete cps_;
+    }
+    const Checkpoint& after(const std::string& name) {
+        for (const auto& c : *cps_)
+            if (c.name == name) return c;
+        ADD_FAILURE() << "no checkpoint " << name;
+        static Checkpoint none;
+        return none;
+    }
+    static fs::path* dir_;
+    static int status_;
+    static std::string* out_;
+    static std::vector<Checkpoint>* cps_;
+};
+
+fs::path* DemoRun::dir_;
+int DemoRun::status_;
+std::string* DemoRun::out_;
+std::vector<Checkpoint>* DemoRun::cps_;
+
+TEST_F(DemoRun, RunsThroughAllThirteenScreensToTheFarewell) {
+    EXPECT_EQ(status_, 0) << *out_;
+    std::vector<std::string> names;
+    for (const auto& c : *cps_) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"welcome", "mode_info", "drawing", "sound_generate", "animate",
+                                               "palette", "character", "font", "mouse_support", "pcx_demo",
+                                               "fx", "lib_info", "order_info", "exit"}));
+    EXPECT_NE(out_->find("Thank you for watching"), std::string::npos);
+    for (const auto& c : *cps_) ASSERT_EQ(c.pages[0].size(), 320u * 240) << c.name;
+}
+
+TEST_F(DemoRun, EachScreenLeavesTheStateTheNextOneReliesOn) {
+    struct Row {
+        const char* screen;
+        int display, draw, trans_on, trans_color, font;
+        char palette;  // 's' start-up, '4' start-up with entry 4 grey, 'p' the picture's
+    };
+    const Row table[] = {
+        {"welcome", 0, 0, 1, 0, 0, '4'},       {"mode_info", 0, 0, 1, 0, 0, '4'},
+        {"drawing", 0, 0, 1, 0, 0, '4'},       {"sound_generate", 1, 0, 1, 0, 0, '4'},
+        {"animate", 0, 0, 1, 0, 1, '4'},       {"palette", 0, 0, 1, 0, 1, 's'},
+        {"character", 0, 1, 1, 0, 1, 's'},     {"font", 0, 0, 1, 0, 1, 's'},
+        {"mouse_support", 0, 0, 1, 0, 0, 'p'}, {"pcx_demo", 0, 0, 0, 15, 0, 'p'},
+        {"fx", 1, 1, 0, 15, 0, 's'},           {"lib_info", 0, 0, 0, 15, 1, 's'},
+        {"order_info", 0, 0, 0, 15, 1, 's'},
+    };
+    auto grey4 = startup_palette();
+    grey4[4] = {31, 31, 31};
+    const auto picture = pcx_palette(kDemoDir / "GW_DEMO.PCX");
+    ASSERT_EQ(picture.size(), 256u);
+    for (const Row& r : table) {
+        const Checkpoint& c = after(r.screen);
+        SCOPED_TRACE(r.screen);
+        EXPECT_EQ(c.number("page", "display"), r.display);
+        EXPECT_EQ(c.number("draw_page"), r.draw);
+        EXPECT_EQ(c.number("on", "transparency"), r.trans_on);
+        EXPECT_EQ(c.number("color", "transparency"), r.trans_color);
+        EXPECT_EQ(c.number("number", "font"), r.font);
+        EXPECT_EQ(c.number("direction"), 0);
+        EXPECT_EQ(c.number("xmagnify"), 1);
+        EXPECT_EQ(c.number("ymagnify"), 1);
+        EXPECT_EQ(c.number("image_space_next"), 0xE100);
+        const auto& expect = r.palette == 's' ? startup_palette() : r.palette == '4' ? grey4 : picture;
+        EXPECT_TRUE(c.palette == expect);
+    }
+}
+
+TEST_F(DemoRun, TheCaptionCollapsesIntoTheCentreLine) {
+    const Checkpoint& c = after("welcome");
+    int lit = 0;
+    for (int y = 98; y <= 114; ++y)
+        for (int x = 60; x <= 260; ++x) lit += c.px(0, x, y) != 0;
+    EXPECT_EQ(lit, 0);
+    // Row 115, the caption's last glyph row, was not moved: letters remain there.
+    int row115 = 0;
+    for (int x = 60; x <= 260; ++x) row115 += c.px(0, x, 115) != 0;
+    EXPECT_GT(row115, 0);
+}
+
+TEST_F(DemoRun, TheFillFloodsTheFrameAroundTheRectangle) {
+    const Checkpoint& c = after("drawing");
+    EXPECT_EQ(c.px(0, 5, 5), 9);      // outside the rectangle, above the line
+    EXPECT_EQ(c.px(0, 160, 82), 9);   // where the fill started
+    EXPECT_EQ(c.px(0, 300, 84), 9);
+    EXPECT_EQ(c.px(0, 100, 86), 15);  // the line
+    EXPECT_EQ(c.px(0, 30, 50), 15);   // the rectangle
+    EXPECT_EQ(c.px(0, 35, 70), 0);    // inside it: untouched
+    EXPECT_NE(c.px(0, 5, 100), 9);    // below the line: untouched
+}
+
+TEST_F(DemoRun, TheSweepLeavesBothPagesBlack) {
+    const Checkpoint& c = after("sound_generate");
+    for (int p : {0, 1}) {
+        int lit = 0;
+        for (auto v : c.pages[p]) lit += v != 0;
+        EXPECT_EQ(lit, 0) << "page " << p;
+    }
+}
+
+// Set pixels of `text` in the 8 x 8 ROM font.
+int glyph_pixels(const char* text) {
+    int n = 0;
+    for (const char* s = text; *s; ++s)
+        for (int r = 0; r < 8; ++r) n += __builtin_popcount(pc::rom::font_8x8[std::uint8_t(*s) * 8 + r]);
+    return n;
+}
+
+TEST_F(DemoRun, TheAnimationLeavesNoTrail) {
+    const Checkpoint& c = after("animate");
+    EXPECT_EQ(c.pages[0], c.pages[1]);
+    // What is lit is the caption and at most five words, nothing more.
+    int lit = 0;
+    for (auto v : c.pages[0]) lit += v != 0;
+    const int caption = glyph_pixels("GLIMWAVE PROVIDES FAST, FLICKER-FREE");
+    EXPECT_GE(lit, caption);
+    EXPECT_LE(lit, caption + 5 * glyph_pixels("ANIMATION"));
+    for (int x = 0; x < 320; ++x)
+        for (int y : {0, 49, 58, 69}) ASSERT_EQ(c.px(0, x, y), 0) << x << "," << y;
+}
+
+TEST_F(DemoRun, TheLetterStandsStampedOnBothPagesAndTheLinesHaveGone) {
+    const Checkpoint& c = after("character");
+    int black = 0;
+    for (int y = 139; y <= 151; ++y)
+        for (int x = 190; x <= 201; ++x) {
+            EXPECT_EQ(c.px(0, x, y), c.px(1, x, y)) << x << "," << y;
+            black += c.px(0, x, y) == 0;
+        }
+    EXPECT_GT(black, 10);  // the "A"
+    for (int p : {0, 1})
+        for (int y = 45; y <= 75; ++y)
+            for (int x = 0; x < 320; ++x) ASSERT_EQ(c.px(p, x, y), 15) << p << ": " << x << "," << y;
+    // Page 2 holds a white page.
+    for (auto v : c.pages[2]) ASSERT_EQ(v, 15);
+}
+
+TEST_F(DemoRun, TheMouseFilledItsTwoCells) {
+    const Checkpoint& c = after("mouse_support");
+    for (int y = 115; y < 120; ++y)
+        for (int x : {100, 104, 135, 139}) EXPECT_EQ(c.px(0, x, y), 0) << x << "," << y;
+    EXPECT_EQ(c.px(0, 201, 143), 0);
+    EXPECT_EQ(c.px(0, 194, 143), 0);
+    EXPECT_EQ(c.px(0, 120, 117), 15);  // a cell the pointer passed over is still white
+}
+
+TEST_F(DemoRun, TheCaptionsLeaveNoTraceOnTheCleanPages) {
+    const Checkpoint& c = after("pcx_demo");
+    EXPECT_EQ(c.pages[1], c.pages[2]);
+    EXPECT_NE(c.pages[0], c.pages[1]);
+    // Outside the captions' final places, page 0 is the picture too.
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool captions = x >= 20 && x < 20 + 4 * 62 && ((y >= 102 && y < 119) || (y >= 122 && y < 139));
+            if (!captions) ASSERT_EQ(c.px(0, x, y), c.px(2, x, y)) << x << "," << y;
+        }
+}
+
+TEST_F(DemoRun, TheEffectsEndOnABlackPageWithTheStartUpColours) {
+    const Checkpoint& c = after("fx");
+    for (auto v : c.pages[1]) ASSERT_EQ(v, 0);
+    EXPECT_TRUE(c.palette == startup_palette());
+    const Checkpoint& info = after("lib_info");
+    for (auto v : info.pages[0]) ASSERT_EQ(v, 0);
+}
+
+TEST(DemoRuns, RepeatExactly) {
+    const fs::path d = fs::temp_directory_path() / ("glimwave-demo-twice-" + std::to_string(getpid()));
+    fs::remove_all(d);
+    for (const char* name : {"a", "b"})
+        ASSERT_EQ(run_demo("--headless --dump " + (d / name).string(), kDemoDir).status, 0);
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(d / "a")) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        EXPECT_EQ(slurp(e.path()), slurp(d / "b" / fs::relative(e.path(), d / "a"))) << e.path();
+    }
+    EXPECT_EQ(files, 14u * 5);
+    fs::remove_all(d);
+}
+
+TEST(DemoRuns, WithoutItsPicturesStillReachesTheFarewell) {
+    const fs::path empty = fs::temp_directory_path() / ("glimwave-demo-nopics-" + std::to_string(getpid()));
+    fs::create_directories(empty);
+    const Run r = run_demo("--headless --dump " + (empty / "d").string(), empty);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);
+    // The picture screens then show page 1 as the character screen left it: white.
+    const auto cps = read_dump(empty / "d");
+    for (const auto& c : cps)
+        if (c.name == "pcx_demo") EXPECT_EQ(c.px(2, 300, 10), 15);
+    fs::remove_all(empty);
+}
+
+// Seconds from the lib_info checkpoint to the order_info one, from their states.
+double ordering_screen_seconds(const std::vector<Checkpoint>& cps) {
+    double a = -1, b = -1;
+    for (const auto& c : cps) {
+        std::smatch m;
+        if (!std::regex_search(c.state, m, std::regex("\"time_s\":\\s*([0-9.]+)"))) continue;
+        if (c.name == "lib_info") a = std::stod(m[1]);
+        if (c.name == "order_info") b = std::stod(m[1]);
+    }
+    return b - a;
+}
+
+TEST(DemoRuns, AKeyPressedEarlyEndsTheOrderingScreenAtOnce) {
+    const fs::path d = fs::temp_directory_path() / ("glimwave-demo-key-" + std::to_string(getpid()));
+    fs::remove_all(d);
+    ASSERT_EQ(run_demo("--headless --key-at 2 --dump " + (d / "early").string(), kDemoDir).status, 0);
+    ASSERT_EQ(run_demo("--headless --dump " + (d / "late").string(), kDemoDir).status, 0);
+    const double early = ordering_screen_seconds(read_dump(d / "early"));
+    const double late = ordering_screen_seconds(read_dump(d / "late"));
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, 1.0);   // texts, then straight into the fade
+    EXPECT_GT(late, 3.0);    // three seconds of waiting before the automatic key
+    fs::remove_all(d);
+}
+
+}  // namespace
+}  // namespace gwtest
