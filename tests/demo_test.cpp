@@ -27,13 +27,13 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-struct Run {
+struct DemoProcess {
     int status = -1;
     std::string out;
 };
 
-Run run_demo(const std::string& args, const fs::path& cwd) {
-    Run r;
+DemoProcess run_demo(const std::string& args, const fs::path& cwd) {
+    DemoProcess r;
     const std::string cmd = "cd '" + cwd.string() + "' && " + GW_DEMO_PATH + " " + args + " 2>&1";
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return r;
@@ -134,7 +134,7 @@ protected:
         dir_ = new fs::path(fs::temp_directory_path() / ("glimwave-demo-" + std::to_string(getpid())));
         fs::remove_all(*dir_);
         fs::create_directories(*dir_);
-        const Run r = run_demo("--headless --dump " + (*dir_ / "a").string(), kDemoDir);
+        const DemoProcess r = run_demo("--headless --dump " + (*dir_ / "a").string(), kDemoDir);
         status_ = r.status;
         out_ = new std::string(r.out);
         cps_ = new std::vector<Checkpoint>(read_dump(*dir_ / "a"));
@@ -326,7 +326,7 @@ TEST(DemoRuns, RepeatExactly) {
 TEST(DemoRuns, WithoutItsPicturesStillReachesTheFarewell) {
     const fs::path empty = fs::temp_directory_path() / ("glimwave-demo-nopics-" + std::to_string(getpid()));
     fs::create_directories(empty);
-    const Run r = run_demo("--headless --dump " + (empty / "d").string(), empty);
+    const DemoProcess r = run_demo("--headless --dump " + (empty / "d").string(), empty);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);
     // The picture screens then show page 1 as the character screen left it: white.

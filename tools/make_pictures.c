@@ -165,17 +165,25 @@ static void lake(void) {
             if (d < 17) {
                 point((int16_t)x, (int16_t)y, (uint8_t)(SUN + SUN_N - 1 - (int)(d * 8 / 17)));
             } else if (d < 58) {
-                double t = (d - 17) / 41; /* 0 at the rim of the disc, 1 at the glow's edge */
-                if (t * t * 16 < bayer4[y & 3][x & 3] + 1 || t < 0.35)
-                    point((int16_t)x, (int16_t)y, (uint8_t)(SUN + (int)((1 - t) * (SUN_N - 10))));
+                /* 0 at the rim of the disc, 1 at the glow's edge: the glow's level falls
+                 * off smoothly, dithered between neighbouring shades, and near its edge
+                 * it thins out into the sky. */
+                double t = (d - 17) / 41, level = pow(1 - t, 1.4) * (SUN_N - 9);
+                int c = (int)level, b = bayer4[y & 3][x & 3];
+                if ((level - c) * 16 > b) c++;
+                if (t > 0.55 && (1 - t) / 0.45 * 16 <= b) continue;
+                point((int16_t)x, (int16_t)y, (uint8_t)(SUN + c));
             }
         }
 
     /* The far range, lit from behind: brighter on the slopes that face the sun. */
     for (x = 0; x < 320; x++) {
-        double top = far_ridge(x), slope = far_ridge(x + 1) - far_ridge(x - 1);
+        /* The slope over a few columns, so the light follows the mountain's form and
+         * not every wrinkle of its ridge. */
+        double top = far_ridge(x), slope = (far_ridge(x + 5) - far_ridge(x - 5)) / 5;
         for (y = (int)top; y < HORIZON; y++) {
-            double light = 0.55 + 0.9 * (x < SUN_X ? slope : -slope) - (y - top) / 90.0;
+            double light = 0.5 + 0.6 * (x < SUN_X ? slope : -slope) - (y - top) / 70.0 +
+                           0.25 * exp(-fabs(x - SUN_X) / 60.0);
             int c = FAR + (int)(light * (FAR_N - 1) + bayer4[y & 3][x & 3] / 16.0);
             if (c < FAR) c = FAR;
             if (c > FAR + FAR_N - 1) c = FAR + FAR_N - 1;
@@ -184,9 +192,9 @@ static void lake(void) {
     }
     /* The near hills. */
     for (x = 0; x < 320; x++) {
-        double top = near_ridge(x), slope = near_ridge(x + 1) - near_ridge(x - 1);
+        double top = near_ridge(x), slope = (near_ridge(x + 4) - near_ridge(x - 4)) / 4;
         for (y = (int)top; y < HORIZON; y++) {
-            double light = 0.45 + 0.8 * (x < SUN_X ? slope : -slope) - (y - top) / 40.0;
+            double light = 0.45 + 0.6 * (x < SUN_X ? slope : -slope) - (y - top) / 40.0;
             int c = NEAR + (int)(light * (NEAR_N - 1) + bayer4[y & 3][x & 3] / 16.0);
             if (c < NEAR) c = NEAR;
             if (c > NEAR + NEAR_N - 1) c = NEAR + NEAR_N - 1;
