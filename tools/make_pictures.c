@@ -51,15 +51,20 @@ static const int bayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {
 
 /* ------------------------------------------------------------ the lake at sunset */
 
+/* The demonstration draws over this picture in colours 14 (captions, over shadows of
+ * colour 0) and 128 (a title), in the picture's own palette; those entries are kept
+ * for it, and the scene's ramps go around them. */
 enum {
-    SKY = 1, SKY_N = 80,        /* 1..80: indigo at the top to gold at the horizon */
-    SUN = 81, SUN_N = 32,       /* 81..112: glow to white-hot core */
-    FAR = 113, FAR_N = 32,      /* 113..144: the far range, hazy violet */
-    NEAR = 145, NEAR_N = 32,    /* 145..176: the near hills, dusk blue */
-    WATER = 177, WATER_N = 32,  /* 177..208: the sky in the water, darker */
-    GLINT = 209, GLINT_N = 16,  /* 209..224: the sun's path on the water */
-    TREE = 225, TREE_N = 16,    /* 225..240: pines and reeds */
-    STAR = 241, STAR_N = 15     /* 241..255: stars */
+    CAPTION = 14, WHITE = 15,   /* bright yellow, white */
+    SKY = 16, SKY_N = 80,       /* 16..95: indigo at the top to gold at the horizon */
+    SUN = 96, SUN_N = 32,       /* 96..127: glow to white-hot core */
+    TITLE = 128,                /* light gold */
+    FAR = 129, FAR_N = 32,      /* 129..160: the far range, hazy violet */
+    NEAR = 161, NEAR_N = 32,    /* 161..192: the near hills, dusk blue */
+    WATER = 193, WATER_N = 32,  /* 193..224: the sky in the water, darker */
+    GLINT = 225, GLINT_N = 16,  /* 225..240: the sun's path on the water */
+    TREE = 241, TREE_N = 8,     /* 241..248: pines and reeds */
+    STAR = 249, STAR_N = 7      /* 249..255: stars */
 };
 
 #define HORIZON 150
@@ -75,7 +80,11 @@ static void lake_palette(void) {
     static const double glint[][3] = {{48, 24, 8}, {63, 44, 14}, {63, 62, 44}};
     static const double tree[][3] = {{0, 1, 2}, {4, 8, 8}};
     static const double star[][3] = {{24, 24, 32}, {63, 63, 63}};
-    set_entry(0, 0, 0, 0);
+    int i;
+    for (i = 0; i < 16; i++) set_entry(i, 0, 0, 0);
+    set_entry(CAPTION, 63, 58, 16);
+    set_entry(WHITE, 63, 63, 63);
+    set_entry(TITLE, 63, 54, 32);
     ramp(SKY, SKY_N, sky, 6);
     ramp(SUN, SUN_N, sun, 4);
     ramp(FAR, FAR_N, far, 3);
@@ -146,13 +155,14 @@ static void lake(void) {
     for (i = 0; i < 140; i++) {
         int sx = rnd(320), sy = rnd(70);
         int bright = STAR + rnd(STAR_N) * (70 - sy) / 70;
+        if (bright > STAR + STAR_N - 2) bright = STAR + STAR_N - 2;
         if (sx > SUN_X - 70 && sx < SUN_X + 70 && sy > 40) continue; /* not in the glow */
         point((int16_t)sx, (int16_t)sy, (uint8_t)bright);
         if (i % 23 == 0) { /* a few bright ones, with a twinkle */
-            point((int16_t)(sx - 1), (int16_t)sy, STAR + 6);
-            point((int16_t)(sx + 1), (int16_t)sy, STAR + 6);
-            point((int16_t)sx, (int16_t)(sy - 1), STAR + 6);
-            point((int16_t)sx, (int16_t)(sy + 1), STAR + 6);
+            point((int16_t)(sx - 1), (int16_t)sy, STAR + 3);
+            point((int16_t)(sx + 1), (int16_t)sy, STAR + 3);
+            point((int16_t)sx, (int16_t)(sy - 1), STAR + 3);
+            point((int16_t)sx, (int16_t)(sy + 1), STAR + 3);
             point((int16_t)sx, (int16_t)sy, STAR + STAR_N - 1);
         }
     }
