@@ -3,7 +3,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bench_support.h"
 
@@ -206,14 +212,42 @@ int spawn_and_wait(const char* path, std::vector<const char*> args) {
     return status;
 }
 
-// The demonstration's whole run, headless, as a process; beside it, starting a
-// process that does nothing.
-void BM_DemoRunHeadless(benchmark::State& st) {
-    for (auto _ : st)
-        if (spawn_and_wait(GW_DEMO_PATH, {"--headless"}) != 0) st.SkipWithError("gw_demo failed");
-    st.counters["items"] = 1;
+// The virtual length of the demonstration's run, from the time its exit dump records.
+double demo_virtual_seconds() {
+    static double seconds = -1;
+    if (seconds >= 0) return seconds;
+    const std::string dir = "/tmp/glimwave-bench-dump-" + std::to_string(getpid());
+    const std::string cmd = "cd " GW_SOURCE_DIR "/demo && " GW_DEMO_PATH " --headless --dump " + dir +
+                            " >/dev/null && grep -h time_s " + dir + "/*-exit/state.json; rm -rf " + dir;
+    seconds = 0;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f)) {
+            const char* colon = std::strchr(line, ':');
+            if (colon) seconds = std::atof(colon + 1);
+        }
+        pclose(f);
+    }
+    return seconds;
 }
-BENCHMARK(BM_DemoRunHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The demonstration's whole run, headless, as a process (started where its pictures
+// are); beside it, starting a process that does nothing. "x_real_time" is how many
+// times faster than real time the run went.
+void BM_DemoRunHeadless(benchmark::State& st) {
+    const double virtual_s = demo_virtual_seconds();
+    if (chdir(GW_SOURCE_DIR "/demo") != 0) st.SkipWithError("no demo folder");
+    double wall = 0;
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (spawn_and_wait(GW_DEMO_PATH, {"--headless"}) != 0) st.SkipWithError("gw_demo failed");
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    st.counters["items"] = 1;
+    st.counters["virtual_s"] = virtual_s;
+    if (wall > 0) st.counters["x_real_time"] = virtual_s * double(st.iterations()) / wall;
+}
+BENCHMARK(BM_DemoRunHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_EmptyProcess(benchmark::State& st) {
     for (auto _ : st) spawn_and_wait("/bin/true", {});
