@@ -25,6 +25,11 @@ struct Options {
     std::string audio_path;
     std::vector<std::uint64_t> keys_at_ns;
     std::string dump_dir;
+    // The window, and a video of the run.
+    int scale = 3;                   // the window opens at 320 x 240 times this
+    bool fullscreen = false;
+    std::string record_path;         // MP4 with sound, or GIF when it ends in .gif
+    std::string contact_sheet_path;  // PNG: the picture at each checkpoint, in a grid
 };
 
 struct ParseResult {
