@@ -10,13 +10,13 @@ namespace gw::host {
 
 // At every retrace the model asks how long to wait: virtual time t is due at the wall
 // moment it was anchored to plus (t - anchor). A model ahead of the wall clock sleeps
-// until then; one that has fallen behind by more than kBehind (a slow host, a stopped
-// process, a window being dragged) is not hurried to catch up but anchored afresh, so
-// that it goes on at the normal pace from where it is.
+// until then; one that has fallen behind by more than kBehind, two frames (a slow host,
+// a stopped process, a window being dragged), is not hurried to catch up but anchored
+// afresh, so that it goes on at the normal pace from where it is.
 class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds kBehind{100};
+    static constexpr std::chrono::milliseconds kBehind{33};
 
     void anchor(std::uint64_t virtual_ns, Clock::time_point wall) {
         virtual_ = virtual_ns;

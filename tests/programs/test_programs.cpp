@@ -3,6 +3,8 @@
 //
 //   picture   a fine pattern in many colours, then waits for a key
 //   key       waits for a key and prints its buffer word (scan code, character)
+//   late_key  pauses two seconds, then prints every key waiting in the buffer
+//   pause     draws, then pauses two seconds
 //   forever   draws, marks a checkpoint, then pauses for ever (until the window closes)
 //   tones     261 Hz for 3 ticks, then 106, 203, 300, 397 Hz for a tick each
 //   modes     the library's mode, mode 13h, then the text mode, a second each
@@ -33,9 +35,9 @@ void wait_for_key() {
 }
 
 void pattern() {
-    for (int i = 0; i < 256; ++i)
-        set_palette_element(std::uint8_t(i), std::uint8_t(i & 63), std::uint8_t((i * 7) & 63),
-                            std::uint8_t((i * 13) & 63));
+    for (int i = 0; i < 256; ++i)  // 256 different colours
+        set_palette_element(std::uint8_t(i), std::uint8_t(i >> 2), std::uint8_t((i * 5) & 63),
+                            std::uint8_t((i & 3) * 21));
     set_draw_page(0);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) point(std::int16_t(x), std::int16_t(y), std::uint8_t((x + 3 * y) & 255));
@@ -54,6 +56,24 @@ int key() {
     ready();
     const std::uint16_t k = pc::bios_read_key();
     std::printf("key %04X\n", k);
+    return 0;
+}
+
+int late_key() {
+    video_mode();
+    ready();
+    delay_seconds(2);
+    std::printf("keys");
+    while (pc::bios_key_waiting()) std::printf(" %04X", pc::bios_read_key());
+    std::printf("\n");
+    return 0;
+}
+
+int pause() {
+    video_mode();
+    pattern();
+    ready();
+    delay_seconds(2);
     return 0;
 }
 
@@ -94,7 +114,8 @@ struct Program {
     const char* name;
     int (*run)();
 };
-const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"forever", forever},
+const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
+                             {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}};
 
 }  // namespace
@@ -103,6 +124,6 @@ int main(int argc, char** argv) {
     if (argc >= 2)
         for (const Program& p : kPrograms)
             if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
-    std::fprintf(stderr, "usage: %s picture|key|forever|tones|modes [host options]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes [host options]\n", argv[0]);
     return 2;
 }
