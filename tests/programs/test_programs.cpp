@@ -7,7 +7,10 @@
 //   pause     draws, then pauses two seconds
 //   forever   draws, marks a checkpoint, then pauses for ever (until the window closes)
 //   tones     261 Hz for 3 ticks, then 106, 203, 300, 397 Hz for a tick each
-//   modes     the library's mode, mode 13h, then the text mode, a second each
+//   modes     a second each: four bands (red, green, blue, white) in the library's
+//             mode, mode 13h with red above and blue below, then the text mode
+//   sheet     red, marked by a checkpoint; blue at once (a checkpoint before it is
+//             shown), then another once it is
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
 // in nanoseconds.
@@ -97,16 +100,39 @@ int tones() {
     return 0;
 }
 
+void fill(int x0, int x1, int y0, int y1, std::uint8_t colour) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) point(std::int16_t(x), std::int16_t(y), colour);
+}
+
 int modes() {
     video_mode();
-    pattern();
+    set_palette_element(1, 63, 0, 0);
+    set_palette_element(2, 0, 63, 0);
+    set_palette_element(3, 0, 0, 63);
+    set_palette_element(4, 63, 63, 63);
+    for (int b = 0; b < 4; ++b) fill(80 * b, 80 * b + 80, 0, 240, std::uint8_t(b + 1));
     ready();
     delay_seconds(1);
-    pc::bios_set_mode(0x13);
-    for (int i = 0; i < 64000; i += 7) pc::video_write(std::uint16_t(i), std::uint8_t(i));
+    pc::bios_set_mode(0x13);  // the start-up palette: 4 is red, 1 blue
+    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
     delay_seconds(1);
     text_mode();
     delay_seconds(1);
+    std::printf("end %" PRIu64 "\n", now());
+    return 0;
+}
+
+int sheet() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    fill(0, 320, 0, 240, 1);
+    delay_ticks(2);  // shown
+    gw_checkpoint("first");
+    set_palette_element(1, 0, 0, 63);  // at once, but not shown until the next frame
+    gw_checkpoint("not shown yet");
+    delay_ticks(2);
+    gw_checkpoint("a name much too long for its cell, and \x01 odd");
     return 0;
 }
 
@@ -116,7 +142,7 @@ struct Program {
 };
 const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
                              {"pause", pause}, {"forever", forever},
-                             {"tones", tones}, {"modes", modes}};
+                             {"tones", tones}, {"modes", modes}, {"sheet", sheet}};
 
 }  // namespace
 
@@ -124,6 +150,6 @@ int main(int argc, char** argv) {
     if (argc >= 2)
         for (const Program& p : kPrograms)
             if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
-    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes [host options]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes|sheet [host options]\n", argv[0]);
     return 2;
 }
