@@ -104,7 +104,13 @@ bool WindowFrontEnd::finish(pc::Machine& m) {
 void WindowFrontEnd::frame(const pc::Frame& f) {
     if (shut_) return;
     if (recorders_.wants_frame(f.time_ns)) recorders_.frame(f);
-    last_.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
+    const std::size_t n = std::size_t(f.width) * f.height;
+    // A program that waits shows the same picture frame after frame: putting it on the
+    // screen again would cost the host more than everything else in the pause.
+    if (f.width == last_w_ && f.height == last_h_ && last_.size() == n &&
+        std::memcmp(last_.data(), f.pixels, n * 4) == 0)
+        return;
+    last_.assign(f.pixels, f.pixels + n);
     last_w_ = f.width;
     last_h_ = f.height;
     if (!texture_ || texture_w_ != f.width || texture_h_ != f.height) {
@@ -115,6 +121,7 @@ void WindowFrontEnd::frame(const pc::Frame& f) {
         texture_h_ = f.height;
     }
     if (texture_) SDL_UpdateTexture(texture_, nullptr, f.pixels, f.width * 4);
+    stale_ = true;
 }
 
 void WindowFrontEnd::retrace(std::uint64_t time_ns) {
@@ -123,7 +130,7 @@ void WindowFrontEnd::retrace(std::uint64_t time_ns) {
     if (paced_) {
         if (auto when = pacer_.due(time_ns, Pacer::Clock::now())) std::this_thread::sleep_until(*when);
     }
-    present();
+    if (stale_) present();
     speaker_.update(time_ns);
 }
 
@@ -135,14 +142,23 @@ PictureRect WindowFrontEnd::picture() const {
 
 void WindowFrontEnd::present() {
     if (!renderer_) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const PictureRect r = picture_rect(w, h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_) {
-        const PictureRect r = picture();
+    if (!texture_) {
+        SDL_RenderClear(renderer_);
+    } else {
+        // Black bars where the picture leaves room; the picture covers the rest.
+        const SDL_Rect bars[4] = {{0, 0, w, r.y}, {0, r.y + r.h, w, h - r.y - r.h}, {0, r.y, r.x, r.h},
+                                  {r.x + r.w, r.y, w - r.x - r.w, r.h}};
+        for (const SDL_Rect& b : bars)
+            if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
         const SDL_Rect dst{r.x, r.y, r.w, r.h};
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
     SDL_RenderPresent(renderer_);
+    stale_ = false;
 }
 
 void WindowFrontEnd::handle_events() {
@@ -157,7 +173,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested();
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                present();
+                stale_ = true;
             break;
         case SDL_KEYDOWN: {
             const SDL_Scancode k = e.key.keysym.scancode;
@@ -188,9 +204,16 @@ bool WindowFrontEnd::fullscreen() const {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
+std::string WindowFrontEnd::driver() const {
+    std::string s = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) s += std::string(", ") + info.name;
+    return s;
+}
+
 void WindowFrontEnd::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    present();
+    stale_ = true;
 }
 
 void WindowFrontEnd::pointer(int x, int y, unsigned sdl_buttons) {

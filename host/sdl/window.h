@@ -65,6 +65,7 @@ public:
     void present();
     void set_paced(bool on) { paced_ = on; }
     bool fullscreen() const;
+    std::string driver() const;  // SDL's video driver and renderer, e.g. "x11, opengl"
     PictureRect picture() const;  // in output pixels
     const Pacer& pacer() const { return pacer_; }
     SdlSpeaker& speaker() { return speaker_; }
@@ -95,6 +96,7 @@ private:
     std::function<void()> on_close_;
     std::function<void(double, double, unsigned)> pointer_sink_;
     bool closed_ = false;
+    bool stale_ = true;  // the window does not show the latest picture yet
     bool shut_ = false;
     int next_shot_ = 1;
 };
