@@ -308,6 +308,10 @@ protected:
     Child::Env env(Child::Env more = {}) const {
         Child::Env e = {{"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
                         {"SDL_AUDIODRIVER", "dummy"}};
+        // Under the sanitizers: the libraries SDL loads for the window and unloads at
+        // its end (X11's, D-Bus, the GL drivers) leave allocations no stack can name,
+        // so the leak check is for the headless runs, whose code is all ours.
+        if (const char* asan = std::getenv("ASAN_OPTIONS")) e.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
         for (auto& kv : more) {
             auto it = std::find_if(e.begin(), e.end(), [&](auto& x) { return x.first == kv.first; });
             if (it != e.end()) it->second = kv.second;
@@ -474,7 +478,7 @@ TEST_F(WindowRun, NoDisplayMeansHeadlessSaidOnce) {
     EXPECT_NE(c.out().find("key 3920"), std::string::npos);  // the headless run's own key
     EXPECT_EQ(c.err(), "key: no display (DISPLAY and WAYLAND_DISPLAY are not set); running headless\n");
     // A display that is not there: the same, with SDL's reason.
-    Child gone({GW_TEST_PROGRAMS, "key"}, {{"DISPLAY", ":9999"}, {"SDL_VIDEODRIVER", "x11"}});
+    Child gone({GW_TEST_PROGRAMS, "key"}, env({{"DISPLAY", ":9999"}}));
     ASSERT_EQ(gone.wait(30), 0);
     EXPECT_NE(gone.err().find("running headless"), std::string::npos);
     EXPECT_EQ(std::count(gone.err().begin(), gone.err().end(), '\n'), 1) << gone.err();
