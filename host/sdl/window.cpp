@@ -41,6 +41,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const Settings& settings, F
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = std::string("no display (") + SDL_GetError() + ")";
+        SDL_Quit();  // SDL's handlers for Ctrl+C go too: the headless run keeps the usual ones
         return nullptr;
     }
     std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(settings, recorders));
