@@ -254,8 +254,9 @@ inline std::vector<Tone> find_tones(const std::vector<std::int16_t>& s, int rate
         if (end - k >= 4) {
             const double p = (rises[end] - rises[k]) / double(end - k);
             double from = rises[k], to = rises[end];
-            if (k > 0 && real(k - 1) && !steady[k - 1]) from -= period(k - 1) / 2;
-            if (end < n && real(end) && !steady[end]) to += period(end) / 2;
+            // A change of tone shares its period; a gap (silence, a glitch) does not.
+            if (k > 0 && !steady[k - 1] && period(k - 1) < 2 * p) from -= period(k - 1) / 2;
+            if (end < n && !steady[end] && period(end) < 2 * p) to += period(end) / 2;
             tones.push_back({from, to - from, 1 / p});
         }
         k = end;

@@ -210,7 +210,7 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
 TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
     const double frame = 48000 * gw::host::SdlSpeaker::kFrame;
     for (double speed : {1.0, 0.995, 1.005}) {
-        gw::host::SoundQueue q(48000);
+        gw::host::SoundQueue q(48000, 512);
         const Playback p = play(q, speed, 1200);  // 20 seconds
         EXPECT_EQ(p.dry, 0u) << speed;
         EXPECT_EQ(q.relaid(), 0) << speed;
@@ -238,7 +238,7 @@ TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
 }
 
 TEST(SoundQueue, AHostThatFallsBehindLaysTheLeadAgainOnce) {
-    gw::host::SoundQueue q(48000);
+    gw::host::SoundQueue q(48000, 512);
     const Playback p = play(q, 1.0, 300, 100);
     EXPECT_EQ(q.relaid(), 1);
     EXPECT_EQ(q.cut(), 0);

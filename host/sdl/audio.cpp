@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace gw::host {
 
@@ -40,10 +41,12 @@ std::size_t stretch(std::vector<std::int16_t>& v, int n, bool& changed) {
 
 }  // namespace
 
-SoundQueue::SoundQueue(int rate)
+SoundQueue::SoundQueue(int rate, std::size_t device_buffer)
     : frame_(std::size_t(rate * SdlSpeaker::kFrame)),
-      target_(std::size_t(rate * SdlSpeaker::kFrame * 1.25)),
-      high_(std::size_t(rate * SdlSpeaker::kFrame * 2.75)),
+      // The device takes its buffer at once: the mark leaves room for that.
+      target_(std::max(std::size_t(rate * SdlSpeaker::kFrame * 1.25),
+                       device_buffer + std::size_t(rate * SdlSpeaker::kFrame * 0.65))),
+      high_(target_ + std::size_t(rate * SdlSpeaker::kFrame * 1.5)),
       average_(double(target_)) {}
 
 const std::vector<std::int16_t>& SoundQueue::feed(std::vector<std::int16_t>& fresh, std::size_t queued) {
@@ -90,7 +93,11 @@ bool SdlSpeaker::open(std::string& why) {
     want.freq = kWantedRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;       // 11 ms a buffer: the device holds little of its own
+    want.samples = 480;  // 10 ms a buffer: the device holds little of its own
+    // SDL's file and null drivers keep time by sleeping once a buffer, which runs a few
+    // percent slow on buffers this short; on a tenth of a second they keep good time.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) want.samples = 4800;
     want.callback = nullptr;  // samples are queued
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
@@ -99,13 +106,14 @@ bool SdlSpeaker::open(std::string& why) {
         return false;
     }
     rate_ = have.freq;
+    device_samples_ = have.samples;
     return true;
 }
 
 void SdlSpeaker::start(const pc::Speaker& speaker) {
     if (!device_) return;
     renderer_ = std::make_unique<pc::SpeakerRenderer>(speaker, rate_);
-    queue_ = std::make_unique<SoundQueue>(rate_);
+    queue_ = std::make_unique<SoundQueue>(rate_, device_samples_);
     playing_ = false;  // the device starts with the first retrace's sound
 }
 

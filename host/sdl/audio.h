@@ -26,7 +26,8 @@ namespace gw::host {
 // device of their own.
 class SoundQueue {
 public:
-    explicit SoundQueue(int rate);
+    // `device_buffer`: the samples the device takes at a time.
+    SoundQueue(int rate, std::size_t device_buffer);
     // The samples to queue now (`fresh` is used up).
     const std::vector<std::int16_t>& feed(std::vector<std::int16_t>& fresh, std::size_t queued);
 
@@ -74,6 +75,7 @@ public:
 private:
     std::uint32_t device_ = 0;
     int rate_ = 0;
+    std::size_t device_samples_ = 0;
     std::unique_ptr<pc::SpeakerRenderer> renderer_;
     std::unique_ptr<SoundQueue> queue_;
     std::vector<std::int16_t> fresh_;
