@@ -399,6 +399,87 @@ TEST_F(WindowRun, OpensAtThreeTimesThePictureAndShowsWhatTheHeadlessRunShows) {
     EXPECT_NE(p->err().find("picture-shot-0002.png"), std::string::npos);
 }
 
+// The picture's part of a capture of the whole window, and whether all else is black.
+Rgb crop(const Rgb& img, int x0, int y0, int w, int h, bool& bars_black) {
+    Rgb out;
+    out.width = w;
+    out.height = h;
+    bars_black = true;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            if (!inside) {
+                bars_black = bars_black && img.at(x, y) == 0;
+                continue;
+            }
+            const std::uint8_t* p = &img.pixels[(std::size_t(y) * img.width + x) * 3];
+            out.pixels.insert(out.pixels.end(), p, p + 3);
+        }
+    return out;
+}
+
+TEST_F(WindowRun, AResizedWindowShowsAWholeMultipleCentredBetweenBlackBars) {
+    auto p = program({"picture"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    struct Case {
+        int w, h, scale, x, y;
+    };
+    const Rgb headless = headless_picture(dir_);  // three times as large
+    x({"xdotool", "windowmove", id, "0", "0"});  // room on the screen for the largest
+    for (const Case& c : {Case{1000, 800, 3, 20, 40}, Case{1280, 1000, 4, 0, 20}, Case{700, 500, 2, 30, 10}}) {
+        x({"xdotool", "windowsize", id, std::to_string(c.w), std::to_string(c.h)});
+        std::this_thread::sleep_for(400ms);
+        const fs::path shot = dir_ / ("resized-" + std::to_string(c.w) + ".png");
+        auto [status, out] = x({"import", "-window", id, "png:" + shot.string()});
+        ASSERT_EQ(status, 0) << out;
+        const Rgb img = read_rgb_png(shot);
+        ASSERT_EQ(img.width, c.w);
+        ASSERT_EQ(img.height, c.h);
+        bool bars_black = false;
+        const Rgb pic = crop(img, c.x, c.y, 320 * c.scale, 240 * c.scale, bars_black);
+        EXPECT_TRUE(bars_black) << c.w << " x " << c.h;
+        Rgb native;  // the headless frame at its own size, then at this window's scale
+        native.width = 320;
+        native.height = 240;
+        for (int yy = 0; yy < 240; ++yy)
+            for (int xx = 0; xx < 320; ++xx) {
+                const std::uint8_t* q = &headless.pixels[(std::size_t(yy * 3) * headless.width + xx * 3) * 3];
+                native.pixels.insert(native.pixels.end(), q, q + 3);
+            }
+        EXPECT_EQ(differing_pixels(pic, magnified(native, c.scale)), 0) << c.w << " x " << c.h;
+    }
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+}
+
+TEST_F(WindowRun, Mode13hAndTheTextModeFillTheSame4By3Area) {
+    auto p = program({"modes"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("modes - GLIMWAVE");
+    ASSERT_NE(id, "");
+    // Mode 13h from one second after "ready" to two, the text mode for a second after.
+    std::this_thread::sleep_for(1500ms);
+    x({"import", "-window", id, "png:" + (dir_ / "13h.png").string()});
+    std::this_thread::sleep_for(1000ms);
+    x({"import", "-window", id, "png:" + (dir_ / "text.png").string()});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    const Rgb m13 = read_rgb_png(dir_ / "13h.png"), text = read_rgb_png(dir_ / "text.png");
+    ASSERT_EQ(m13.width, 960);
+    ASSERT_EQ(m13.height, 720);
+    // 200 lines over 720: red above the middle, blue below, from edge to edge.
+    for (int x0 : {0, 480, 959}) {
+        EXPECT_EQ(m13.at(x0, 0), 0xAA0000u);
+        EXPECT_EQ(m13.at(x0, 355), 0xAA0000u);
+        EXPECT_EQ(m13.at(x0, 365), 0x0000AAu);
+        EXPECT_EQ(m13.at(x0, 719), 0x0000AAu);
+    }
+    bool black = false;
+    crop(text, 0, 0, 0, 0, black);
+    EXPECT_TRUE(black);
+}
+
 TEST_F(WindowRun, ScaleSetsTheSizeAndScreenshotsNeverOverwrite) {
     { std::ofstream(dir_ / "picture-shot-0001.png") << "keep me"; }
     auto p = program({"picture", "--scale", "2"});
