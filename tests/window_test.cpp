@@ -101,6 +101,29 @@ TEST(Letterbox, OtherFrameSizesFillThe4By3AreaByNearestNeighbour) {
     EXPECT_EQ(big[960 * 720 - 1], 720u * 400 - 1);
 }
 
+TEST(Letterbox, ThePointerAsAFractionOfThePicture) {
+    using gw::host::picture_fraction;
+    using F = gw::host::PictureFraction;
+    struct Case {
+        int x, y, w, h, ow, oh;
+        F want;
+    };
+    const Case cases[] = {
+        {0, 0, 960, 720, 960, 720, {0.5 / 960, 0.5 / 720}},          // the first pixel's middle
+        {959, 719, 960, 720, 960, 720, {959.5 / 960, 719.5 / 720}},  // the last
+        {480, 360, 960, 720, 960, 720, {480.5 / 960, 360.5 / 720}},
+        {10, 10, 1000, 720, 1000, 720, {0, 10.5 / 720}},    // over the bar on the left: the edge
+        {999, 700, 1000, 720, 1000, 720, {1, 700.5 / 720}},
+        {500, 400, 1000, 800, 1000, 800, {480.5 / 960, 360.5 / 720}},  // bars all round
+        {240, 180, 480, 360, 960, 720, {481.0 / 960, 361.0 / 720}},    // a high-density screen
+    };
+    for (const Case& c : cases) {
+        const F got = picture_fraction(c.x, c.y, c.w, c.h, c.ow, c.oh);
+        EXPECT_NEAR(got.x, c.want.x, 1e-9) << c.x << "," << c.y << " in " << c.w << " x " << c.h;
+        EXPECT_NEAR(got.y, c.want.y, 1e-9) << c.x << "," << c.y << " in " << c.w << " x " << c.h;
+    }
+}
+
 // -------------------------------------------------------------------- keys
 
 TEST(Keys, TheBiosWordsOfAUsKeyboard) {

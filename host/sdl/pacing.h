@@ -68,4 +68,19 @@ inline PictureRect picture_rect(int w, int h) {
     return r;
 }
 
+// Where the pointer is over the picture, from 0 (left, top) to 1 (right, bottom), each
+// way held to that range: (x, y) in window coordinates, the window w x h of them, its
+// output ow x oh pixels (more than w x h on a high-density screen). The middle of a
+// pixel counts.
+struct PictureFraction {
+    double x = 0, y = 0;
+    bool operator==(const PictureFraction&) const = default;
+};
+inline PictureFraction picture_fraction(int x, int y, int w, int h, int ow, int oh) {
+    const PictureRect r = picture_rect(ow, oh);
+    if (w <= 0 || h <= 0 || r.w <= 0 || r.h <= 0) return {};
+    const double px = (x + 0.5) * ow / w, py = (y + 0.5) * oh / h;
+    return {std::clamp((px - r.x) / r.w, 0.0, 1.0), std::clamp((py - r.y) / r.h, 0.0, 1.0)};
+}
+
 }  // namespace gw::host

@@ -222,16 +222,12 @@ void WindowFrontEnd::pointer(int x, int y, unsigned sdl_buttons) {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const PictureRect r = picture_rect(ow, oh);
-    if (ww <= 0 || wh <= 0 || r.w <= 0 || r.h <= 0) return;
-    // Window coordinates to output pixels (they differ on high-density screens).
-    const double px = (x + 0.5) * ow / ww, py = (y + 0.5) * oh / wh;
-    const double fx = std::clamp((px - r.x) / r.w, 0.0, 1.0), fy = std::clamp((py - r.y) / r.h, 0.0, 1.0);
+    const PictureFraction at = picture_fraction(x, y, ww, wh, ow, oh);
     unsigned buttons = 0;
     if (sdl_buttons & SDL_BUTTON_LMASK) buttons |= 1;
     if (sdl_buttons & SDL_BUTTON_RMASK) buttons |= 2;
     if (sdl_buttons & SDL_BUTTON_MMASK) buttons |= 4;
-    pointer_sink_(fx, fy, buttons);
+    pointer_sink_(at.x, at.y, buttons);
 }
 
 std::string WindowFrontEnd::save_screenshot() {
