@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         if (f == collector.ns_per_item.end() || b == collector.ns_per_item.end()) continue;
         const double ratio = f->second / b->second;
         char goal[32] = "-";
-        if (r.goal > 0) std::snprintf(goal, sizeof goal, "%s%.0fx", ratio <= r.goal ? "ok " : "MISS ", r.goal);
+        if (r.goal > 0) std::snprintf(goal, sizeof goal, "%s%.3gx", ratio <= r.goal ? "ok " : "MISS ", r.goal);
         std::printf("%-44s %12.2f %12.2f %7.2fx %6s\n", r.label.c_str(), f->second, b->second, ratio, goal);
     }
     benchmark::Shutdown();

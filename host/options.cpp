@@ -35,6 +35,13 @@ std::string help_text(const std::string& program) {
            "\n"
            "  --help                 show this text and exit\n"
            "  --headless             no window: the clock runs as fast as the host computes\n"
+           "                         (without a display every run is headless)\n"
+           "  --scale N              the window opens at N times 320 x 240 (1 to 8, default 3)\n"
+           "  --fullscreen           start in full screen (Alt+Enter or F11 toggles it; F12\n"
+           "                         saves a screenshot of the picture)\n"
+           "  --record FILE          a video of the run: MP4 with its sound, or a GIF when\n"
+           "                         FILE ends in .gif (needs ffmpeg)\n"
+           "  --contact-sheet FILE   a PNG of the picture at each checkpoint and at exit\n"
            "  --speed S              machine speed: 386, 486 (the default), pentium, or a\n"
            "                         factor of the 486's speed such as 2 or 0.5\n"
            "  --clock HH:MM:SS       time of day at power-on (headless runs start at\n"
@@ -92,6 +99,20 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (name == "--headless") {
             if (!no_value()) return fail("--headless takes no value");
             o.headless = true;
+        } else if (name == "--scale") {
+            if (!need_value()) return fail("--scale needs a number");
+            if (value.size() != 1 || value[0] < '1' || value[0] > '8')
+                return fail("--scale: '" + value + "' is not a whole number from 1 to 8");
+            o.scale = value[0] - '0';
+        } else if (name == "--fullscreen") {
+            if (!no_value()) return fail("--fullscreen takes no value");
+            o.fullscreen = true;
+        } else if (name == "--record") {
+            if (!need_value() || value.empty()) return fail("--record needs a file name");
+            o.record_path = value;
+        } else if (name == "--contact-sheet") {
+            if (!need_value() || value.empty()) return fail("--contact-sheet needs a file name");
+            o.contact_sheet_path = value;
         } else if (name == "--speed") {
             if (!need_value()) return fail("--speed needs a value");
             auto s = pc::parse_speed(value);

@@ -28,6 +28,11 @@ struct Options {
     bool no_mouse = false;                    // build the PC without a mouse driver
     std::string mouse_script;                 // --mouse FILE
     std::vector<pc::InputEvent> mouse_events;  // what that script says, in time order
+    // The window, and a video of the run.
+    int scale = 3;                   // the window opens at 320 x 240 times this
+    bool fullscreen = false;
+    std::string record_path;         // MP4 with sound, or GIF when it ends in .gif
+    std::string contact_sheet_path;  // PNG: the picture at each checkpoint, in a grid
 };
 
 struct ParseResult {

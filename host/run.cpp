@@ -1,6 +1,8 @@
 #include "run.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "library_state.h"
 #include "machine.h"
 #include "options.h"
+#include "sdl/window.h"
 
 namespace gw::host {
 
@@ -46,30 +49,66 @@ int run(int argc, char** argv, int (*program)()) {
         return 0;
     }
 
-    // There is no window front end in this build: every run is headless.
-    const bool headless = true;
+    // What the run records; a window run records it too.
+    HeadlessFrontEnd recorders(o);
+    if (!recorders.prepare()) return 1;
+
+    // A window when there is a display to open it on; otherwise headless, said once.
+    std::unique_ptr<WindowFrontEnd> window;
+    if (!o.headless) {
+        std::string why;
+        window = WindowFrontEnd::open({name, o.scale, o.fullscreen, true}, recorders, why);
+        if (!window) std::fprintf(stderr, "%s: %s; running headless\n", name.c_str(), why.c_str());
+    }
+    const bool headless = !window;
+    FrontEnd& front = window ? static_cast<FrontEnd&>(*window) : recorders;
+
     pc::MachineConfig config;
     config.speed = o.speed;
     config.mouse = o.no_mouse ? pc::MouseSetup::none : pc::MouseSetup::driver;
     config.clock_seconds = o.clock_seconds ? *o.clock_seconds : headless ? 9 * 3600 : local_time_of_day();
     pc::Machine machine(config);
 
-    HeadlessFrontEnd front(o);
-    if (!front.prepare()) return 1;
     for (std::uint64_t t : o.keys_at_ns) machine.post_key(t, 0x3920);
-    if (o.keys_at_ns.empty()) machine.set_auto_key(3 * pc::kSecond);
+    if (o.keys_at_ns.empty() && headless) machine.set_auto_key(3 * pc::kSecond);
     for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
+    // The pointer over the window's picture goes to the mouse driver, mapped onto the
+    // range the program gave it: each column and row of the range takes an equal
+    // share of the picture.
+    if (window)
+        window->set_pointer_sink([&machine](double fx, double fy, unsigned buttons) {
+            const pc::MouseDriver* driver = machine.mouse();
+            if (!driver) return;
+            auto place = [](double f, int lo, int hi) {
+                const int v = lo + int(f * (hi - lo + 1));
+                return std::int16_t(v > hi ? hi : v < lo ? lo : v);
+            };
+            pc::InputEvent e;
+            e.kind = pc::InputEvent::Kind::mouse;
+            e.time_ns = machine.now();
+            e.x = place(fx, driver->min_x(), driver->max_x());
+            e.y = place(fy, driver->min_y(), driver->max_y());
+            e.buttons = std::uint16_t(buttons & 7);
+            machine.post(e);
+        });
+
+    auto end_run = [&]() {
+        std::fflush(stdout);
+        front.checkpoint(machine, "exit", library_state_json());
+        g_front_end = nullptr;
+        const bool ok = front.finish(machine);
+        machine.link(nullptr);
+        return ok ? 0 : 1;
+    };
+    // Closing the window ends the run where the program is: the recorders finish
+    // their files and the process ends.
+    if (window) window->on_close([&] { std::exit(end_run()); });
 
     machine.link(&front);
     front.start(machine);
     g_front_end = &front;
     program();
-    std::fflush(stdout);
-    front.checkpoint(machine, "exit", library_state_json());
-    g_front_end = nullptr;
-    const bool ok = front.finish(machine);
-    machine.link(nullptr);
-    return ok ? 0 : 1;
+    return end_run();
 }
 
 }  // namespace gw::host

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Builds the demonstration and runs it. Options go to the program's host, for
-# example: scripts/demo.sh --headless --screenshot 10=shot.png
+# Builds the demonstration and runs it. With a display it opens the window. Without
+# one (and without options) it records the whole run instead: a video with its sound,
+# demo-output/gw_demo.mp4, and beside it a contact sheet of its screens,
+# demo-output/contact-sheet.png. Options go to the program's host, for example:
+#   scripts/demo.sh --headless --screenshot 10=shot.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 . scripts/deps.sh
 gw_need_packages $GW_BUILD_PACKAGES
 cmake --preset default -DGLIMWAVE_TESTS=OFF -DGLIMWAVE_BENCH=OFF >/dev/null
 cmake --build --preset default --target gw_demo
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  gw_need_packages $GW_RECORD_PACKAGES
+  out="$root/demo-output"
+  mkdir -p "$out"
+  cd demo
+  ../build/demo/gw_demo --headless --record "$out/gw_demo.mp4" --contact-sheet "$out/contact-sheet.png"
+  echo
+  echo "There is no display here, so the demonstration was recorded:"
+  echo "  the video:         $out/gw_demo.mp4"
+  echo "  the contact sheet: $out/contact-sheet.png"
+  exit 0
+fi
 cd demo
 exec ../build/demo/gw_demo "$@"

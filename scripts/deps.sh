@@ -2,9 +2,11 @@
 # As root they are installed with apt-get; otherwise the exact command is printed.
 
 # Building the library, the PC and the demonstration.
-GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev"
-# Building and running the tests and benchmarks.
-GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang netpbm imagemagick console-setup-linux zlib1g-dev"
+GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev"
+# Recording a video of a run (--record).
+GW_RECORD_PACKAGES="ffmpeg"
+# Building and running the tests and benchmarks (the window's tests run under Xvfb).
+GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang $GW_RECORD_PACKAGES xvfb xdotool imagemagick libx11-dev netpbm console-setup-linux zlib1g-dev"
 # The console fonts that fonts/*.fnt are made from, and zlib for font2gw to read them
 # compressed (scripts/make_fonts.sh); the tests check that they still give the
 # committed files.

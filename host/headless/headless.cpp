@@ -5,24 +5,37 @@ namespace gw::host {
 HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(options.screenshots) {
     if (!options.audio_path.empty()) audio_.emplace(options.audio_path);
     if (!options.dump_dir.empty()) dump_.emplace(options.dump_dir);
+    if (!options.record_path.empty()) video_ = std::make_unique<VideoRecorder>(options.record_path);
+    if (!options.contact_sheet_path.empty()) sheet_.emplace(options.contact_sheet_path);
 }
 
-bool HeadlessFrontEnd::prepare() { return !dump_ || dump_->prepare(); }
+bool HeadlessFrontEnd::prepare() {
+    return (!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!video_ || video_->prepare());
+}
 
-bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return screenshots_.wants_frame(t); }
+bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }
 
-void HeadlessFrontEnd::frame(const pc::Frame& f) { screenshots_.frame(f); }
+void HeadlessFrontEnd::frame(const pc::Frame& f) {
+    screenshots_.frame(f);
+    if (video_) video_->frame(f);
+    if (sheet_) sheet_->frame(f);
+}
 
-void HeadlessFrontEnd::start(pc::Machine& /*m*/) {}
+void HeadlessFrontEnd::start(pc::Machine& m) {
+    if (video_) video_->start(m);
+}
 
 void HeadlessFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     if (dump_ && !dump_->checkpoint(m, name, library_state)) ok_ = false;
+    if (sheet_) sheet_->checkpoint(name);
 }
 
 bool HeadlessFrontEnd::finish(pc::Machine& m) {
     bool ok = ok_;
     if (!screenshots_.finish(m.now())) ok = false;
     if (audio_ && !audio_->finish(m)) ok = false;
+    if (video_ && !video_->finish(m)) ok = false;
+    if (sheet_ && !sheet_->finish()) ok = false;
     return ok;
 }
 

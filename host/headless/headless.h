@@ -7,6 +7,8 @@
 
 #include "frontend.h"
 #include "options.h"
+#include "contact_sheet.h"
+#include "record.h"
 #include "recorders.h"
 
 namespace gw::host {
@@ -21,12 +23,16 @@ public:
     void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
     bool finish(pc::Machine& m) override;
 
-    bool prepare();  // makes the dump folder; false if it cannot
+    // Makes the dump folder, starts the video encoder; false (said on standard error)
+    // if either cannot be done.
+    bool prepare();
 
 private:
     ScreenshotRecorder screenshots_;
     std::optional<AudioRecorder> audio_;
     std::optional<DumpRecorder> dump_;
+    std::unique_ptr<VideoRecorder> video_;
+    std::optional<ContactSheet> sheet_;
     bool ok_ = true;
 };
 

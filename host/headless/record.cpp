@@ -1,0 +1,291 @@
+#include "record.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "wide.h"
+
+extern char** environ;
+
+namespace gw::host {
+
+namespace {
+
+void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
+
+bool ends_with_gif(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".gif";
+}
+
+// Pipe ends well above the descriptors the child is given (3 and 4), closed on exec.
+int high_fd(int fd) {
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
+}
+
+// How much may wait in memory for ffmpeg before the run waits for it instead.
+constexpr std::size_t kPendingLimit = 8u << 20;
+
+}  // namespace
+
+VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
+    gif_ = ends_with_gif(path_);
+    step_ = gif_ ? 2 : 1;
+}
+
+VideoRecorder::~VideoRecorder() {
+    close_outlets();
+    if (child_ > 0) {
+        int status = 0;
+        waitpid(child_, &status, 0);
+    }
+    if (errors_fd_ >= 0) close(errors_fd_);
+    if (sigpipe_saved_) sigaction(SIGPIPE, &old_sigpipe_, nullptr);
+}
+
+std::uint64_t VideoRecorder::slot_time(std::uint64_t k) const {
+    return std::uint64_t(pc::u128(k) * std::uint64_t(step_) * kRateDen * 1'000'000'000u / kRateNum);
+}
+
+std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
+    const std::string rate = std::to_string(kRateNum) + "/" + std::to_string(kRateDen * step_);
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string scaled = "scale=" + std::to_string(kWidth * kScale) + ":" +
+                               std::to_string(kHeight * kScale) + ":flags=neighbor";
+    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                  "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
+                                  "-framerate", rate, "-thread_queue_size", "64", "-probesize", "32",
+                                  "-analyzeduration", "0", "-i", "pipe:3"};
+    if (gif_) {
+        // Each frame has at most 256 colours: a palette of its own holds them exactly.
+        a.insert(a.end(), {"-vf",
+                           scaled + ",split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];"
+                                    "[b][p]paletteuse=new=1:dither=none",
+                           "-f", "gif"});
+    } else {
+        a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1",
+                           "-thread_queue_size", "512", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:4", "-map", "0:v", "-map", "1:a",
+                           "-vf", scaled, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
+                           "-f", "mp4"});
+    }
+    a.push_back("file:" + path_);
+    return a;
+}
+
+bool VideoRecorder::prepare() {
+    // The file must be writable before the run is worth starting.
+    bool created = false;
+    int probe = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (probe >= 0) created = true;
+    else if (errno == EEXIST) probe = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) {
+        complain("--record: cannot write " + path_ + ": " + std::strerror(errno));
+        return false;
+    }
+    close(probe);
+
+    int vpipe[2], apipe[2] = {-1, -1};
+    if (pipe2(vpipe, O_CLOEXEC) != 0 || (!gif_ && pipe2(apipe, O_CLOEXEC) != 0)) {
+        complain(std::string("--record: cannot make a pipe: ") + std::strerror(errno));
+        return false;
+    }
+    for (int* fd : {&vpipe[0], &vpipe[1], &apipe[0], &apipe[1]})
+        if (*fd >= 0) *fd = high_fd(*fd);
+    FILE* errors = std::tmpfile();
+    errors_fd_ = errors ? fcntl(fileno(errors), F_DUPFD_CLOEXEC, 10) : -1;
+    if (errors) std::fclose(errors);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (errors_fd_ >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errors_fd_, 1);
+        posix_spawn_file_actions_adddup2(&actions, errors_fd_, 2);
+    }
+    posix_spawn_file_actions_adddup2(&actions, vpipe[0], 3);
+    if (!gif_) posix_spawn_file_actions_adddup2(&actions, apipe[0], 4);
+
+    std::vector<std::string> args = ffmpeg_arguments();
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    // ffmpeg gets a process group of its own: Ctrl+C in the terminal is for the run,
+    // which then ends the video itself (a window run finishes it; a headless one that
+    // is stopped closes the pipes, and ffmpeg finishes what it has).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int fd : {vpipe[0], apipe[0]})
+        if (fd >= 0) close(fd);
+    if (rc != 0) {
+        for (int fd : {vpipe[1], apipe[1]})
+            if (fd >= 0) close(fd);
+        if (created) unlink(path_.c_str());
+        if (rc == ENOENT)
+            complain("--record: ffmpeg is not installed (not found on the PATH); it is needed to make " + path_);
+        else
+            complain(std::string("--record: cannot start ffmpeg: ") + std::strerror(rc));
+        return false;
+    }
+    child_ = pid;
+    video_.fd = vpipe[1];
+    audio_.fd = apipe[1];
+    for (int fd : {video_.fd, audio_.fd})
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A child that stops reading must show as an error on write, not end the run.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigpipe_saved_ = sigaction(SIGPIPE, &ignore, &old_sigpipe_) == 0;
+    return true;
+}
+
+void VideoRecorder::start(const pc::Machine& m) {
+    if (!gif_) sound_ = std::make_unique<pc::SpeakerRenderer>(const_cast<pc::Machine&>(m).speaker(), kAudioRate);
+}
+
+void VideoRecorder::frame(const pc::Frame& f) {
+    if (child_ < 0) return;
+    emit_slots(f.time_ns, false);  // those slots showed the frame before this one
+    held_.take(f.pixels, f.width, f.height);
+    sound_until(f.time_ns);
+    drain(kPendingLimit);
+}
+
+void VideoRecorder::emit_slots(std::uint64_t t, bool inclusive) {
+    while (inclusive ? slot_time(next_slot_) <= t : slot_time(next_slot_) < t) {
+        push(video_, held_.data(), std::size_t(kWidth) * kHeight * 4);
+        ++next_slot_;
+    }
+}
+
+void VideoRecorder::sound_until(std::uint64_t t) {
+    if (!sound_) return;
+    samples_.clear();
+    sound_->render_until(t, samples_);
+    if (!samples_.empty()) push(audio_, samples_.data(), samples_.size() * sizeof samples_[0]);
+}
+
+void VideoRecorder::push(Outlet& o, const void* data, std::size_t n) {
+    if (broken_ || o.fd < 0) return;
+    if (o.sent == o.pending.size()) {
+        o.pending.clear();
+        o.sent = 0;
+    }
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    o.pending.insert(o.pending.end(), p, p + n);
+    write_some(o);
+}
+
+// Writes what the pipe takes now; false once ffmpeg has gone.
+bool VideoRecorder::write_some(Outlet& o) {
+    while (o.left() > 0) {
+        const ssize_t n = write(o.fd, o.pending.data() + o.sent, o.left());
+        if (n > 0) {
+            o.sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        broken_ = true;
+        return false;
+    }
+    if (o.sent > (1u << 20) && o.sent * 2 > o.pending.size()) {
+        o.pending.erase(o.pending.begin(), o.pending.begin() + std::ptrdiff_t(o.sent));
+        o.sent = 0;
+    }
+    return true;
+}
+
+void VideoRecorder::drain(std::size_t limit) {
+    // Wait on both pipes at once: ffmpeg reads whichever of its inputs it needs next,
+    // and both always hold the run up to about the same moment.
+    while (!broken_ && video_.left() + audio_.left() > limit) {
+        pollfd fds[2];
+        Outlet* outs[2];
+        int n = 0;
+        for (Outlet* o : {&video_, &audio_}) {
+            if (o->fd < 0 || o->left() == 0) continue;
+            fds[n] = {o->fd, POLLOUT, 0};
+            outs[n++] = o;
+        }
+        if (poll(fds, nfds_t(n), -1) < 0) {
+            if (errno == EINTR) continue;
+            broken_ = true;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) broken_ = true;
+            else if (fds[i].revents & POLLOUT) write_some(*outs[i]);
+        }
+    }
+}
+
+void VideoRecorder::close_outlets() {
+    for (Outlet* o : {&video_, &audio_}) {
+        if (o->fd >= 0) close(o->fd);
+        o->fd = -1;
+        o->pending.clear();
+        o->sent = 0;
+    }
+}
+
+std::string VideoRecorder::ffmpeg_complaint() const {
+    if (errors_fd_ < 0) return "";
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    lseek(errors_fd_, 0, SEEK_SET);
+    while ((n = read(errors_fd_, buf, sizeof buf)) > 0) text.append(buf, std::size_t(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto nl = text.find_last_of('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+bool VideoRecorder::finish(const pc::Machine& m) {
+    if (child_ < 0) return false;
+    emit_slots(m.now(), true);
+    sound_until(m.now());
+    drain(0);
+    close_outlets();
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    if (sigpipe_saved_) {
+        sigaction(SIGPIPE, &old_sigpipe_, nullptr);
+        sigpipe_saved_ = false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) return true;
+    std::string why = ffmpeg_complaint();
+    if (why.empty())
+        why = WIFEXITED(status) ? "it exited with status " + std::to_string(WEXITSTATUS(status))
+                                : "it was stopped by signal " + std::to_string(WTERMSIG(status));
+    complain("--record: ffmpeg could not make " + path_ + ": " + why);
+    return false;
+}
+
+}  // namespace gw::host

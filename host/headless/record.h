@@ -1,0 +1,84 @@
+// A video of the run, made by ffmpeg: MP4 (H.264 with the speaker's sound in AAC) or,
+// for a file name ending in .gif, a GIF without sound.
+//
+// The video keeps one size and one rate whatever the adapter does (mode 13h, the text
+// mode at the end): slot k of the video shows what was on the screen at the virtual
+// moment slot_time(k), each frame brought to 320 x 240 and shown three times as large
+// with nearest neighbour. The rate is the library's mode's own, 25,175,000 /
+// (800 x 527) = 59.71 Hz; a GIF, whose delays come in hundredths of a second and are
+// read as a tenth when shorter than two, keeps every second slot (29.86 Hz).
+//
+// ffmpeg runs as a child process with an argument vector (no shell), the output name
+// behind "file:" so that no name is taken for an option or another protocol. Frames
+// and sound reach it through two pipes, fed together so that neither waits on the other.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_link.h"
+#include "machine.h"
+#include "picture.h"
+#include "render.h"
+
+namespace gw::host {
+
+class VideoRecorder {
+public:
+    explicit VideoRecorder(std::string path);
+    ~VideoRecorder();
+    VideoRecorder(const VideoRecorder&) = delete;
+    VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+    // Starts ffmpeg. False, with one line on standard error, when it is not installed
+    // or the file cannot be written.
+    bool prepare();
+    void start(const pc::Machine& m);  // the sound comes from this machine's speaker
+    void frame(const pc::Frame& f);    // every frame the adapter hands over
+    bool finish(const pc::Machine& m);  // the rest of the run, then waits for ffmpeg
+
+    bool gif() const { return gif_; }
+    std::uint64_t slot_time(std::uint64_t k) const;
+    std::vector<std::string> ffmpeg_arguments() const;
+    std::uint64_t slots_written() const { return next_slot_; }
+
+    static constexpr int kWidth = 320, kHeight = 240, kScale = 3, kAudioRate = 48000;
+    static constexpr std::uint64_t kRateNum = 25'175'000, kRateDen = 800 * 527;
+
+private:
+    struct Outlet {
+        int fd = -1;
+        std::vector<std::uint8_t> pending;
+        std::size_t sent = 0;  // of `pending`
+        std::size_t left() const { return pending.size() - sent; }
+    };
+    void emit_slots(std::uint64_t t, bool inclusive);
+    void sound_until(std::uint64_t t);
+    void push(Outlet& o, const void* data, std::size_t n);
+    bool write_some(Outlet& o);
+    void drain(std::size_t limit);
+    void close_outlets();
+    std::string ffmpeg_complaint() const;
+
+    std::string path_;
+    bool gif_ = false;
+    int step_ = 1;  // model-rate slots per video slot
+    HeldPicture held_{kWidth, kHeight};
+    std::uint64_t next_slot_ = 0;
+    std::unique_ptr<pc::SpeakerRenderer> sound_;
+    std::vector<std::int16_t> samples_;
+    Outlet video_, audio_;
+    pid_t child_ = -1;
+    int errors_fd_ = -1;  // ffmpeg's own messages, read back if it fails
+    bool broken_ = false;  // ffmpeg stopped reading
+    bool sigpipe_saved_ = false;
+    struct sigaction old_sigpipe_ {};
+};
+
+}  // namespace gw::host

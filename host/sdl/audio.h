@@ -1,0 +1,85 @@
+// The speaker through an SDL sound device. The square wave is rendered from the
+// speaker's record as the virtual clock reaches each retrace and queued ahead of the
+// device: what waits there just before a retrace is kept near a mark of one and a
+// quarter frames (21 ms), so that just after it about two frames wait (38 ms; with the
+// device's own buffer of 11 ms the sound is heard some 40 to 50 ms after its frame is
+// shown) and the device, which takes 11 ms at a time, never runs dry between two
+// retraces. The device's clock and the host's drift apart slowly; a sample or two a
+// frame, left out or said twice where the wave is flat, make up the difference
+// without a sound. Should the device run dry all the same (the host fell behind), the
+// last level is held, which does not click, and the lead is laid again; should more
+// than two and three quarter frames be waiting, the oldest new samples give way.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render.h"
+#include "speaker.h"
+
+namespace gw::host {
+
+// What to hand the device at each retrace, from the samples rendered since the last one
+// and what the device still has waiting. No SDL here: the tests drive it against a
+// device of their own.
+class SoundQueue {
+public:
+    // `device_buffer`: the samples the device takes at a time.
+    SoundQueue(int rate, std::size_t device_buffer);
+    // The samples to queue now (`fresh` is used up).
+    const std::vector<std::int16_t>& feed(std::vector<std::int16_t>& fresh, std::size_t queued);
+
+    std::size_t frame() const { return frame_; }
+    std::size_t target() const { return target_; }  // the mark, just before a retrace
+    std::size_t high() const { return high_; }
+    // Samples said twice or left out to follow the device's clock, and the times the
+    // lead was laid again (the device ran dry) or new samples were cut (too many waiting).
+    std::size_t stretched() const { return stretched_; }
+    int relaid() const { return relaid_; }
+    int cut() const { return cut_; }
+
+private:
+    std::size_t frame_, target_, high_;
+    double average_;  // samples waiting just before a retrace, smoothed
+    std::vector<std::int16_t> out_;
+    std::int16_t last_ = 0;
+    bool started_ = false;
+    bool changed_ = true;  // the level changed since the last sample stretched
+    std::size_t stretched_ = 0;
+    int relaid_ = 0, cut_ = 0;
+};
+
+class SdlSpeaker {
+public:
+    SdlSpeaker() = default;
+    ~SdlSpeaker();
+    SdlSpeaker(const SdlSpeaker&) = delete;
+    SdlSpeaker& operator=(const SdlSpeaker&) = delete;
+
+    // Opens the default device; false, with the reason, when there is none.
+    bool open(std::string& why);
+    bool is_open() const { return device_ != 0; }
+    void start(const pc::Speaker& speaker);
+    void update(std::uint64_t virtual_ns);  // everything up to this moment, queued
+    void close();                           // after what is queued has played
+
+    int rate() const { return rate_; }
+    std::size_t queued_samples() const;
+    const SoundQueue* queue() const { return queue_.get(); }
+
+    static constexpr int kWantedRate = 48000;
+    static constexpr double kFrame = 800.0 * 527 / 25'175'000;  // one frame, in seconds
+
+private:
+    std::uint32_t device_ = 0;
+    int rate_ = 0;
+    std::size_t device_samples_ = 0;
+    std::unique_ptr<pc::SpeakerRenderer> renderer_;
+    std::unique_ptr<SoundQueue> queue_;
+    std::vector<std::int16_t> fresh_;
+    bool playing_ = false;
+};
+
+}  // namespace gw::host

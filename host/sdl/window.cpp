@@ -1,0 +1,264 @@
+#include "window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "keys.h"
+#include "../headless/picture.h"
+#include "../headless/png.h"
+
+namespace gw::host {
+
+namespace {
+
+bool set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+void say(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
+
+}  // namespace
+
+WindowFrontEnd::WindowFrontEnd(const Settings& settings, FrontEnd& recorders)
+    : settings_(settings), recorders_(recorders) {}
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const Settings& settings, FrontEnd& recorders,
+                                                     std::string& why) {
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        why = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        why = std::string("no display (") + SDL_GetError() + ")";
+        SDL_Quit();  // SDL's handlers for Ctrl+C go too: the headless run keeps the usual ones
+        return nullptr;
+    }
+    std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(settings, recorders));
+    const int scale = std::max(1, settings.scale);
+    const std::string title = settings.program + " - GLIMWAVE";
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                  240 * scale, flags);
+    if (w->window_) {
+        // The model keeps its own time: presenting must not wait for the monitor's.
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!w->window_ || !w->renderer_) {
+        why = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return nullptr;  // the destructor closes what was opened
+    }
+    SDL_SetWindowMinimumSize(w->window_, 160, 120);
+    if (settings.sound) {
+        std::string no_sound;
+        if (!w->speaker_.open(no_sound)) say("no sound device (" + no_sound + "); the run is silent");
+    }
+    return w;
+}
+
+WindowFrontEnd::~WindowFrontEnd() { shut_down(); }
+
+void WindowFrontEnd::shut_down() {
+    if (shut_) return;
+    shut_ = true;
+    speaker_.close();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+}
+
+void WindowFrontEnd::start(pc::Machine& m) {
+    machine_ = &m;
+    recorders_.start(m);
+    pacer_.anchor(m.now(), Pacer::Clock::now());
+    speaker_.start(m.speaker());
+    present();
+}
+
+void WindowFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
+    recorders_.checkpoint(m, name, library_state);
+}
+
+bool WindowFrontEnd::finish(pc::Machine& m) {
+    const bool ok = recorders_.finish(m);
+    machine_ = nullptr;
+    shut_down();
+    return ok;
+}
+
+void WindowFrontEnd::frame(const pc::Frame& f) {
+    if (shut_) return;
+    if (recorders_.wants_frame(f.time_ns)) recorders_.frame(f);
+    const std::size_t n = std::size_t(f.width) * f.height;
+    // A program that waits shows the same picture frame after frame: putting it on the
+    // screen again would cost the host more than everything else in the pause.
+    if (f.width == last_w_ && f.height == last_h_ && last_.size() == n &&
+        std::memcmp(last_.data(), f.pixels, n * 4) == 0)
+        return;
+    last_.assign(f.pixels, f.pixels + n);
+    last_w_ = f.width;
+    last_h_ = f.height;
+    if (!texture_ || texture_w_ != f.width || texture_h_ != f.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width,
+                                     f.height);
+        texture_w_ = f.width;
+        texture_h_ = f.height;
+    }
+    if (texture_) SDL_UpdateTexture(texture_, nullptr, f.pixels, f.width * 4);
+    stale_ = true;
+}
+
+void WindowFrontEnd::retrace(std::uint64_t time_ns) {
+    if (shut_) return;
+    handle_events();
+    if (paced_) {
+        if (auto when = pacer_.due(time_ns, Pacer::Clock::now())) std::this_thread::sleep_until(*when);
+    }
+    if (stale_) present();
+    speaker_.update(time_ns);
+}
+
+PictureRect WindowFrontEnd::picture() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return picture_rect(w, h);
+}
+
+void WindowFrontEnd::present() {
+    if (!renderer_) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const PictureRect r = picture_rect(w, h);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (!texture_) {
+        SDL_RenderClear(renderer_);
+    } else {
+        // Black bars where the picture leaves room; the picture covers the rest.
+        const SDL_Rect bars[4] = {{0, 0, w, r.y}, {0, r.y + r.h, w, h - r.y - r.h}, {0, r.y, r.x, r.h},
+                                  {r.x + r.w, r.y, w - r.x - r.w, r.h}};
+        for (const SDL_Rect& b : bars)
+            if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+        const SDL_Rect dst{r.x, r.y, r.w, r.h};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+    stale_ = false;
+}
+
+void WindowFrontEnd::handle_events() {
+    if (shut_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void WindowFrontEnd::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: close_requested(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested();
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                stale_ = true;
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Scancode k = e.key.keysym.scancode;
+            const bool alt = e.key.keysym.mod & KMOD_ALT;
+            if (k == SDL_SCANCODE_F11 || (alt && (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER))) {
+                if (!e.key.repeat) toggle_fullscreen();
+            } else if (k == SDL_SCANCODE_F12) {
+                if (!e.key.repeat) save_screenshot();
+            } else if (machine_) {
+                if (auto key = bios_key(k, e.key.keysym.mod)) machine_->post_key(machine_->now(), *key);
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION: pointer(e.motion.x, e.motion.y, e.motion.state); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: pointer(e.button.x, e.button.y, SDL_GetMouseState(nullptr, nullptr)); break;
+        default: break;
+    }
+}
+
+void WindowFrontEnd::close_requested() {
+    if (closed_) return;
+    closed_ = true;
+    if (on_close_) on_close_();
+}
+
+bool WindowFrontEnd::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+std::string WindowFrontEnd::driver() const {
+    std::string s = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) s += std::string(", ") + info.name;
+    return s;
+}
+
+void WindowFrontEnd::toggle_fullscreen() {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    stale_ = true;
+}
+
+void WindowFrontEnd::pointer(int x, int y, unsigned sdl_buttons) {
+    if (!pointer_sink_) return;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const PictureFraction at = picture_fraction(x, y, ww, wh, ow, oh);
+    unsigned buttons = 0;
+    if (sdl_buttons & SDL_BUTTON_LMASK) buttons |= 1;
+    if (sdl_buttons & SDL_BUTTON_RMASK) buttons |= 2;
+    if (sdl_buttons & SDL_BUTTON_MMASK) buttons |= 4;
+    pointer_sink_(at.x, at.y, buttons);
+}
+
+std::string WindowFrontEnd::save_screenshot() {
+    const PictureRect r = picture();
+    if (r.w <= 0 || r.h <= 0) return "";
+    std::vector<std::uint32_t> px(std::size_t(r.w) * r.h);
+    scale_nearest(last_.empty() ? nullptr : last_.data(), last_w_, last_h_, px.data(), r.w, r.h);
+    // Reserve a name no file has: never overwrite one.
+    std::string path;
+    for (int tries = 0; tries < 100000 && path.empty(); ++tries, ++next_shot_) {
+        char name[64];
+        std::snprintf(name, sizeof name, "-shot-%04d.png", next_shot_);
+        const std::string candidate = settings_.program + name;
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            path = candidate;
+        } else if (errno != EEXIST) {
+            say("screenshot: cannot write " + candidate + ": " + std::strerror(errno));
+            return "";
+        }
+    }
+    std::string error;
+    if (path.empty() || !write_png_rgb(path, r.w, r.h, px.data(), error)) {
+        say("screenshot: " + (path.empty() ? std::string("no free file name") : error));
+        return "";
+    }
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    say("screenshot: " + (ec ? path : full.string()));
+    return path;
+}
+
+}  // namespace gw::host

@@ -1,0 +1,104 @@
+// The window front end: the PC's frames in a resizable SDL window, the speaker through
+// SDL audio, the keyboard into the BIOS buffer. The virtual clock is held to wall
+// time: at each retrace the model sleeps until the wall clock has caught up, so a
+// program that waits costs almost nothing, and frames appear at the adapter's own
+// rate. Whatever the headless front end records (screenshots, sound, dumps, a video,
+// a contact sheet), a window run records too, through the recorders it is given.
+//
+// Keys: F11 and Alt+Enter toggle full screen, F12 saves a screenshot of the picture
+// (PROGRAM-shot-NNNN.png in the current folder, never overwriting one); these stay
+// with the window. Every other key the PC knows goes into the keyboard buffer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio.h"
+#include "frontend.h"
+#include "pacing.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace gw::host {
+
+class WindowFrontEnd : public FrontEnd {
+public:
+    struct Settings {
+        std::string program = "glimwave";  // names the window and the screenshots
+        int scale = 3;                     // the window opens at 320 x 240 times this
+        bool fullscreen = false;
+        bool sound = true;
+    };
+
+    // Opens the window; nullptr, with the reason in `why`, when there is no display
+    // (neither DISPLAY nor WAYLAND_DISPLAY is set and SDL_VIDEODRIVER names no other
+    // driver, or SDL cannot open one).
+    static std::unique_ptr<WindowFrontEnd> open(const Settings& settings, FrontEnd& recorders,
+                                                std::string& why);
+    ~WindowFrontEnd() override;
+
+    bool wants_frame(std::uint64_t) override { return true; }
+    void frame(const pc::Frame& f) override;
+    void retrace(std::uint64_t time_ns) override;
+    void start(pc::Machine& m) override;
+    void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
+    bool finish(pc::Machine& m) override;  // the recorders finish, then the window closes
+
+    // What closing the window does: the start-up ends the run there (the program has
+    // no way to learn of it). Without one, closed() turns true.
+    void on_close(std::function<void()> action) { on_close_ = std::move(action); }
+    bool closed() const { return closed_; }
+
+    // The pointer over the picture: x and y from 0 (left, top) to 1 (right, bottom),
+    // and the buttons held (1 left, 2 right, 4 middle). For the mouse driver.
+    void set_pointer_sink(std::function<void(double x, double y, unsigned buttons)> sink) {
+        pointer_sink_ = std::move(sink);
+    }
+
+    // The parts of a retrace, apart: for benchmarks, and for runs not held to wall time.
+    void handle_events();
+    void present();
+    void set_paced(bool on) { paced_ = on; }
+    bool fullscreen() const;
+    std::string driver() const;  // SDL's video driver and renderer, e.g. "x11, opengl"
+    PictureRect picture() const;  // in output pixels
+    const Pacer& pacer() const { return pacer_; }
+    SdlSpeaker& speaker() { return speaker_; }
+    // Saves the picture at the size it is shown; the path, or "" (said on standard
+    // error) when it cannot be written.
+    std::string save_screenshot();
+
+private:
+    WindowFrontEnd(const Settings& settings, FrontEnd& recorders);
+    void handle(const SDL_Event& e);
+    void close_requested();
+    void shut_down();
+    void toggle_fullscreen();
+    void pointer(int x, int y, unsigned buttons);
+
+    Settings settings_;
+    FrontEnd& recorders_;
+    pc::Machine* machine_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_w_ = 0, texture_h_ = 0;
+    std::vector<std::uint32_t> last_;  // the frame shown, for screenshots
+    int last_w_ = 0, last_h_ = 0;
+    Pacer pacer_;
+    bool paced_ = true;
+    SdlSpeaker speaker_;
+    std::function<void()> on_close_;
+    std::function<void(double, double, unsigned)> pointer_sink_;
+    bool closed_ = false;
+    bool stale_ = true;  // the window does not show the latest picture yet
+    bool shut_ = false;
+    int next_shot_ = 1;
+};
+
+}  // namespace gw::host

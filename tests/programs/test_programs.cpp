@@ -1,0 +1,155 @@
+// Small programs for the tests of the front ends, run as processes: the first
+// argument names the program, the rest go to the start-up as a program's own would.
+//
+//   picture   a fine pattern in many colours, then waits for a key
+//   key       waits for a key and prints its buffer word (scan code, character)
+//   late_key  pauses two seconds, then prints every key waiting in the buffer
+//   pause     draws, then pauses two seconds
+//   forever   draws, marks a checkpoint, then pauses for ever (until the window closes)
+//   tones     261 Hz for 3 ticks, then 106, 203, 300, 397 Hz for a tick each
+//   modes     a second each: four bands (red, green, blue, white) in the library's
+//             mode, mode 13h with red above and blue below, then the text mode
+//   sheet     red, marked by a checkpoint; blue at once (a checkpoint before it is
+//             shown), then another once it is
+//
+// Each prints "ready" once its picture is drawn; virtual times on standard output are
+// in nanoseconds.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "glimwave.h"
+#include "machine.h"
+#include "pc.h"
+#include "run.h"
+
+namespace {
+
+std::uint64_t now() { return pc::Machine::current().now(); }
+
+void ready() {
+    std::printf("ready %" PRIu64 "\n", now());
+    std::fflush(stdout);
+}
+
+void wait_for_key() {
+    while (!pc::bios_key_waiting()) {
+    }
+}
+
+void pattern() {
+    for (int i = 0; i < 256; ++i)  // 256 different colours
+        set_palette_element(std::uint8_t(i), std::uint8_t(i >> 2), std::uint8_t((i * 5) & 63),
+                            std::uint8_t((i & 3) * 21));
+    set_draw_page(0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) point(std::int16_t(x), std::int16_t(y), std::uint8_t((x + 3 * y) & 255));
+}
+
+int picture() {
+    video_mode();
+    pattern();
+    ready();
+    wait_for_key();
+    return 0;
+}
+
+int key() {
+    video_mode();
+    ready();
+    const std::uint16_t k = pc::bios_read_key();
+    std::printf("key %04X\n", k);
+    return 0;
+}
+
+int late_key() {
+    video_mode();
+    ready();
+    delay_seconds(2);
+    std::printf("keys");
+    while (pc::bios_key_waiting()) std::printf(" %04X", pc::bios_read_key());
+    std::printf("\n");
+    return 0;
+}
+
+int pause() {
+    video_mode();
+    pattern();
+    ready();
+    delay_seconds(2);
+    return 0;
+}
+
+int forever() {
+    video_mode();
+    pattern();
+    gw_checkpoint("drawn");
+    ready();
+    for (;;) delay_seconds(1);
+}
+
+int tones() {
+    video_mode();
+    ready();
+    delay_ticks(2);
+    std::printf("tone %" PRIu64 "\n", now());
+    play_sound(261, 3);
+    for (int f = 106; f <= 397; f += 97) play_sound(std::uint16_t(f), 1);
+    std::printf("quiet %" PRIu64 "\n", now());
+    delay_ticks(6);
+    return 0;
+}
+
+void fill(int x0, int x1, int y0, int y1, std::uint8_t colour) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) point(std::int16_t(x), std::int16_t(y), colour);
+}
+
+int modes() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    set_palette_element(2, 0, 63, 0);
+    set_palette_element(3, 0, 0, 63);
+    set_palette_element(4, 63, 63, 63);
+    for (int b = 0; b < 4; ++b) fill(80 * b, 80 * b + 80, 0, 240, std::uint8_t(b + 1));
+    ready();
+    delay_seconds(1);
+    pc::bios_set_mode(0x13);  // the start-up palette: 4 is red, 1 blue
+    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
+    delay_seconds(1);
+    text_mode();
+    delay_seconds(1);
+    std::printf("end %" PRIu64 "\n", now());
+    return 0;
+}
+
+int sheet() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    fill(0, 320, 0, 240, 1);
+    delay_ticks(2);  // shown
+    gw_checkpoint("first");
+    set_palette_element(1, 0, 0, 63);  // at once, but not shown until the next frame
+    gw_checkpoint("not shown yet");
+    delay_ticks(2);
+    gw_checkpoint("a name much too long for its cell, and \x01 odd");
+    return 0;
+}
+
+struct Program {
+    const char* name;
+    int (*run)();
+};
+const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
+                             {"pause", pause}, {"forever", forever},
+                             {"tones", tones}, {"modes", modes}, {"sheet", sheet}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2)
+        for (const Program& p : kPrograms)
+            if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
+    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes|sheet [host options]\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,621 @@
+// The window front end: its pure parts (where the picture goes, keys into the BIOS
+// buffer, holding the clock to wall time), then the window itself under an X server
+// of the test's own (Xvfb, with SDL's X11 driver): its size, what it shows, keys,
+// closing, and the sound through SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstring>
+
+#include "headless/picture.h"
+#include "options.h"
+#include "process_support.h"
+#include "sdl/audio.h"
+#include "sdl/keys.h"
+#include "sdl/pacing.h"
+
+// Last, and its macros that clash with the rest put away.
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef True
+#undef False
+#undef Success
+
+namespace gwtest {
+namespace {
+
+using namespace std::chrono_literals;
+using gw::host::Pacer;
+using gw::host::picture_rect;
+using gw::host::PictureRect;
+
+// ------------------------------------------------------------------ options
+
+TEST(WindowOptions, ScaleFullScreenRecordAndContactSheet) {
+    auto r = gw::host::parse_options({"--scale", "2", "--fullscreen", "--record", "run video.mp4",
+                                      "--contact-sheet=sheet.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.scale, 2);
+    EXPECT_TRUE(r.options.fullscreen);
+    EXPECT_EQ(r.options.record_path, "run video.mp4");
+    EXPECT_EQ(r.options.contact_sheet_path, "sheet.png");
+    EXPECT_EQ(gw::host::parse_options({}).options.scale, 3);
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--scale"}, {"--scale", "0"}, {"--scale", "9"}, {"--scale", "2.5"},
+                                               {"--scale", "-1"}, {"--scale", "12"}, {"--fullscreen=no"},
+                                               {"--record"}, {"--record="}, {"--contact-sheet"}})
+        EXPECT_NE(gw::host::parse_options(bad).error, "") << bad[0] << (bad.size() > 1 ? " " + bad[1] : "");
+}
+
+// ------------------------------------------------------- the picture's place
+
+TEST(Letterbox, WholeMultiplesOf320By240CentredElseTheLargest4By3) {
+    struct Case {
+        int w, h;
+        PictureRect want;
+    };
+    const Case cases[] = {
+        {960, 720, {0, 0, 960, 720}},       // the window as it opens
+        {1000, 720, {20, 0, 960, 720}},     // wider: bars left and right
+        {960, 1000, {0, 140, 960, 720}},    // taller: bars above and below
+        {1279, 959, {159, 119, 960, 720}},  // just short of x4: stays x3
+        {1280, 960, {0, 0, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}},  // full screen on a 16:9 monitor
+        {320, 240, {0, 0, 320, 240}},
+        {300, 300, {0, 37, 300, 225}},       // smaller than the picture: fitted
+        {200, 100, {33, 0, 133, 100}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(picture_rect(c.w, c.h), c.want) << c.w << " x " << c.h;
+}
+
+TEST(Letterbox, OtherFrameSizesFillThe4By3AreaByNearestNeighbour) {
+    // Mode 13h's 200 lines over 240: every fifth line shown twice.
+    std::vector<std::uint32_t> src(320 * 200), dst(320 * 240);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) src[y * 320 + x] = std::uint32_t(y << 12 | x);
+    gw::host::scale_nearest(src.data(), 320, 200, dst.data(), 320, 240);
+    std::vector<int> rows;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(dst[y * 320 + x] & 0xFFF, std::uint32_t(x)) << y;
+        rows.push_back(int(dst[y * 320] >> 12));
+    }
+    EXPECT_EQ(rows.front(), 0);
+    EXPECT_EQ(rows.back(), 199);
+    int doubled = 0;
+    for (int y = 1; y < 240; ++y) {
+        EXPECT_GE(rows[y] - rows[y - 1], 0);
+        EXPECT_LE(rows[y] - rows[y - 1], 1);
+        doubled += rows[y] == rows[y - 1];
+    }
+    EXPECT_EQ(doubled, 40);
+    // The text mode's 720 x 400 into 960 x 720: every column and line lands somewhere
+    // sensible, the corners on the corners.
+    std::vector<std::uint32_t> text(720 * 400), big(960 * 720);
+    for (int i = 0; i < 720 * 400; ++i) text[i] = std::uint32_t(i);
+    gw::host::scale_nearest(text.data(), 720, 400, big.data(), 960, 720);
+    EXPECT_EQ(big[0], 0u);
+    EXPECT_EQ(big[960 * 720 - 1], 720u * 400 - 1);
+}
+
+TEST(Letterbox, ThePointerAsAFractionOfThePicture) {
+    using gw::host::picture_fraction;
+    using F = gw::host::PictureFraction;
+    struct Case {
+        int x, y, w, h, ow, oh;
+        F want;
+    };
+    const Case cases[] = {
+        {0, 0, 960, 720, 960, 720, {0.5 / 960, 0.5 / 720}},          // the first pixel's middle
+        {959, 719, 960, 720, 960, 720, {959.5 / 960, 719.5 / 720}},  // the last
+        {480, 360, 960, 720, 960, 720, {480.5 / 960, 360.5 / 720}},
+        {10, 10, 1000, 720, 1000, 720, {0, 10.5 / 720}},    // over the bar on the left: the edge
+        {999, 700, 1000, 720, 1000, 720, {1, 700.5 / 720}},
+        {500, 400, 1000, 800, 1000, 800, {480.5 / 960, 360.5 / 720}},  // bars all round
+        {240, 180, 480, 360, 960, 720, {481.0 / 960, 361.0 / 720}},    // a high-density screen
+    };
+    for (const Case& c : cases) {
+        const F got = picture_fraction(c.x, c.y, c.w, c.h, c.ow, c.oh);
+        EXPECT_NEAR(got.x, c.want.x, 1e-9) << c.x << "," << c.y << " in " << c.w << " x " << c.h;
+        EXPECT_NEAR(got.y, c.want.y, 1e-9) << c.x << "," << c.y << " in " << c.w << " x " << c.h;
+    }
+}
+
+// -------------------------------------------------------------------- keys
+
+TEST(Keys, TheBiosWordsOfAUsKeyboard) {
+    using gw::host::bios_key;
+    struct Case {
+        SDL_Scancode key;
+        std::uint16_t mod;
+        std::optional<std::uint16_t> want;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, 0, 0x1E61},          {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},
+        {SDL_SCANCODE_A, KMOD_CAPS, 0x1E41},  {SDL_SCANCODE_A, KMOD_CAPS | KMOD_RSHIFT, 0x1E61},
+        {SDL_SCANCODE_A, KMOD_LCTRL, 0x1E01}, {SDL_SCANCODE_A, KMOD_LALT, 0x1E00},
+        {SDL_SCANCODE_Q, 0, 0x1071},          {SDL_SCANCODE_M, 0, 0x326D},
+        {SDL_SCANCODE_Z, 0, 0x2C7A},          {SDL_SCANCODE_1, 0, 0x0231},
+        {SDL_SCANCODE_0, 0, 0x0B30},          {SDL_SCANCODE_2, KMOD_LSHIFT, 0x0340},
+        {SDL_SCANCODE_1, KMOD_LALT, 0x7800},  {SDL_SCANCODE_SPACE, 0, 0x3920},
+        {SDL_SCANCODE_RETURN, 0, 0x1C0D},     {SDL_SCANCODE_KP_ENTER, 0, 0x1C0D},
+        {SDL_SCANCODE_ESCAPE, 0, 0x011B},     {SDL_SCANCODE_BACKSPACE, 0, 0x0E08},
+        {SDL_SCANCODE_TAB, 0, 0x0F09},        {SDL_SCANCODE_TAB, KMOD_LSHIFT, 0x0F00},
+        {SDL_SCANCODE_UP, 0, 0x4800},         {SDL_SCANCODE_DOWN, 0, 0x5000},
+        {SDL_SCANCODE_LEFT, 0, 0x4B00},       {SDL_SCANCODE_RIGHT, KMOD_LSHIFT, 0x4D00},
+        {SDL_SCANCODE_F1, 0, 0x3B00},         {SDL_SCANCODE_F10, 0, 0x4400},
+        {SDL_SCANCODE_F1, KMOD_LSHIFT, 0x5400}, {SDL_SCANCODE_F2, KMOD_LCTRL, 0x5F00},
+        {SDL_SCANCODE_F10, KMOD_LALT, 0x7100},  {SDL_SCANCODE_SLASH, KMOD_LSHIFT, 0x353F},
+        // The window's own keys, and keys alone that put nothing in the buffer.
+        {SDL_SCANCODE_F11, 0, std::nullopt},  {SDL_SCANCODE_F12, 0, std::nullopt},
+        {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}, {SDL_SCANCODE_CAPSLOCK, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = bios_key(c.key, c.mod);
+        EXPECT_EQ(got, c.want) << SDL_GetScancodeName(c.key) << " mod " << c.mod << ": got "
+                               << (got ? std::to_string(*got) : "nothing");
+    }
+}
+
+// ----------------------------------------------------------- the wall clock
+
+TEST(Pacing, AheadSleepsLateGoesOnAndFarBehindStartsAfresh) {
+    Pacer p;
+    const auto t0 = Pacer::Clock::time_point(100s);
+    p.anchor(5'000'000'000, t0);
+    // Virtual 5.5 s is due half a second after the anchor.
+    EXPECT_EQ(p.due(5'500'000'000, t0), t0 + 500ms);
+    EXPECT_EQ(p.due(5'500'000'000, t0 + 499ms), t0 + 500ms);
+    // Due already, or a little late: no sleep, and the anchor stays.
+    EXPECT_EQ(p.due(5'500'000'000, t0 + 500ms), std::nullopt);
+    EXPECT_EQ(p.due(5'500'000'000, t0 + 530ms), std::nullopt);
+    EXPECT_EQ(p.reanchored(), 0);
+    EXPECT_EQ(p.due(6'000'000'000, t0 + 530ms), t0 + 1000ms);
+    // Far behind: no rush to catch up; time goes on from here at the normal pace.
+    EXPECT_EQ(p.due(6'000'000'000, t0 + 3s), std::nullopt);
+    EXPECT_EQ(p.reanchored(), 1);
+    EXPECT_EQ(p.due(6'016'000'000, t0 + 3s), t0 + 3s + 16ms);
+}
+
+// ------------------------------------------------------------- the sound queue
+
+// The queue the sound device plays from, fed at each retrace, against a device of the
+// test's own that takes 512 samples at a time on a clock of its own: a steady tone
+// must come out whole, about two frames behind, the device never running dry.
+struct Playback {
+    // Samples ahead of the device just after each retrace: waiting, and waiting with
+    // what the device still holds (how long the newest sample takes to be heard).
+    std::size_t waiting_min = ~std::size_t{0};
+    double ahead_max = 0;
+    std::size_t dry = 0;                                          // samples the device lacked
+    std::vector<std::int16_t> played;
+};
+
+Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late_frame = -1) {
+    const int rate = 48000;
+    const double frame = gw::host::SdlSpeaker::kFrame;
+    std::vector<std::int16_t> waiting, fresh;
+    Playback p;
+    double next_take = 0;  // when the device next takes a buffer (it starts with the first feed)
+    bool started = false;
+    std::uint64_t rendered = 0;
+    for (int k = 1; k <= frames; ++k) {
+        const double now = k * frame + (late_frame > 0 && k >= late_frame ? 2.5 * frame : 0);
+        // The device plays what it took, and takes more, up to now.
+        while (started && next_take <= now) {
+            const std::size_t n = std::min<std::size_t>(512, waiting.size());
+            p.played.insert(p.played.end(), waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
+            waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
+            if (k > 3) p.dry += 512 - n;
+            next_take += 512.0 / (rate * device_speed);
+        }
+        // The host renders up to this retrace: a 300 Hz square wave, +-12000.
+        const std::uint64_t until = std::uint64_t(k * frame * rate);
+        for (; rendered < until; ++rendered) fresh.push_back((rendered * 600 / rate) % 2 ? 12000 : -12000);
+        const auto& out = q.feed(fresh, waiting.size());
+        waiting.insert(waiting.end(), out.begin(), out.end());
+        if (!started) {
+            started = true;
+            next_take = now;
+        }
+        if (k > 10) {
+            p.waiting_min = std::min(p.waiting_min, waiting.size());
+            const double held = (next_take - now) * rate * device_speed;  // of the device's 512
+            p.ahead_max = std::max(p.ahead_max, double(waiting.size()) + held);
+        }
+    }
+    return p;
+}
+
+TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
+    const double frame = 48000 * gw::host::SdlSpeaker::kFrame;
+    for (double speed : {1.0, 0.995, 1.005}) {
+        gw::host::SoundQueue q(48000, 512);
+        const Playback p = play(q, speed, 1200);  // 20 seconds
+        EXPECT_EQ(p.dry, 0u) << speed;
+        EXPECT_EQ(q.relaid(), 0) << speed;
+        EXPECT_EQ(q.cut(), 0) << speed;
+        // Just after a retrace about a frame and the mark wait, give or take the
+        // device's buffer of 512 samples: under 60 ms from frame to ear.
+        EXPECT_GT(double(p.waiting_min), 1.25 * frame) << speed;
+        EXPECT_LT(p.ahead_max, 2.25 * frame + 512 + 100) << speed;
+        EXPECT_LT(p.ahead_max / 48000, 0.060) << speed;
+        // Following a clock 0.5% off takes that many samples, no more.
+        EXPECT_NEAR(double(q.stretched()), std::abs(1 - speed) * 1200 * frame, 0.2 * 1200 * frame / 100 + 400)
+            << speed;
+        // The tone comes out whole: every half period a whole number of samples near
+        // 80, whatever was stretched.
+        int run = -1, odd = 0;  // counted from the first change after two seconds
+        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
+            if (run >= 0) ++run;
+            if (p.played[i + 1] != p.played[i]) {
+                odd += run >= 0 && std::abs(run - 80) > 1;
+                run = 0;
+            }
+        }
+        EXPECT_EQ(odd, 0) << speed;
+    }
+}
+
+TEST(SoundQueue, AHostThatFallsBehindLaysTheLeadAgainOnce) {
+    gw::host::SoundQueue q(48000, 512);
+    const Playback p = play(q, 1.0, 300, 100);
+    EXPECT_EQ(q.relaid(), 1);
+    EXPECT_EQ(q.cut(), 0);
+    EXPECT_GT(p.dry, 0u);  // the device did run dry while the host was away
+}
+
+// ------------------------------------------------------- the window itself
+
+// An X server for these tests alone, on a display number it picks itself.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 15000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+class WindowRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new XServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(server_->display().empty())
+            << "Xvfb did not start: the window's tests need it (Debian package xvfb; scripts/test.sh installs it)";
+        dir_ = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Child::Env env(Child::Env more = {}) const {
+        Child::Env e = {{"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                        {"SDL_AUDIODRIVER", "dummy"}};
+        // Under the sanitizers: the libraries SDL loads for the window and unloads at
+        // its end (X11's, D-Bus, the GL drivers) leave allocations no stack can name,
+        // so the leak check is for the headless runs, whose code is all ours.
+        if (const char* asan = std::getenv("ASAN_OPTIONS")) e.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
+        for (auto& kv : more) {
+            auto it = std::find_if(e.begin(), e.end(), [&](auto& x) { return x.first == kv.first; });
+            if (it != e.end()) it->second = kv.second;
+            else e.push_back(kv);
+        }
+        return e;
+    }
+    std::unique_ptr<Child> program(const std::vector<std::string>& args, Child::Env more = {}) {
+        std::vector<std::string> argv = {GW_TEST_PROGRAMS};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<Child>(argv, env(std::move(more)), dir_);
+    }
+    std::pair<int, std::string> x(std::vector<std::string> argv) {
+        return run_command(argv, {{"DISPLAY", server_->display()}}, 30);
+    }
+    // The window's id, once it is there.
+    std::string find_window(const std::string& title) {
+        for (int i = 0; i < 200; ++i) {
+            auto [status, out] = x({"xdotool", "search", "--name", "^" + title + "$"});
+            if (status == 0 && !out.empty()) return out.substr(0, out.find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return "";
+    }
+    std::pair<int, int> window_size(const std::string& id) {
+        auto [status, out] = x({"xdotool", "getwindowgeometry", id});
+        const auto at = out.find("Geometry: ");
+        int w = 0, h = 0;
+        if (status == 0 && at != std::string::npos) std::sscanf(out.c_str() + at, "Geometry: %dx%d", &w, &h);
+        return {w, h};
+    }
+    // What a window manager sends when its close button is pressed.
+    void ask_to_close(const std::string& id) {
+        Display* d = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(d, nullptr);
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = ::Window(std::stoul(id));
+        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", 0);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", 0));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, ev.xclient.window, 0, NoEventMask, &ev);
+        XFlush(d);
+        XCloseDisplay(d);
+    }
+    static XServer* server_;
+    fs::path dir_;
+};
+
+XServer* WindowRun::server_ = nullptr;
+
+// The picture program drawn headless, at a moment after it is drawn, three times as large.
+Rgb headless_picture(const fs::path& dir) {
+    const fs::path shot = dir / "headless.png";
+    auto [status, out] = run_command({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "100", "--screenshot",
+                                      "2=" + shot.string()});
+    EXPECT_EQ(status, 0) << out;
+    return magnified(read_rgb_png(shot), 3);
+}
+
+TEST_F(WindowRun, OpensAtThreeTimesThePictureAndShowsWhatTheHeadlessRunShows) {
+    auto p = program({"picture"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "") << p->err();
+    EXPECT_EQ(window_size(id), std::make_pair(960, 720));
+    std::this_thread::sleep_for(300ms);  // a few frames: the picture is on the screen
+    auto [status, out] = x({"import", "-window", id, "png:" + (dir_ / "window.png").string()});
+    ASSERT_EQ(status, 0) << out;
+    // F12: the picture as shown, under a name no file has yet.
+    x({"xdotool", "key", "--window", id, "F12"});
+    x({"xdotool", "key", "--window", id, "F12"});
+    std::this_thread::sleep_for(300ms);
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+
+    const Rgb want = headless_picture(dir_);
+    ASSERT_EQ(want.width, 960);
+    EXPECT_EQ(differing_pixels(read_rgb_png(dir_ / "window.png"), want), 0);
+    EXPECT_EQ(differing_pixels(read_rgb_png(dir_ / "picture-shot-0001.png"), want), 0);
+    EXPECT_EQ(differing_pixels(read_rgb_png(dir_ / "picture-shot-0002.png"), want), 0);
+    EXPECT_NE(p->err().find("screenshot: " + (dir_ / "picture-shot-0001.png").string()), std::string::npos)
+        << p->err();
+    EXPECT_NE(p->err().find("picture-shot-0002.png"), std::string::npos);
+}
+
+// The picture's part of a capture of the whole window, and whether all else is black.
+Rgb crop(const Rgb& img, int x0, int y0, int w, int h, bool& bars_black) {
+    Rgb out;
+    out.width = w;
+    out.height = h;
+    bars_black = true;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            if (!inside) {
+                bars_black = bars_black && img.at(x, y) == 0;
+                continue;
+            }
+            const std::uint8_t* p = &img.pixels[(std::size_t(y) * img.width + x) * 3];
+            out.pixels.insert(out.pixels.end(), p, p + 3);
+        }
+    return out;
+}
+
+TEST_F(WindowRun, AResizedWindowShowsAWholeMultipleCentredBetweenBlackBars) {
+    auto p = program({"picture"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    struct Case {
+        int w, h, scale, x, y;
+    };
+    const Rgb headless = headless_picture(dir_);  // three times as large
+    x({"xdotool", "windowmove", id, "0", "0"});  // room on the screen for the largest
+    for (const Case& c : {Case{1000, 800, 3, 20, 40}, Case{1280, 1000, 4, 0, 20}, Case{700, 500, 2, 30, 10}}) {
+        x({"xdotool", "windowsize", id, std::to_string(c.w), std::to_string(c.h)});
+        std::this_thread::sleep_for(400ms);
+        const fs::path shot = dir_ / ("resized-" + std::to_string(c.w) + ".png");
+        auto [status, out] = x({"import", "-window", id, "png:" + shot.string()});
+        ASSERT_EQ(status, 0) << out;
+        const Rgb img = read_rgb_png(shot);
+        ASSERT_EQ(img.width, c.w);
+        ASSERT_EQ(img.height, c.h);
+        bool bars_black = false;
+        const Rgb pic = crop(img, c.x, c.y, 320 * c.scale, 240 * c.scale, bars_black);
+        EXPECT_TRUE(bars_black) << c.w << " x " << c.h;
+        Rgb native;  // the headless frame at its own size, then at this window's scale
+        native.width = 320;
+        native.height = 240;
+        for (int yy = 0; yy < 240; ++yy)
+            for (int xx = 0; xx < 320; ++xx) {
+                const std::uint8_t* q = &headless.pixels[(std::size_t(yy * 3) * headless.width + xx * 3) * 3];
+                native.pixels.insert(native.pixels.end(), q, q + 3);
+            }
+        EXPECT_EQ(differing_pixels(pic, magnified(native, c.scale)), 0) << c.w << " x " << c.h;
+    }
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+}
+
+TEST_F(WindowRun, Mode13hAndTheTextModeFillTheSame4By3Area) {
+    auto p = program({"modes"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("modes - GLIMWAVE");
+    ASSERT_NE(id, "");
+    // Mode 13h from one second after "ready" to two, the text mode for a second after.
+    std::this_thread::sleep_for(1500ms);
+    x({"import", "-window", id, "png:" + (dir_ / "13h.png").string()});
+    std::this_thread::sleep_for(1000ms);
+    x({"import", "-window", id, "png:" + (dir_ / "text.png").string()});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    const Rgb m13 = read_rgb_png(dir_ / "13h.png"), text = read_rgb_png(dir_ / "text.png");
+    ASSERT_EQ(m13.width, 960);
+    ASSERT_EQ(m13.height, 720);
+    // 200 lines over 720: red above the middle, blue below, from edge to edge.
+    for (int x0 : {0, 480, 959}) {
+        EXPECT_EQ(m13.at(x0, 0), 0xAA0000u);
+        EXPECT_EQ(m13.at(x0, 355), 0xAA0000u);
+        EXPECT_EQ(m13.at(x0, 365), 0x0000AAu);
+        EXPECT_EQ(m13.at(x0, 719), 0x0000AAu);
+    }
+    bool black = false;
+    crop(text, 0, 0, 0, 0, black);
+    EXPECT_TRUE(black);
+}
+
+TEST_F(WindowRun, ScaleSetsTheSizeAndScreenshotsNeverOverwrite) {
+    { std::ofstream(dir_ / "picture-shot-0001.png") << "keep me"; }
+    auto p = program({"picture", "--scale", "2"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    EXPECT_EQ(window_size(id), std::make_pair(640, 480));
+    std::this_thread::sleep_for(200ms);
+    x({"xdotool", "key", "--window", id, "F12"});
+    std::this_thread::sleep_for(200ms);
+    x({"xdotool", "key", "--window", id, "Escape"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_EQ(read_file(dir_ / "picture-shot-0001.png"), "keep me");
+    const Rgb shot = read_rgb_png(dir_ / "picture-shot-0002.png");
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 480);
+}
+
+TEST_F(WindowRun, KeysReachTheProgramButTheWindowsOwnKeysDoNot) {
+    auto p = program({"key"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("key - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "key", "--window", id, "F12"});            // a screenshot, not a key
+    x({"xdotool", "key", "--window", id, "F11", "F11"});     // full screen and back
+    x({"xdotool", "key", "--window", id, "alt+Return", "alt+Return"});
+    x({"xdotool", "key", "--window", id, "shift+a"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_NE(p->out().find("key 1E41"), std::string::npos) << p->out();
+    EXPECT_TRUE(fs::exists(dir_ / "key-shot-0001.png"));
+}
+
+TEST_F(WindowRun, AKeyPressedEarlyWaitsInTheBuffer) {
+    // The program takes its key only after a pause of two seconds.
+    auto p = program({"late_key"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("late_key - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "key", "--window", id, "Up", "F1", "Return"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_NE(p->out().find("keys 4800 3B00 1C0D\n"), std::string::npos) << p->out();
+}
+
+TEST_F(WindowRun, ClosingEndsTheRunAndTheRecordersFinish) {
+    auto p = program({"forever", "--record", "run.mp4", "--contact-sheet", "sheet.png"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("forever - GLIMWAVE");
+    ASSERT_NE(id, "");
+    std::this_thread::sleep_for(1s);
+    const auto asked = std::chrono::steady_clock::now();
+    ask_to_close(id);
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    // The video is whole and as long as the run was; the sheet has the checkpoint and the exit.
+    auto [status, out] = run_command({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                      "default=nw=1:nk=1", (dir_ / "run.mp4").string()});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_GT(std::stod(out), 1.0);
+    const Rgb sheet = read_rgb_png(dir_ / "sheet.png");
+    EXPECT_EQ(sheet.width, 8 + 2 * 328);
+}
+
+TEST_F(WindowRun, TheClockKeepsToWallTime) {
+    // Two virtual seconds of pause take two seconds of wall time.
+    auto p = program({"pause"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GT(wall, 1.9);
+    EXPECT_LT(wall, 3.0);
+}
+
+TEST_F(WindowRun, NoDisplayMeansHeadlessSaidOnce) {
+    Child c({GW_TEST_PROGRAMS, "key"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    ASSERT_EQ(c.wait(30), 0);
+    EXPECT_NE(c.out().find("key 3920"), std::string::npos);  // the headless run's own key
+    EXPECT_EQ(c.err(), "key: no display (DISPLAY and WAYLAND_DISPLAY are not set); running headless\n");
+    // A display that is not there: the same, with SDL's reason.
+    Child gone({GW_TEST_PROGRAMS, "key"}, env({{"DISPLAY", ":9999"}}));
+    ASSERT_EQ(gone.wait(30), 0);
+    EXPECT_NE(gone.err().find("running headless"), std::string::npos);
+    EXPECT_EQ(std::count(gone.err().begin(), gone.err().end(), '\n'), 1) << gone.err();
+    // --headless with a display at hand: no window, no word about it.
+    Child forced({GW_TEST_PROGRAMS, "key", "--headless"}, env());
+    ASSERT_EQ(forced.wait(30), 0);
+    EXPECT_EQ(forced.err(), "");
+}
+
+// The speaker through SDL audio, written to a file by SDL's disk driver as the device
+// plays it.
+TEST_F(WindowRun, TheSpeakersTonesComeOutAtTheirPitchesAndLengths) {
+    const fs::path raw = dir_ / "sound.raw";
+    auto p = program({"tones"}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
+    ASSERT_EQ(p->wait(30), 0) << p->err();
+    std::uint64_t tone_ns = 0;
+    const auto at = p->out().find("tone ");
+    ASSERT_NE(at, std::string::npos) << p->out();
+    std::sscanf(p->out().c_str() + at, "tone %" SCNu64, &tone_ns);
+    const std::string bytes = read_file(raw);
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    const auto tones = find_tones(samples, 48000);
+    std::ostringstream found;
+    for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
+    ASSERT_EQ(tones.size(), 5u) << found.str() << p->err();
+    const double tick = 65536 / 1193182.0;
+    const double want_hz[] = {261, 106, 203, 300, 397};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i;
+        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << found.str() << p->err();
+    }
+}
+
+}  // namespace
+}  // namespace gwtest
