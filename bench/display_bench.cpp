@@ -249,6 +249,16 @@ void BM_DemoRunHeadless(benchmark::State& st) {
 }
 BENCHMARK(BM_DemoRunHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The program's spine alone (mode set, palette kept, page cleared, text mode,
+// farewell), headless, as a process.
+void BM_SpineRunHeadless(benchmark::State& st) {
+    for (auto _ : st)
+        if (spawn_and_wait(GW_TEST_PROGRAMS, {"spine", "--headless"}) != 0) st.SkipWithError("spine failed");
+    st.counters["items"] = 1;
+}
+BENCHMARK(BM_SpineRunHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("headless spine run (goal < 50 ms) / empty process", BM_SpineRunHeadless, BM_EmptyProcess, 0);
+
 void BM_EmptyProcess(benchmark::State& st) {
     for (auto _ : st) spawn_and_wait("/bin/true", {});
     st.counters["items"] = 1;

@@ -9,14 +9,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/deps.sh
 gw_need_packages $GW_BUILD_PACKAGES
-cmake --preset default -DGLIMWAVE_TESTS=OFF -DGLIMWAVE_BENCH=OFF >/dev/null
-cmake --build --preset default --target gw_demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target gw_demo
 if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   gw_need_packages $GW_RECORD_PACKAGES
   out="$root/demo-output"
   mkdir -p "$out"
   cd demo
-  ../build/demo/gw_demo --headless --record "$out/gw_demo.mp4" --contact-sheet "$out/contact-sheet.png"
+  ../build-demo/demo/gw_demo --headless --record "$out/gw_demo.mp4" --contact-sheet "$out/contact-sheet.png"
   echo
   echo "There is no display here, so the demonstration was recorded:"
   echo "  the video:         $out/gw_demo.mp4"
@@ -24,4 +24,4 @@ if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 cd demo
-exec ../build/demo/gw_demo "$@"
+exec ../build-demo/demo/gw_demo "$@"

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 . scripts/deps.sh
 gw_need_packages $GW_BUILD_PACKAGES $GW_TEST_PACKAGES
-cmake --preset "$preset" -DGLIMWAVE_TESTS=ON >/dev/null
+cmake --preset "$preset" -DGLIMWAVE_TESTS=ON -DGLIMWAVE_BENCH=ON >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"

@@ -158,8 +158,8 @@ private:
 
 // Runs a command to its end and returns its status and standard output.
 inline std::pair<int, std::string> run_command(const std::vector<std::string>& argv, const Child::Env& env = {},
-                                               double seconds = 120) {
-    Child c(argv, env);
+                                               double seconds = 120, const fs::path& cwd = {}) {
+    Child c(argv, env, cwd);
     const auto status = c.wait(seconds);
     return {status ? *status : -2, c.out() + (status == 0 ? "" : c.err())};
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
+#include <thread>
 
 #include "headless/picture.h"
 #include "options.h"
@@ -615,6 +616,113 @@ TEST_F(WindowRun, TheSpeakersTonesComeOutAtTheirPitchesAndLengths) {
         EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i;
         EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << found.str() << p->err();
     }
+}
+
+
+// The demonstration itself in a window, in real time (about two minutes): the pointer
+// moved over the window moves the cursor on the mouse screen, the ordering screen
+// shows what the headless run shows at three times its size, a key ends it, and the
+// tones of the sound screen and of the closing screen come out of the speaker. The
+// video of the run and the window's own screenshots (F12) say what it showed; the run
+// starts in a scratch folder with the pictures, where they land.
+TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
+    const fs::path raw = dir_ / "sound.raw";
+    const fs::path demo_dir = fs::path(GW_SOURCE_DIR) / "demo";
+    for (const char* pcx : {"GW_DEMO.PCX", "KESTOLOG.PCX", "GLIMWAVE.PCX"}) fs::copy_file(demo_dir / pcx, dir_ / pcx);
+    const fs::path video = dir_ / "demo.mp4";
+    Child demo({GW_DEMO_PATH, "--record", video.string()},
+               env({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}}), dir_);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string id = find_window("gw_demo - GLIMWAVE");
+    ASSERT_NE(id, "") << demo.err();
+    auto at = [&](double s) { std::this_thread::sleep_until(start + std::chrono::duration<double>(s)); };
+    auto shots = [&] {
+        std::vector<fs::path> v;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("gw_demo-shot-", 0) == 0) v.push_back(e.path());
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    // The mouse screen shows the cursor from about 85.5 s to 88.5 s of the run, walking
+    // on its own; the pointer held over (280, 100) of the picture draws it there between
+    // the walk's steps.
+    at(84);
+    for (int i = 0; std::chrono::steady_clock::now() < start + std::chrono::seconds(90); ++i) {
+        x({"xdotool", "mousemove", "--window", id, std::to_string(3 * 280 + (i & 1)), "300"});
+        std::this_thread::sleep_for(30ms);
+    }
+
+    // The ordering screen waits for a key from about 121 s on.
+    const fs::path shot = dir_ / "ordering.png";
+    auto [hs, hout] = run_command({GW_DEMO_PATH, "--headless", "--screenshot", "122.5=" + shot.string()}, {}, 60,
+                                  demo_dir);
+    ASSERT_EQ(hs, 0) << hout;
+    const Rgb want = magnified(read_rgb_png(shot), 3);
+    at(121.5);
+    for (int i = 0; i < 10; ++i) {
+        x({"xdotool", "key", "--window", id, "F12"});
+        std::this_thread::sleep_for(400ms);
+    }
+    long best = -1;
+    for (const fs::path& p : shots()) {
+        const long d = differing_pixels(read_rgb_png(p), want);
+        if (d >= 0 && (best < 0 || d < best)) best = d;
+    }
+    EXPECT_EQ(best, 0) << "the window's ordering screen differs from the headless frame x3";
+    const auto key_at = std::chrono::steady_clock::now();
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(demo.wait(30), 0) << demo.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - key_at, 5s) << "the key ended the ordering screen";
+    EXPECT_NE(demo.out().find("Thank you for watching"), std::string::npos);
+
+    // The cursor at the pointer, in the video of what the window showed around the
+    // mouse screen: some frames have the arrow's black outline at (280, 100).
+    auto [vs, frames] = run_command({"ffmpeg", "-v", "error", "-ss", "83", "-t", "9", "-i", video.string(), "-vf",
+                                     "crop=36:36:840:300", "-pix_fmt", "gray", "-f", "rawvideo", "pipe:1"},
+                                    {}, 120);
+    ASSERT_EQ(vs, 0);
+    int with_cursor = 0, seen = 0;
+    for (std::size_t f = 0; f + 36 * 36 <= frames.size(); f += 36 * 36, ++seen) {
+        int dark = 0;
+        for (std::size_t i = 0; i < 36 * 36; ++i) dark += std::uint8_t(frames[f + i]) < 64;
+        with_cursor += dark > 40;
+    }
+    EXPECT_GT(seen, 400);
+    EXPECT_GT(with_cursor, 0) << "the pointer never brought the cursor to (280, 100)";
+
+    // The sound: the rising run of one-tick tones (106 to 397 Hz, 3 Hz apart; at this
+    // rate neighbours 1% apart can read as one longer tone) and the four 261 Hz beeps of
+    // three ticks.
+    const std::string bytes = read_file(raw);
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    const auto tones = find_tones(samples, 48000);
+    const double tick = 65536 / 1193182.0;
+    // The run: from its first tones (106 Hz and up; the very first may be cut short,
+    // since its one-tick wait can end at once) to its last (397 Hz) about 98 ticks pass,
+    // and every tone between lies in the run's range and keeps rising.
+    std::size_t first = tones.size(), last = tones.size();
+    for (std::size_t i = 0; i < tones.size() && last == tones.size(); ++i) {
+        if (first == tones.size() && tones[i].hz > 104 && tones[i].hz < 116) first = i;
+        else if (first != tones.size() && std::abs(tones[i].hz - 397) < 4) last = i;
+    }
+    std::ostringstream heard;
+    for (const Tone& t : tones) heard << t.hz << " Hz at " << t.start << " s for " << t.length << " s\n";
+    ASSERT_LT(last, tones.size()) << "no run of tones from 106 to 397 Hz in:\n" << heard.str();
+    const double span = tones[last].start + tones[last].length - tones[first].start;
+    EXPECT_NEAR(span / tick, 97, 3) << "the rising run of tones";
+    double highest = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        EXPECT_GT(tones[i].hz, 100);
+        EXPECT_LT(tones[i].hz, 402);
+        EXPECT_GT(tones[i].hz, highest - 8) << "the run falls at " << tones[i].start << " s";
+        highest = std::max(highest, tones[i].hz);
+    }
+    int beeps = 0;
+    for (const Tone& t : tones)
+        beeps += std::abs(t.hz - 1193182.0 / 4571) < 2.0 && t.length > 1.8 * tick && t.length < 3.2 * tick;
+    EXPECT_EQ(beeps, 4) << "the four beeps of the closing screen, in:\n" << heard.str();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 //             mode, mode 13h with red above and blue below, then the text mode
 //   sheet     red, marked by a checkpoint; blue at once (a checkpoint before it is
 //             shown), then another once it is
+//   spine     what the demonstration does around its screens: the mode, the start-up
+//             palette kept, page 0 cleared, text mode and a farewell
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
 // in nanoseconds.
@@ -136,13 +138,26 @@ int sheet() {
     return 0;
 }
 
+std::uint8_t kept_palette[768];
+
+int spine() {
+    video_mode();
+    get_palette(kept_palette);
+    set_draw_page(0);
+    cls(0);
+    text_mode();
+    std::printf("Thank you for watching.\n\nGLIMWAVE Version %s\nGoodbye.\n", GLIMWAVE_VERSION);
+    return 0;
+}
+
 struct Program {
     const char* name;
     int (*run)();
 };
 const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
                              {"pause", pause}, {"forever", forever},
-                             {"tones", tones}, {"modes", modes}, {"sheet", sheet}};
+                             {"tones", tones}, {"modes", modes}, {"sheet", sheet},
+                             {"spine", spine}};
 
 }  // namespace
 
@@ -150,6 +165,6 @@ int main(int argc, char** argv) {
     if (argc >= 2)
         for (const Program& p : kPrograms)
             if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
-    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes|sheet [host options]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes|sheet|spine [host options]\n", argv[0]);
     return 2;
 }
