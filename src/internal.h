@@ -74,6 +74,12 @@ inline uint16_t pixel_offset(int16_t x, int16_t y) {
 }
 inline uint8_t pixel_plane(int16_t x) { return uint8_t(x & 3); }
 
+// A call fails: the code goes into _video_error and the result is -1.
+inline int16_t fail(int16_t code) {
+    _video_error = code;
+    return -1;
+}
+
 // The check of _valid_coord, for the pixel paths that call it on every pixel.
 inline int16_t valid_coord(int16_t x, int16_t y) {
     if (x >= 0 && x <= 319 && y >= 0 && y <= 239) return 0;

@@ -59,24 +59,12 @@ bool close_written(std::FILE* f, bool ok) {
 extern "C" {
 
 int16_t get_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer) {
-    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
-    if (!valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) return gw::fail(GW_ERR_COORD);
+    if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
     const int16_t height = int16_t(y2 - y1 + 1);
-    if (height < 0) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
+    if (height < 0) return gw::fail(GW_ERR_COORD);
     const int16_t width = int16_t(x2 - x1 + 1);
-    if (width < 0) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
+    if (width < 0) return gw::fail(GW_ERR_COORD);
     const int8_t saved = _draw_page;
     _draw_page = page;
     set_word(buffer, height);
@@ -87,20 +75,11 @@ int16_t get_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, u
 }
 
 int16_t put_block(int8_t page, int16_t x, int16_t y, const uint8_t* buffer) {
-    if (!valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
+    if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
     const int16_t height = get_word(buffer);
-    if (height < 0) {
-        _video_error = GW_ERR_BLOCK_SIZE;
-        return -1;
-    }
+    if (height < 0) return gw::fail(GW_ERR_BLOCK_SIZE);
     const int16_t width = get_word(buffer + 2);
-    if (width < 0) {
-        _video_error = GW_ERR_BLOCK_SIZE;
-        return -1;
-    }
+    if (width < 0) return gw::fail(GW_ERR_BLOCK_SIZE);
     const int8_t saved = _draw_page;
     _draw_page = page;
     for (int r = 0; r < height; ++r) _put_row(x, row_of(y + r), width, buffer + 4 + long(r) * width);
@@ -110,14 +89,8 @@ int16_t put_block(int8_t page, int16_t x, int16_t y, const uint8_t* buffer) {
 
 int16_t copy_block(int8_t source_page, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    int8_t dest_page, int16_t dest_x, int16_t dest_y) {
-    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
-    if (!valid_page(source_page) || !valid_page(dest_page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) return gw::fail(GW_ERR_COORD);
+    if (!valid_page(source_page) || !valid_page(dest_page)) return gw::fail(GW_ERR_PAGE);
     // Rows top to bottom, each carried whole through the work buffer. With the same page
     // and an overlapping destination further down, later rows read what earlier ones
     // wrote; move_block is the one for that.
@@ -135,18 +108,9 @@ int16_t copy_block(int8_t source_page, int16_t x1, int16_t y1, int16_t x2, int16
 
 int16_t move_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dest_x,
                    int16_t dest_y) {
-    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
-    if (!valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
-    if (x1 > x2 || y1 > y2) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) return gw::fail(GW_ERR_COORD);
+    if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
+    if (x1 > x2 || y1 > y2) return gw::fail(GW_ERR_COORD);
     const int8_t saved = _draw_page;
     _draw_page = page;
     const int16_t width = int16_t(x2 - x1 + 1);
@@ -172,19 +136,10 @@ int32_t block_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, const char* filename) {
-    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
-    if (!valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
+    if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) return gw::fail(GW_ERR_COORD);
+    if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
     std::FILE* f = std::fopen(filename, "wb+");
-    if (!f) {
-        _video_error = GW_ERR_CREATE;
-        return -1;
-    }
+    if (!f) return gw::fail(GW_ERR_CREATE);
     const int8_t saved = _draw_page;
     _draw_page = page;
     bool ok = true;
@@ -199,23 +154,14 @@ int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
         for (int x = x1; ok && x <= x2; ++x) ok = put_byte(f, getcolor(int16_t(x), int16_t(y)));
     ok = close_written(f, ok);
     _draw_page = saved;
-    if (!ok) {
-        _video_error = GW_ERR_CREATE;
-        return -1;
-    }
+    if (!ok) return gw::fail(GW_ERR_CREATE);
     return 0;
 }
 
 int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename) {
-    if (!valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
+    if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
     std::FILE* f = std::fopen(filename, "rb");
-    if (!f) {
-        _video_error = GW_ERR_OPEN;
-        return -1;
-    }
+    if (!f) return gw::fail(GW_ERR_OPEN);
     const int8_t saved = _draw_page;
     _draw_page = page;
     // The signature's ninth character is followed by 1Ah, which is not tested.
@@ -236,10 +182,7 @@ int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename) {
     }
     std::fclose(f);
     _draw_page = saved;
-    if (!ok) {
-        _video_error = GW_ERR_SIGNATURE;
-        return -1;
-    }
+    if (!ok) return gw::fail(GW_ERR_SIGNATURE);
     return 0;
 }
 

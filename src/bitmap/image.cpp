@@ -137,14 +137,8 @@ IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 int16_t put_image(IMAGE* image, int8_t page, int16_t x, int16_t y) {
-    if (!valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
-    if (!image) {
-        _video_error = GW_ERR_NULL_IMAGE;
-        return -1;
-    }
+    if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
+    if (!image) return gw::fail(GW_ERR_NULL_IMAGE);
     // Not clipped: the caller keeps the image on the page. Row starts run in 16 bits.
     const uint16_t d = uint16_t(gw::kPageBase[page] + 80 * y + (x >> 2));
     const int k = x & 3;
@@ -164,14 +158,8 @@ int16_t put_image(IMAGE* image, int8_t page, int16_t x, int16_t y) {
 
 int16_t erase_image(IMAGE* image, int8_t background_page, int8_t page, int16_t x, int16_t y) {
     const uint16_t o = uint16_t(80 * y + (x >> 2));
-    if (!valid_page(background_page) || !valid_page(page)) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
-    if (!image) {
-        _video_error = GW_ERR_NULL_IMAGE;
-        return -1;
-    }
+    if (!valid_page(background_page) || !valid_page(page)) return gw::fail(GW_ERR_PAGE);
+    if (!image) return gw::fail(GW_ERR_NULL_IMAGE);
     // Every group put_image can touch at (x, y), whatever x mod 4: all width columns,
     // the spare one included, all four planes, column by column.
     const uint16_t src = uint16_t(gw::kPageBase[background_page] + o);

@@ -3,10 +3,7 @@
 extern "C" {
 
 int16_t set_draw_page(int8_t page) {
-    if (page < 0 || page > 2) {
-        _video_error = GW_ERR_PAGE;
-        return -1;
-    }
+    if (page < 0 || page > 2) return gw::fail(GW_ERR_PAGE);
     _draw_page = page;
     return 0;
 }

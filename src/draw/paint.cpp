@@ -22,10 +22,7 @@ int high_water;  // most positions pending at once in the latest call
 }  // namespace
 
 extern "C" int16_t paint(int16_t x, int16_t y, uint8_t fill_color, uint8_t border_color) {
-    if (!is_valid_coord(x, y)) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
+    if (!is_valid_coord(x, y)) return gw::fail(GW_ERR_COORD);
     // The indices live in registers during the fill and are stored when it ends.
     uint16_t in = 1, out = 0;
     int most = 1;

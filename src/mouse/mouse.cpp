@@ -183,10 +183,7 @@ void _set_mouse_pos(int16_t x, int16_t y) {
 }
 
 int16_t set_mouse_pos(int16_t x, int16_t y) {
-    if (!is_valid_coord(x, y)) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
+    if (!is_valid_coord(x, y)) return gw::fail(GW_ERR_COORD);
     const bool was_visible = _mouse_visible;
     hide_mouse();
     _set_mouse_pos(x, y);

@@ -36,10 +36,7 @@ int16_t draw_text(int16_t x, int16_t y, const uint8_t* chars, std::size_t n) {
         if (t.justify == 1) py -= count * t.font.height * t.ymagnify;
         if (t.justify == 2) py -= count * (t.font.height / 2) * t.ymagnify;
     }
-    if (px < 0 || px > 319 || py < 0 || py > 239) {
-        _video_error = GW_ERR_COORD;
-        return -1;
-    }
+    if (px < 0 || px > 319 || py < 0 || py > 239) return gw::fail(GW_ERR_COORD);
     gw::fetch_fonts_once();
 
     const gw::FontInfo& f = t.font;
