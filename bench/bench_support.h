@@ -23,6 +23,19 @@ inline pc::Machine& machine() {
     return *m;
 }
 
+// The baselines' plain linear 320 x 240 frame buffer, one byte a pixel, and its point
+// and getcolor: the same checks and the same 16-bit wrap as the library's, a store or a
+// load where the library programs the adapter.
+inline std::uint8_t plain[320 * 240];
+
+[[gnu::noinline]] inline int plain_point(int x, int y, std::uint8_t c) {
+    if (x < 0 || x > 319 || y < 0 || y > 239) return -1;
+    plain[y * 320 + x] = c;
+    return 0;
+}
+
+[[gnu::noinline]] inline int plain_getcolor(int x, int y) { return plain[std::uint16_t(y * 320 + x)]; }
+
 // "figure" took `ratio` times as long per item as "baseline"; the goal is a ratio of at
 // most `goal` (0: no goal, the figure is reported for its own sake).
 struct Ratio {

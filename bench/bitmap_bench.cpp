@@ -11,7 +11,6 @@
 namespace gwbench {
 namespace {
 
-std::uint8_t plain[320 * 240];
 std::uint8_t plain_back[320 * 240];
 
 // A 72 x 16 sprite on page 1 at (124, 70) with transparent holes; page 2 a background.

@@ -18,16 +18,6 @@ extern char** environ;
 namespace gwbench {
 namespace {
 
-std::uint8_t plain[320 * 240];
-
-[[gnu::noinline]] int plain_point(int x, int y, std::uint8_t c) {
-    if (x < 0 || x > 319 || y < 0 || y > 239) return -1;
-    plain[y * 320 + x] = c;
-    return 0;
-}
-
-[[gnu::noinline]] int plain_getcolor(int x, int y) { return plain[std::uint16_t(y * 320 + x)]; }
-
 [[gnu::noinline]] void plain_put_row(int x, int y, int count, const std::uint8_t* buf) {
     if (y < 0 || y > 239 || count <= 0) return;
     for (int i = 0; i < count; ++i) {

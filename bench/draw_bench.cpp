@@ -7,15 +7,6 @@
 namespace gwbench {
 namespace {
 
-std::uint8_t plain[320 * 240];
-
-[[gnu::noinline]] int plain_point(int x, int y, std::uint8_t c) {
-    if (x < 0 || x > 319 || y < 0 || y > 239) return -1;
-    plain[y * 320 + x] = c;
-    return 0;
-}
-
-[[gnu::noinline]] int plain_getcolor(int x, int y) { return plain[y * 320 + x]; }
 
 // The line walk over a linear frame: the same clamping, cases and error steps,
 // one store per pixel.

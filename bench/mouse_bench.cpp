@@ -5,15 +5,8 @@
 namespace gwbench {
 namespace {
 
-std::uint8_t plain[320 * 240];
 std::uint8_t plain_saved[144];
 std::uint8_t shape_colors[144], shape_mask[144];
-
-[[gnu::noinline]] void plain_point(int x, int y, std::uint8_t c) {
-    if (x < 0 || x > 319 || y < 0 || y > 239) return;
-    plain[y * 320 + x] = c;
-}
-[[gnu::noinline]] std::uint8_t plain_getcolor(int x, int y) { return plain[std::uint16_t(y * 320 + x)]; }
 
 void plain_cursor_move(int ox, int oy, int x, int y) {
     for (int j = 0; j < 12; ++j)

@@ -150,6 +150,23 @@ inline uint16_t wide_offset(int x, int y) {
     return uint16_t(unsigned(uint16_t(_draw_page) * kPageBytes) + unsigned(80 * y) + unsigned(x >> 2));
 }
 
+// What both circle walkers do before they walk: nothing for a radius outside 0 to 319,
+// the centre alone for radius 0 (point refuses it off the page), otherwise the step
+// table for the radius in _work_buf. `count` is 0 when there is nothing to walk.
+struct StepTable {
+    int count = 0;
+    const uint8_t* steps = nullptr;
+};
+inline StepTable circle_steps(int16_t x, int16_t y, int16_t radius, uint8_t color) {
+    if (radius < 0 || radius > 319) return {};
+    if (radius == 0) {
+        point(x, y, color);
+        return {};
+    }
+    _calc_circle(radius);
+    return {_work_buf[0] | _work_buf[1] << 8, _work_buf + 2};
+}
+
 // Most positions the fill's ring queue held pending at once during the latest paint.
 int paint_queue_high_water();
 

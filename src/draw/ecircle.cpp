@@ -35,14 +35,10 @@ struct Walker {
 }  // namespace
 
 extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
-    if (radius < 0 || radius > 319) return;
-    if (radius == 0) {
-        point(x, y, color);
-        return;
-    }
-    _calc_circle(radius);
-    const int n = _work_buf[0] | _work_buf[1] << 8;
-    const uint8_t* const step = _work_buf + 2;
+    const gw::StepTable table = gw::circle_steps(x, y, radius, color);
+    if (table.count == 0) return;
+    const int n = table.count;
+    const uint8_t* const step = table.steps;
     gw::PlaneWriter out(color);
 
     Walker a(x + radius, y), b(x + radius, y);

@@ -19,14 +19,10 @@ void span(gw::PlaneWriter& out, uint16_t row, int y, int left, int width) {
 }  // namespace
 
 extern "C" void _scircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
-    if (radius < 0 || radius > 319) return;
-    if (radius == 0) {
-        point(x, y, color);
-        return;
-    }
-    _calc_circle(radius);
-    const int n = _work_buf[0] | _work_buf[1] << 8;
-    const uint8_t* const step = _work_buf + 2;
+    const gw::StepTable table = gw::circle_steps(x, y, radius, color);
+    if (table.count == 0) return;
+    const int n = table.count;
+    const uint8_t* const step = table.steps;
     gw::PlaneWriter out(color);
 
     int ya = y, yb = y, left = x - radius, width = 2 * radius + 1;
