@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "keys.h"
-#include "../headless/picture.h"
+#include "picture.h"
 #include "../headless/png.h"
 
 namespace gw::host {
