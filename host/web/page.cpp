@@ -63,10 +63,11 @@ EM_JS(int, gwjs_next_event, (double* rec, char* code, int cap), {
     return e.kind;
 });
 
+// Samples waiting to be played, and the samples to add to them, which begin to be due
+// `lead_ms` from now.
 EM_JS(int, gwjs_sound_queued, (), { return Module.gw.soundQueued(); });
-EM_JS(double, gwjs_sound_latency, (), { return Module.gw.soundLatency(); });
-EM_JS(void, gwjs_sound, (const std::int16_t* samples, int n), {
-    Module.gw.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + n));
+EM_JS(void, gwjs_sound, (const std::int16_t* samples, int n, double lead_ms), {
+    Module.gw.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + n), lead_ms);
 });
 EM_JS(void, gwjs_tone, (double time_ns, double hz), { Module.gw.tone(time_ns, hz); });
 
@@ -214,22 +215,21 @@ void PageFrontEnd::retrace(std::uint64_t t) {
         report(t);
         return;
     }
+    take_input();
+    lay_out();
     // A hidden tab holds the clock: the run goes on from where it was when the page is
     // seen again, without catching up in a burst.
     if (gwjs_hidden()) {
         while (gwjs_hidden()) gwjs_sleep(100);
         pacer_.anchor(t, Pacer::Clock::now());
     }
-    if (auto when = pacer_.due(t, Pacer::Clock::now())) {
-        const double ms = std::chrono::duration<double, std::milli>(*when - Pacer::Clock::now()).count();
-        gwjs_sleep(std::max(ms, 0.0));
-    } else {
-        gwjs_sleep(0);  // late: the browser still gets its turn
-    }
-    take_input();
-    lay_out();
+    // The sound up to this retrace is known now, about a frame before the wall clock
+    // reaches it: handed over at once, it is heard that much sooner.
+    const auto when = pacer_.due(t, Pacer::Clock::now());
+    const double lead_ms = when ? std::chrono::duration<double, std::milli>(*when - Pacer::Clock::now()).count() : 0;
+    sound(t, lead_ms);
+    gwjs_sleep(std::max(lead_ms, 0.0));  // when late, the browser still gets its turn
     present();
-    sound(t);
     report(t);
 }
 
@@ -265,12 +265,12 @@ void PageFrontEnd::lay_out() {
     gwjs_place(r.x, r.y, r.w, r.h);
 }
 
-void PageFrontEnd::sound(std::uint64_t t) {
+void PageFrontEnd::sound(std::uint64_t t, double lead_ms) {
     tones();
     if (!queue_) return;
     renderer_->render_until(t, fresh_);
     const std::vector<std::int16_t>& out = queue_->feed(fresh_, std::size_t(std::max(0, gwjs_sound_queued())));
-    if (!out.empty()) gwjs_sound(out.data(), int(out.size()));
+    if (!out.empty()) gwjs_sound(out.data(), int(out.size()), lead_ms);
 }
 
 void PageFrontEnd::tones() {
@@ -309,7 +309,7 @@ void PageFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std
 bool PageFrontEnd::finish(pc::Machine& m) {
     bool ok = true;
     present();
-    sound(m.now());
+    sound(m.now(), 0);
     shots_before(m.now(), true);
     for (const Screenshot& s : shots_) {
         std::fprintf(stderr, "%s: --screenshot at %.3f s: the run ended at %.3f s; %s not taken\n",

@@ -44,7 +44,7 @@ private:
     void take_input();
     void lay_out();
     void present();
-    void sound(std::uint64_t t);
+    void sound(std::uint64_t t, double lead_ms);
     void shots_before(std::uint64_t t, bool up_to_and_including);
     void tones();
     void report(std::uint64_t t);

@@ -20,7 +20,7 @@
     checkpoints: [],
     shots: [],
     files: [],
-    stats: { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency_ms: [] },
+    stats: { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] },
     presented: 0,
   };
   window.glimwave = page;
@@ -84,7 +84,7 @@
       if (!audio) return 0;
       return Math.max(0, Math.round((this.next - audio.currentTime) * audio.sampleRate));
     },
-    play(samples) {
+    play(samples, leadMs) {
       if (!audio) return;
       const n = samples.length;
       if (page.sound) page.sound.push(Int16Array.from(samples));
@@ -98,11 +98,13 @@
       if (this.next < now) this.next = now;  // ran dry: the queue lays its lead again
       source.start(this.next);
       this.next += n / audio.sampleRate;
-    },
-    // What is waiting, and what the browser keeps behind it, in milliseconds.
-    latency() {
-      if (!audio) return 0;
-      return (this.queued() / audio.sampleRate + (audio.baseLatency || 0) + (audio.outputLatency || 0)) * 1000;
+      // How long after its moment a sound is heard: what waits before the end of these
+      // samples, less the time until that end is due, and what the browser and the
+      // device keep behind it.
+      const waiting = (this.next - now) * 1000 - leadMs;
+      const base = (audio.baseLatency || 0) * 1000, output = (audio.outputLatency || 0) * 1000;
+      const l = page.stats.latency;
+      if (l.length < 20000) l.push({ waiting, base, output });
     },
   };
 
@@ -112,8 +114,8 @@
     const name = path.replace(/^\/+/, "");
     const url = URL.createObjectURL(blob);
     page.files.push({ path: name, size: blob.size, url });
-    const list = $("gw-files");
-    list.hidden = false;
+    $("gw-files").hidden = false;
+    $("gw-file-count").textContent = page.files.length;
     const a = document.createElement("a");
     a.href = url;
     a.download = name.replace(/\//g, "_");
@@ -223,8 +225,7 @@
     nextEvent: () => events.shift(),
 
     soundQueued: () => sound.queued(),
-    soundLatency: () => sound.latency(),
-    sound: (samples) => sound.play(samples),
+    sound: (samples, leadMs) => sound.play(samples, leadMs),
     tone: (time_ns, hz) => page.tones.push({ time_ns, hz }),
 
     shot(time_s, path) {
@@ -246,7 +247,6 @@
       s.wall_ms = wall_ms;
       s.reanchored = reanchored;
       s.relaid = relaid;
-      if (audio && s.latency_ms.length < 100000) s.latency_ms.push(sound.latency());
     },
 
     written(path, bytes) {
@@ -288,6 +288,7 @@
     page.tones = [];
     page.checkpoints = [];
     page.shots = [];
+    page.stats = { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] };
     if (page.sound) page.sound = [];
     events.length = 0;
     sound.next = 0;

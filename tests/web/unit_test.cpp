@@ -1,0 +1,88 @@
+// The page's pure parts, natively: the address's query as the host's options, and
+// the browser's key names.
+#include <gtest/gtest.h>
+
+#include "keys.h"
+#include "options.h"
+#include "web/key_codes.h"
+#include "web/query.h"
+
+using gw::host::query_args;
+
+TEST(PageQuery, BecomesTheHostsOptions) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {"?", {}},
+        {"?speed=pentium&mouse=0", {"--speed=pentium", "--no-mouse"}},
+        {"mouse=1&headless", {"--headless"}},
+        {"?headless=1&fullscreen=0", {"--headless"}},
+        {"?mouse=moves.txt", {"--mouse=moves.txt"}},
+        {"?key-at=3&key-at=4.5", {"--key-at=3", "--key-at=4.5"}},
+        {"?screenshot=10%3Dshot%201.png", {"--screenshot=10=shot 1.png"}},
+        {"?clock=09%3A30%3A00&&dump=d", {"--clock=09:30:00", "--dump=d"}},
+        {"?screenshot=2=a+b.png", {"--screenshot=2=a b.png"}},
+        {"?speed", {"--speed"}},  // parse_options says it needs a value
+    };
+    for (const Case& c : cases) {
+        const auto q = query_args(c.query);
+        EXPECT_EQ(q.error, "") << c.query;
+        EXPECT_EQ(q.args, c.args) << c.query;
+    }
+}
+
+TEST(PageQuery, RefusesWhatIsNoQueryOfOptions) {
+    const char* bad[] = {"?speed=%G0", "?speed=4%", "?%00=1", "?Speed=486", "?-x=1", "?sp%20eed=1", "?headless=yes",
+                         "?=5"};
+    for (const char* q : bad) {
+        const auto r = query_args(q);
+        EXPECT_NE(r.error, "") << q;
+        EXPECT_TRUE(r.args.empty()) << q;
+    }
+}
+
+TEST(PageQuery, WhatParseOptionsMakesOfIt) {
+    // The page's query and the command line meet in parse_options: a good query gives
+    // the options, a bad value its one-line message.
+    auto parse = [](const char* query) { return gw::host::parse_options(query_args(query).args); };
+    const auto good = parse("?speed=pentium&mouse=0&headless&key-at=2");
+    ASSERT_EQ(good.error, "");
+    EXPECT_TRUE(good.options.no_mouse);
+    EXPECT_TRUE(good.options.headless);
+    ASSERT_EQ(good.options.keys_at_ns.size(), 1u);
+    EXPECT_EQ(good.options.keys_at_ns[0], 2'000'000'000u);
+    for (const char* q : {"?speed=fast", "?colour=red", "?scale=12", "?key-at=soon"})
+        EXPECT_NE(parse(q).error, "") << q;
+}
+
+TEST(PageKeys, BrowserKeyNamesGiveTheBiosWords) {
+    using gw::host::bios_key;
+    using gw::host::key_modifiers;
+    using gw::host::key_usage;
+    struct Case {
+        const char* code;
+        bool shift, ctrl, alt;
+        int word;  // -1: nothing in the buffer
+    } cases[] = {
+        {"KeyA", false, false, false, 0x1E61}, {"KeyA", true, false, false, 0x1E41},
+        {"KeyZ", false, true, false, 0x2C1A},  {"Digit1", true, false, false, 0x0221},
+        {"Digit0", false, false, false, 0x0B30}, {"Space", false, false, false, 0x3920},
+        {"Enter", false, false, false, 0x1C0D}, {"NumpadEnter", false, false, false, 0x1C0D},
+        {"Escape", false, false, false, 0x011B}, {"F1", false, false, false, 0x3B00},
+        {"F10", true, false, false, 0x5D00},   {"ArrowUp", false, false, false, 0x4800},
+        {"Quote", true, false, false, 0x2822}, {"Backquote", false, false, false, 0x2960},
+        {"KeyQ", false, false, true, 0x1000},  {"F12", false, false, false, -1},
+        {"ShiftLeft", true, false, false, -1}, {"KeyAA", false, false, false, -1},
+        {"Digit", false, false, false, -1},    {"", false, false, false, -1},
+    };
+    for (const Case& c : cases) {
+        const auto usage = key_usage(c.code);
+        const auto word = usage ? bios_key(*usage, key_modifiers(c.shift, c.ctrl, c.alt, false)) : std::nullopt;
+        EXPECT_EQ(word ? int(*word) : -1, c.word) << c.code;
+    }
+    // Caps Lock makes letters capitals, and Shift then small again.
+    EXPECT_EQ(*bios_key(*key_usage("KeyB"), key_modifiers(false, false, false, true)), 0x3042);
+    EXPECT_EQ(*bios_key(*key_usage("KeyB"), key_modifiers(true, false, false, true)), 0x3062);
+}
