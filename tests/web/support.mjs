@@ -227,3 +227,42 @@ export function compareScaled(shown, frame) {
   }
   return { differ, first, scale: [sx, sy] };
 }
+
+// ------------------------------------------------------------------ checkpoints
+
+// The native dump of one checkpoint: the parsed state, the DAC (r g b per entry) and
+// the pages as indexed PNGs.
+export function nativeCheckpoint(dir) {
+  const palette = fs
+    .readFileSync(path.join(dir, "palette.txt"), "utf8")
+    .trim()
+    .split("\n")
+    .flatMap((line) => line.split(" ").slice(1).map(Number));
+  const pages = [0, 1, 2].map((p) => readPngFile(path.join(dir, `page${p}.png`)));
+  return { state: JSON.parse(fs.readFileSync(path.join(dir, "state.json"), "utf8")), palette, pages };
+}
+
+// The page's checkpoint number `k` (from 0), with its pages as bytes.
+export async function pageCheckpoint(page, k) {
+  const got = await page.evaluate((i) => {
+    const c = glimwave.checkpoints[i];
+    let s = "";
+    for (let j = 0; j < c.pages.length; j += 0x8000) s += String.fromCharCode(...c.pages.subarray(j, j + 0x8000));
+    return { folder: c.folder, state: c.state, palette: Array.from(c.palette), pages: btoa(s) };
+  }, k);
+  got.pages = Buffer.from(got.pages, "base64");
+  return got;
+}
+
+// Fails unless the page's checkpoint equals the native one, value for value.
+export function assertSameCheckpoint(assert, got, want, where) {
+  assert.deepEqual(got.state, want.state, `${where}: state.json`);
+  assert.deepEqual(got.palette, want.palette, `${where}: the palette`);
+  for (let p = 0; p < 3; p++) {
+    const png = want.pages[p];
+    assert.equal(png.channels, 1, "the native pages are indexed");
+    const mine = got.pages.subarray(p * 76800, (p + 1) * 76800);
+    const first = mine.findIndex((v, k) => v !== png.pixels[k]);
+    assert.equal(first, -1, `${where}: page ${p} differs first at (${first % 320}, ${Math.floor(first / 320)})`);
+  }
+}
