@@ -157,10 +157,14 @@ test("real time: the picture, the clock, the sound and the key, as the native ru
     }
     return { flips, samples: n, latency: glimwave.stats.latency };
   });
-  let halves = 0;
-  for (let i = 0; i + 1 < nativeTones.length && nativeTones[i + 1].time_ns < ordering * 1e9; i++)
+  // Each change of tone restarts the wave, which may add or cut one half period.
+  let halves = 0, changes = 0;
+  for (let i = 0; i + 1 < nativeTones.length && nativeTones[i + 1].time_ns < ordering * 1e9; i++) {
     halves += (2 * nativeTones[i].hz * (nativeTones[i + 1].time_ns - nativeTones[i].time_ns)) / 1e9;
-  assert.ok(Math.abs(sound.flips - halves) < 0.03 * halves, `${sound.flips} half periods heard, ${halves} played`);
+    changes++;
+  }
+  assert.ok(Math.abs(sound.flips - halves) <= changes + 0.01 * halves,
+            `${sound.flips} half periods heard, ${halves.toFixed(0)} played in ${changes} changes`);
 
   // What the page holds back and the browser's own buffer: under 60 ms.
   const own = sound.latency.map((l) => l.waiting + l.base).sort((a, b) => a - b);

@@ -1,0 +1,120 @@
+// The page's figures, each beside its baseline measured in the same run:
+//   - the demonstration in the page's fast mode against the native headless run (goal: within 3x);
+//   - a pause in real time: the browser's share of a core, beside an empty page's (goal: under 5 %);
+//   - the demonstration page's download, compressed, pictures included (goal: under 1 MB).
+// node web_bench.mjs WEB_BUILD NATIVE_GW_DEMO DEMO_DIR
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+
+import * as web from "../../tests/web/support.mjs";
+
+const [webBuild, nativeDemo, demoDir] = process.argv.slice(2);
+const runs = 5;
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---------------------------------------------------------------- fast mode
+
+function nativeRun() {
+  const t0 = process.hrtime.bigint();
+  execFileSync(nativeDemo, ["--headless"], { cwd: demoDir, stdio: "ignore" });
+  return Number(process.hrtime.bigint() - t0) / 1e6;
+}
+
+const browser = await web.launch();
+const demo = await web.serve(path.join(webBuild, "demo"));
+const native = [], page = [], load = [];
+for (let i = 0; i < runs; i++) {
+  native.push(nativeRun());
+  const t0 = Date.now();
+  const p = await web.open(browser, `${demo.url}/gw_demo.html?headless`);
+  await web.waitForState(p, ["ended"], 120000);
+  const s = await p.evaluate(() => glimwave.stats);
+  page.push(s.wall_ms);
+  load.push(Date.now() - t0 - s.wall_ms);
+  await p.context().close();
+}
+const ratio = median(page) / median(native);
+console.log(`demonstration, native headless:   ${median(native).toFixed(0)} ms (median of ${runs})`);
+console.log(`demonstration, page's fast mode:  ${median(page).toFixed(0)} ms (and ${median(load).toFixed(0)} ms to load and start)`);
+console.log(`  ratio page / native:            ${ratio.toFixed(2)} (goal: at most 3)`);
+
+// ---------------------------------------------------------------- a pause
+
+// CPU seconds used so far by the browser and every process below it.
+function browserCpu(rootPid) {
+  const tick = 100;  // USER_HZ
+  const parent = {}, cpu = {};
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent[pid] = f[1];
+      cpu[pid] = (Number(f[11]) + Number(f[12])) / tick;
+    } catch {}
+  }
+  let total = 0;
+  for (const pid of Object.keys(cpu)) {
+    for (let p = pid; p; p = parent[p]) {
+      if (String(p) === String(rootPid)) {
+        total += cpu[pid];
+        break;
+      }
+      if (p === "0" || p === "1") break;
+    }
+  }
+  return total;
+}
+
+async function share(seconds) {
+  const pid = browser.process().pid;
+  const c0 = browserCpu(pid), t0 = Date.now();
+  await sleep(seconds * 1000);
+  return (browserCpu(pid) - c0) / ((Date.now() - t0) / 1000);
+}
+
+const window = 8;
+const blank = await (await browser.newContext()).newPage();
+await blank.setContent("<p>an empty page</p>");
+const idle = await share(window);
+await blank.context().close();
+
+const pauses = await web.serve(path.join(webBuild, "bench", "web"));
+const p = await web.open(browser, `${pauses.url}/pause_page.html`);
+await web.waitForState(p, ["waiting"], 30000);
+await p.keyboard.press("Space");
+await web.waitForState(p, ["running"], 10000);
+await sleep(2000);
+const delay = await share(window);
+await p.waitForFunction(() => glimwave.stats.virtual_s > 21, null, { timeout: 60000 });
+await sleep(1000);
+const keyWait = await share(window);
+await p.keyboard.press("Space");
+await web.waitForState(p, ["ended"], 30000);
+console.log(`a pause in real time, the browser's share of a core (over ${window} s):`);
+console.log(`  delay_seconds:                  ${(delay * 100).toFixed(1)} % (goal: under 5 %)`);
+console.log(`  waiting for a key:              ${(keyWait * 100).toFixed(1)} %`);
+console.log(`  an empty page, for comparison:  ${(idle * 100).toFixed(1)} %`);
+
+// ---------------------------------------------------------------- the download
+
+let raw = 0, packed = 0;
+const parts = [];
+for (const f of ["gw_demo.html", "gw_demo.js", "gw_demo.wasm"]) {
+  const bytes = fs.readFileSync(path.join(webBuild, "demo", f));
+  const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  packed += gz;
+  parts.push(`${f} ${(gz / 1024).toFixed(0)} KiB`);
+}
+const pictures = ["GW_DEMO.PCX", "KESTOLOG.PCX", "GLIMWAVE.PCX"].reduce(
+  (n, f) => n + fs.statSync(path.join(demoDir, f)).size, 0);
+console.log(`the demonstration's page, pictures included (${(pictures / 1024).toFixed(0)} KiB of them, packed in):`);
+console.log(`  ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB compressed with gzip -9 (goal: under 1024 KiB): ${parts.join(", ")}`);
+
+await browser.close();
+await demo.close();
+await pauses.close();
