@@ -44,23 +44,29 @@ console.log(`  ratio page / native:            ${ratio.toFixed(2)} (goal: at mos
 
 // ---------------------------------------------------------------- a pause
 
-// CPU seconds used so far by the browser and every process below it.
+// CPU seconds used so far by every process below `rootPid` (this script's: the browser
+// playwright started and all of the browser's own), by the kind of process
+// (Chromium's --type: renderer, gpu-process, utility; "browser" for the main one).
 function browserCpu(rootPid) {
   const tick = 100;  // USER_HZ
-  const parent = {}, cpu = {};
+  const parent = {}, cpu = {}, kind = {};
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
       parent[pid] = f[1];
       cpu[pid] = (Number(f[11]) + Number(f[12])) / tick;
+      const type = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").replace(/\0/g, " "));
+      kind[pid] = type ? type[1] : "browser";
     } catch {}
   }
-  let total = 0;
+  const total = { all: 0 };
   for (const pid of Object.keys(cpu)) {
-    for (let p = pid; p; p = parent[p]) {
+    if (pid === String(rootPid)) continue;
+    for (let p = parent[pid]; p; p = parent[p]) {
       if (String(p) === String(rootPid)) {
-        total += cpu[pid];
+        total.all += cpu[pid];
+        total[kind[pid]] = (total[kind[pid]] || 0) + cpu[pid];
         break;
       }
       if (p === "0" || p === "1") break;
@@ -69,12 +75,18 @@ function browserCpu(rootPid) {
   return total;
 }
 
+// The share of a core each kind of process took over `seconds`.
 async function share(seconds) {
-  const pid = browser.process().pid;
-  const c0 = browserCpu(pid), t0 = Date.now();
+  const c0 = browserCpu(process.pid), t0 = Date.now();
   await sleep(seconds * 1000);
-  return (browserCpu(pid) - c0) / ((Date.now() - t0) / 1000);
+  const c1 = browserCpu(process.pid), wall = (Date.now() - t0) / 1000;
+  const out = {};
+  for (const k of Object.keys(c1)) out[k] = (c1[k] - (c0[k] || 0)) / wall;
+  return out;
 }
+const percent = (s) =>
+  `${(s.all * 100).toFixed(1)} % (` +
+  Object.keys(s).filter((k) => k !== "all").sort().map((k) => `${k} ${(s[k] * 100).toFixed(1)}`).join(", ") + ")";
 
 const window = 8;
 const blank = await (await browser.newContext()).newPage();
@@ -94,10 +106,12 @@ await sleep(1000);
 const keyWait = await share(window);
 await p.keyboard.press("Space");
 await web.waitForState(p, ["ended"], 30000);
-console.log(`a pause in real time, the browser's share of a core (over ${window} s):`);
-console.log(`  delay_seconds:                  ${(delay * 100).toFixed(1)} % (goal: under 5 %)`);
-console.log(`  waiting for a key:              ${(keyWait * 100).toFixed(1)} %`);
-console.log(`  an empty page, for comparison:  ${(idle * 100).toFixed(1)} %`);
+console.log(`a pause in real time, the browser's share of a core (over ${window} s), all its processes:`);
+console.log(`  delay_seconds:                  ${percent(delay)}`);
+console.log(`  waiting for a key:              ${percent(keyWait)}`);
+console.log(`  an empty page, for comparison:  ${percent(idle)}`);
+console.log(`  the page's own share in the pause: ${(Math.max(delay.all - idle.all, 0) * 100).toFixed(1)} % and ` +
+            `${(Math.max(keyWait.all - idle.all, 0) * 100).toFixed(1)} % of a core beyond the empty page's (goal: under 5 %)`);
 
 // ---------------------------------------------------------------- the download
 
