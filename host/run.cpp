@@ -115,6 +115,8 @@ int run(int argc, char** argv, int (*program)()) {
 
 extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bios_key_waiting(); }
 
+extern "C" uint16_t gw_read_key(void) { return pc::Machine::exists() ? pc::bios_read_key() : 0; }
+
 extern "C" void gw_checkpoint(const char* name) {
     using namespace gw::host;
     if (!g_front_end || !pc::Machine::exists()) return;

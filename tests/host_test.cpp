@@ -234,6 +234,43 @@ TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
     EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
 }
 
+struct KeyRead {
+    std::uint64_t at;
+    std::uint16_t key;
+};
+std::vector<KeyRead> g_keys_read;
+bool g_key_left_waiting = true;
+
+int reads_three_keys() {
+    video_mode();
+    g_keys_read.clear();
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t key = gw_read_key();
+        g_keys_read.push_back({pc::Machine::current().now(), key});
+    }
+    g_key_left_waiting = gw_key_waiting();
+    return 0;
+}
+
+TEST(StartUp, ReadingAKeyWaitsForTheNextOneAndTakesIt) {
+    // Out of order on the command line; in time order in the buffer.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1", "--key-at", "0.5", "--key-at", "3"}, &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    const std::uint64_t due[] = {500'000'000u, 1'000'000'000u, 3'000'000'000u};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_keys_read[i].key, 0x3920) << i;
+        EXPECT_GE(g_keys_read[i].at, due[i]) << i;
+        EXPECT_LT(g_keys_read[i].at, due[i] + 10'000'000u) << i;
+    }
+    EXPECT_FALSE(g_key_left_waiting);
+    // Waiting in the read counts as polling an empty keyboard: a headless run without
+    // keys of its own gets one every three seconds.
+    ASSERT_EQ(run_program({"--headless"}, &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_GE(g_keys_read[2].at - g_keys_read[1].at, 3'000'000'000u);
+    EXPECT_LT(g_keys_read[2].at - g_keys_read[1].at, 3'010'000'000u);
+}
+
 // -------------------------------------------------- the program as a process
 
 struct Process {
