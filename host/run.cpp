@@ -143,8 +143,8 @@ int run(int argc, char** argv, int (*program)()) {
     config.clock_seconds = o.clock_seconds ? *o.clock_seconds : free_running ? 9 * 3600 : local_time_of_day();
     pc::Machine machine(config);
 
-    for (std::uint64_t t : o.keys_at_ns) machine.post_key(t, 0x3920);
-    if (o.keys_at_ns.empty() && free_running) machine.set_auto_key(3 * pc::kSecond);
+    for (const KeyPress& k : o.keys_at) machine.post_key(k.time_ns, k.key);
+    if (o.keys_at.empty() && free_running) machine.set_auto_key(3 * pc::kSecond);
     for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
 
     auto end_run = [&]() {
@@ -167,6 +167,8 @@ int run(int argc, char** argv, int (*program)()) {
 }  // namespace gw::host
 
 extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bios_key_waiting(); }
+
+extern "C" uint16_t gw_read_key(void) { return pc::Machine::exists() ? pc::bios_read_key() : 0; }
 
 extern "C" void gw_checkpoint(const char* name) {
     using namespace gw::host;

@@ -224,6 +224,14 @@ void gw_checkpoint(const char* name);
  * it stays in the buffer. */
 int16_t gw_key_waiting(void);
 
+/* Takes the next key from the keyboard buffer, waiting for one if none is there, and
+ * returns it as the BIOS keyboard service gives it: the scan code in the high byte and
+ * the character in the low byte. Function and cursor keys have character 0 (F1 is
+ * 3B00h, Up 4800h, Left 4B00h); Ctrl with a letter gives the control character (Ctrl+S
+ * is 1F13h); Esc is 011Bh, Enter 1C0Dh. To read without waiting, ask gw_key_waiting
+ * first. */
+uint16_t gw_read_key(void);
+
 /* The program's own entry point, called by the start-up. */
 int gw_main(void);
 

@@ -50,13 +50,29 @@ enum KeyUsage : int {
     kKeyLeft = 80,
     kKeyDown = 81,
     kKeyUp = 82,
+    kKeyKeypadDivide = 84,
+    kKeyKeypadMultiply = 85,
+    kKeyKeypadMinus = 86,
+    kKeyKeypadPlus = 87,
     kKeyKeypadEnter = 88,
+    kKeyKeypad1 = 89,  // ... kKeyKeypad9 = 97, then kKeyKeypad0
+    kKeyKeypad2 = 90,
+    kKeyKeypad3 = 91,
+    kKeyKeypad4 = 92,
+    kKeyKeypad5 = 93,
+    kKeyKeypad6 = 94,
+    kKeyKeypad7 = 95,
+    kKeyKeypad8 = 96,
+    kKeyKeypad9 = 97,
+    kKeyKeypad0 = 98,
+    kKeyKeypadPeriod = 99,
 };
 
-// Modifier bits: left and right of each, and Caps Lock.
+// Modifier bits: left and right of each, Num Lock and Caps Lock.
 inline constexpr std::uint16_t kModShift = 0x0003;
 inline constexpr std::uint16_t kModCtrl = 0x00C0;
 inline constexpr std::uint16_t kModAlt = 0x0300;
+inline constexpr std::uint16_t kModNum = 0x1000;
 inline constexpr std::uint16_t kModCaps = 0x2000;
 
 // The buffer word for key `usage` pressed with modifiers `mod`; nullopt for keys that

@@ -20,6 +20,8 @@ std::optional<int> key_usage(std::string_view code) {
     if (code == "F10") return kKeyF10;
     if (code == "F11") return kKeyF11;
     if (code == "F12") return kKeyF12;
+    if (auto k = numbered("Numpad", '1', '9', kKeyKeypad1)) return k;
+    if (code == "Numpad0") return kKeyKeypad0;
     static const struct {
         std::string_view code;
         int usage;
@@ -33,16 +35,19 @@ std::optional<int> key_usage(std::string_view code) {
         {"Home", kKeyHome},             {"PageUp", kKeyPageUp},       {"Delete", kKeyDelete},
         {"End", kKeyEnd},               {"PageDown", kKeyPageDown},   {"ArrowRight", kKeyRight},
         {"ArrowLeft", kKeyLeft},        {"ArrowDown", kKeyDown},      {"ArrowUp", kKeyUp},
-        {"NumpadEnter", kKeyKeypadEnter},
+        {"NumpadEnter", kKeyKeypadEnter},  {"NumpadDecimal", kKeyKeypadPeriod},
+        {"NumpadDivide", kKeyKeypadDivide}, {"NumpadMultiply", kKeyKeypadMultiply},
+        {"NumpadSubtract", kKeyKeypadMinus}, {"NumpadAdd", kKeyKeypadPlus},
     };
     for (const auto& k : kNamed)
         if (k.code == code) return k.usage;
     return std::nullopt;
 }
 
-std::uint16_t key_modifiers(bool shift, bool ctrl, bool alt, bool caps_lock) {
+std::uint16_t key_modifiers(bool shift, bool ctrl, bool alt, bool caps_lock, bool num_lock) {
     // One side of each is enough: the BIOS does not tell left from right here.
-    return std::uint16_t((shift ? 0x0001 : 0) | (ctrl ? 0x0040 : 0) | (alt ? 0x0100 : 0) | (caps_lock ? kModCaps : 0));
+    return std::uint16_t((shift ? 0x0001 : 0) | (ctrl ? 0x0040 : 0) | (alt ? 0x0100 : 0) |
+                         (caps_lock ? kModCaps : 0) | (num_lock ? kModNum : 0));
 }
 
 }  // namespace gw::host

@@ -12,6 +12,6 @@ namespace gw::host {
 std::optional<int> key_usage(std::string_view code);
 
 // The modifier bits of keys.h from a KeyboardEvent's flags.
-std::uint16_t key_modifiers(bool shift, bool ctrl, bool alt, bool caps_lock);
+std::uint16_t key_modifiers(bool shift, bool ctrl, bool alt, bool caps_lock, bool num_lock);
 
 }  // namespace gw::host

@@ -46,14 +46,14 @@ EM_JS(int, gwjs_area, (int* out), {
 EM_JS(void, gwjs_place, (int x, int y, int w, int h), { Module.gw.place(x, y, w, h); });
 
 // The next input event: 0 none; 1 a key pressed (`code` gets KeyboardEvent.code and
-// rec[0..3] shift, ctrl, alt, caps lock); 2 the pointer (rec[0..1] its place in the
+// rec[0..4] shift, ctrl, alt, caps lock, num lock); 2 the pointer (rec[0..1] its place in the
 // area in CSS pixels, rec[2] the buttons held).
 EM_JS(int, gwjs_next_event, (double* rec, char* code, int cap), {
     const e = Module.gw.nextEvent();
     if (!e) return 0;
     const at = rec >> 3;
     if (e.kind === 1) {
-        for (let i = 0; i < 4; i++) HEAPF64[at + i] = e.mods[i] ? 1 : 0;
+        for (let i = 0; i < 5; i++) HEAPF64[at + i] = e.mods[i] ? 1 : 0;
         stringToUTF8(e.code, code, cap);
     } else {
         HEAPF64[at] = e.x;
@@ -234,13 +234,13 @@ void PageFrontEnd::retrace(std::uint64_t t) {
 }
 
 void PageFrontEnd::take_input() {
-    double rec[4];
+    double rec[5];
     char code[32];
     while (int kind = gwjs_next_event(rec, code, int(sizeof code))) {
         if (kind == 1) {
             const auto usage = key_usage(code);
             if (!usage) continue;
-            const auto key = bios_key(*usage, key_modifiers(rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[3] != 0));
+            const auto key = bios_key(*usage, key_modifiers(rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[3] != 0, rec[4] != 0));
             if (key) machine_->post_key(machine_->now(), *key);
         } else if (kind == 2) {
             int area[4];

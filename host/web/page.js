@@ -62,7 +62,7 @@
   function onKey(e) {
     if (!started || page.state !== "running") return;
     if (pageKeys.has(e.code)) return;
-    events.push({ kind: 1, code: e.code, mods: [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock")] });
+    events.push({ kind: 1, code: e.code, mods: [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock"), e.getModifierState("NumLock")] });
     if (!e.ctrlKey && !e.metaKey) e.preventDefault();
   }
 

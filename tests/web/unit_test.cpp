@@ -47,12 +47,13 @@ TEST(PageQuery, WhatParseOptionsMakesOfIt) {
     // The page's query and the command line meet in parse_options: a good query gives
     // the options, a bad value its one-line message.
     auto parse = [](const char* query) { return gw::host::parse_options(query_args(query).args); };
-    const auto good = parse("?speed=pentium&mouse=0&headless&key-at=2");
+    const auto good = parse("?speed=pentium&mouse=0&headless&key-at=2&key-at=3%3Desc");
     ASSERT_EQ(good.error, "");
     EXPECT_TRUE(good.options.no_mouse);
     EXPECT_TRUE(good.options.headless);
-    ASSERT_EQ(good.options.keys_at_ns.size(), 1u);
-    EXPECT_EQ(good.options.keys_at_ns[0], 2'000'000'000u);
+    ASSERT_EQ(good.options.keys_at.size(), 2u);
+    EXPECT_EQ(good.options.keys_at[0].time_ns, 2'000'000'000u);
+    EXPECT_EQ(good.options.keys_at[1].key, 0x011B);
     for (const char* q : {"?speed=fast", "?colour=red", "?scale=12", "?key-at=soon"})
         EXPECT_NE(parse(q).error, "") << q;
 }
@@ -76,13 +77,17 @@ TEST(PageKeys, BrowserKeyNamesGiveTheBiosWords) {
         {"KeyQ", false, false, true, 0x1000},  {"F12", false, false, false, -1},
         {"ShiftLeft", true, false, false, -1}, {"KeyAA", false, false, false, -1},
         {"Digit", false, false, false, -1},    {"", false, false, false, -1},
+        {"Numpad7", false, false, false, 0x4700}, {"NumpadAdd", false, false, false, 0x4E2B},
     };
     for (const Case& c : cases) {
         const auto usage = key_usage(c.code);
-        const auto word = usage ? bios_key(*usage, key_modifiers(c.shift, c.ctrl, c.alt, false)) : std::nullopt;
+        const auto word = usage ? bios_key(*usage, key_modifiers(c.shift, c.ctrl, c.alt, false, false)) : std::nullopt;
         EXPECT_EQ(word ? int(*word) : -1, c.word) << c.code;
     }
     // Caps Lock makes letters capitals, and Shift then small again.
-    EXPECT_EQ(*bios_key(*key_usage("KeyB"), key_modifiers(false, false, false, true)), 0x3042);
-    EXPECT_EQ(*bios_key(*key_usage("KeyB"), key_modifiers(true, false, false, true)), 0x3062);
+    EXPECT_EQ(*bios_key(*key_usage("KeyB"), key_modifiers(false, false, false, true, false)), 0x3042);
+    EXPECT_EQ(*bios_key(*key_usage("KeyB"), key_modifiers(true, false, false, true, false)), 0x3062);
+    // Num Lock makes the keypad type digits.
+    EXPECT_EQ(*bios_key(*key_usage("Numpad7"), key_modifiers(false, false, false, false, true)), 0x4737);
+    EXPECT_EQ(*bios_key(*key_usage("NumpadDecimal"), key_modifiers(false, false, false, false, true)), 0x532E);
 }
