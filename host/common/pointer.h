@@ -11,8 +11,9 @@ namespace gw::host {
 // the range takes an equal share of the picture, and the far edge is the last one.
 std::int16_t pointer_place(double f, int lo, int hi);
 
-// The pointer goes to the mouse driver now, mapped onto the range the program gave it;
-// buttons 1 left, 2 right, 4 middle. Nothing happens on a PC without a driver.
-void post_pointer(pc::Machine& m, double fx, double fy, unsigned buttons);
+// The pointer goes to the mouse driver at `time_ns` (0: now), mapped onto the range the
+// program gave it; buttons 1 left, 2 right, 4 middle. Nothing happens on a PC without
+// a driver.
+void post_pointer(pc::Machine& m, double fx, double fy, unsigned buttons, std::uint64_t time_ns = 0);
 
 }  // namespace gw::host

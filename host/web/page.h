@@ -62,6 +62,7 @@ private:
     bool stale_ = false;
     bool have_frame_ = false;
     int area_version_ = -1;
+    std::uint64_t input_at_ = 0;  // when the last input was posted for
 
     std::vector<Screenshot> shots_;  // still to take, in time order
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "keys.h"
+#include "machine.h"
+#include "pc.h"
 #include "options.h"
 #include "web/key_codes.h"
 #include "web/query.h"
@@ -90,4 +92,42 @@ TEST(PageKeys, BrowserKeyNamesGiveTheBiosWords) {
     // Num Lock makes the keypad type digits.
     EXPECT_EQ(*bios_key(*key_usage("Numpad7"), key_modifiers(false, false, false, false, true)), 0x4737);
     EXPECT_EQ(*bios_key(*key_usage("NumpadDecimal"), key_modifiers(false, false, false, false, true)), 0x532E);
+}
+
+// A front end held to wall time posts input at the retraces while the program waits;
+// each event arrives at its own moment, so a press and its release a frame later are
+// seen apart, as a script of the same moments has them.
+TEST(FrontEndInput, PostedDuringAWaitArrivesAtItsOwnMoment) {
+    struct Poster : pc::HostLink {
+        pc::Machine* m = nullptr;
+        int retraces = 0;
+        std::uint64_t posted_at = 0;
+        void retrace(std::uint64_t t) override {
+            if (++retraces != 10) return;
+            posted_at = t;
+            pc::InputEvent e;
+            e.kind = pc::InputEvent::Kind::mouse;
+            e.time_ns = t;
+            e.buttons = 1;
+            m->post(e);
+            e.time_ns = t + 17 * pc::kMs;
+            e.buttons = 0;
+            m->post(e);
+        }
+    } poster;
+    pc::Machine m;
+    poster.m = &m;
+    std::vector<std::pair<unsigned, std::uint64_t>> delivered;
+    m.set_mouse_sink([&](const pc::InputEvent& e) { delivered.push_back({e.buttons, m.now()}); });
+    m.link(&poster);
+    // Waiting on the tick count, as delay_ticks does: the clock jumps from tick to tick.
+    const std::uint32_t start = pc::bios_get_ticks();
+    while (pc::bios_get_ticks() - start < 20) {
+    }
+    m.link(nullptr);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0], std::make_pair(1u, poster.posted_at));
+    EXPECT_EQ(delivered[1].first, 0u);
+    EXPECT_GE(delivered[1].second, poster.posted_at + 17 * pc::kMs);
+    EXPECT_LT(delivered[1].second, poster.posted_at + 18 * pc::kMs);
 }
