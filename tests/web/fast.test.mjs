@@ -47,5 +47,14 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
   const farewell = nativeOut.trimEnd().split("\n");
   assert.deepEqual(summary.stdout, farewell);
   assert.equal(summary.panel, farewell.join("\n"));
+
+  // Run again: the same run once more, from the start.
+  await page.click("#gw-again");
+  await web.waitForState(page, ["running", "ended"], 10000);
+  await web.waitForState(page, ["ended"], 120000);
+  const again = await page.evaluate(() => ({ stdout: glimwave.stdout, count: glimwave.checkpoints.length }));
+  assert.deepEqual(again, { stdout: farewell, count: folders.length });
+  web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, 13), web.nativeCheckpoint(path.join(native, folders[13])),
+                           `again: ${folders[13]}`);
   assert.deepEqual(page.errors, []);
 });

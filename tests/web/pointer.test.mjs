@@ -55,6 +55,15 @@ test("a mouse stroke and a touch paint where the native mouse script paints", as
   await page.mouse.move(...at(160, 60), { steps: 3 });
   await page.touchscreen.tap(...at(160, 60));
 
+  // The Screenshot button saves the picture as it is shown: a whole multiple of it.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#gw-screenshot")]);
+  assert.match(download.suggestedFilename(), /^mouse_paint-shot-0001\.png$/);
+  const shot = web.readPngFile(await download.path());
+  assert.deepEqual([shot.width, shot.height], [box.w, box.h]);
+  assert.equal(box.w % 320, 0);
+  const scale = box.w / 320;
+  assert.equal(web.rgbAt(shot, 160 * scale + 1, 120 * scale + 1), 0xffffff, "the stroke, white in the screenshot");
+
   // Ten quiet seconds end the program.
   await web.waitForState(page, ["ended"], 60000);
   const got = await web.pageCheckpoint(page, 0);
