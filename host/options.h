@@ -16,6 +16,13 @@ struct Screenshot {
     std::string path;
 };
 
+// A key entering the keyboard buffer at a virtual time: its buffer word, scan code
+// << 8 | character.
+struct KeyPress {
+    std::uint64_t time_ns = 0;
+    std::uint16_t key = 0x3920;  // the space bar
+};
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -23,7 +30,7 @@ struct Options {
     std::optional<std::uint32_t> clock_seconds;  // unset: fixed when headless, else local time
     std::vector<Screenshot> screenshots;
     std::string audio_path;
-    std::vector<std::uint64_t> keys_at_ns;
+    std::vector<KeyPress> keys_at;
     std::string dump_dir;
     bool no_mouse = false;                    // build the PC without a mouse driver
     std::string mouse_script;                 // --mouse FILE
@@ -45,6 +52,14 @@ std::string help_text(const std::string& program);
 
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);
+// A key as --key-at names it, to the word the BIOS puts in its buffer for it on a US
+// keyboard: a character ("a", "A", "?"), a name ("Esc", "Enter", "Space", "Tab",
+// "Backspace", "Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDn", "Ins",
+// "Del", "F1" to "F12"), either after "Shift+", "Ctrl+" or "Alt+" ("Ctrl+S",
+// "Shift+F2", "Alt+X"), or a buffer word in hexadecimal ("0x3B00"). Names are not case
+// sensitive. nullopt for what is none of these, or a combination that puts nothing in
+// the buffer (Ctrl+1, Alt+Tab).
+std::optional<std::uint16_t> parse_key(const std::string& text);
 // "HH:MM:SS" to seconds after midnight.
 std::optional<std::uint32_t> parse_clock(const std::string& text);
 

@@ -69,8 +69,8 @@ int run(int argc, char** argv, int (*program)()) {
     config.clock_seconds = o.clock_seconds ? *o.clock_seconds : headless ? 9 * 3600 : local_time_of_day();
     pc::Machine machine(config);
 
-    for (std::uint64_t t : o.keys_at_ns) machine.post_key(t, 0x3920);
-    if (o.keys_at_ns.empty() && headless) machine.set_auto_key(3 * pc::kSecond);
+    for (const KeyPress& k : o.keys_at) machine.post_key(k.time_ns, k.key);
+    if (o.keys_at.empty() && headless) machine.set_auto_key(3 * pc::kSecond);
     for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
     // The pointer over the window's picture goes to the mouse driver, mapped onto the
     // range the program gave it: each column and row of the range takes an equal
@@ -114,6 +114,8 @@ int run(int argc, char** argv, int (*program)()) {
 }  // namespace gw::host
 
 extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bios_key_waiting(); }
+
+extern "C" uint16_t gw_read_key(void) { return pc::Machine::exists() ? pc::bios_read_key() : 0; }
 
 extern "C" void gw_checkpoint(const char* name) {
     using namespace gw::host;

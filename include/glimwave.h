@@ -1062,6 +1062,17 @@ void gw_checkpoint(const char* name);
 int16_t gw_key_waiting(void);
 
 /**
+ * Takes the next key from the keyboard buffer, waiting for one if none is there, and
+ * returns it as the BIOS keyboard service gives it: the scan code in the high byte and
+ * the character in the low byte. Function and cursor keys have character 0 (F1 is
+ * 3B00h, Up 4800h, Left 4B00h); Ctrl with a letter gives the control character (Ctrl+S
+ * is 1F13h); Esc is 011Bh, Enter 1C0Dh. To read without waiting, ask gw_key_waiting()
+ * first.
+ * @return the key: scan code << 8 | character.
+ */
+uint16_t gw_read_key(void);
+
+/**
  * The program's own entry point, called by the start-up.
  * @return the program's exit status.
  */

@@ -38,7 +38,10 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(o.screenshots[0].time_ns, 1'500'000'000u);
     EXPECT_EQ(o.screenshots[1].path, "b.png");
     EXPECT_EQ(o.audio_path, "s.wav");
-    EXPECT_EQ(o.keys_at_ns, (std::vector<std::uint64_t>{4'000'000'000u, 250'000'000u}));
+    ASSERT_EQ(o.keys_at.size(), 2u);
+    EXPECT_EQ(o.keys_at[0].time_ns, 4'000'000'000u);
+    EXPECT_EQ(o.keys_at[1].time_ns, 250'000'000u);
+    EXPECT_EQ(o.keys_at[0].key, 0x3920);  // a plain --key-at is the space bar
     EXPECT_EQ(o.dump_dir, "out");
     EXPECT_DOUBLE_EQ(parse_options({"--speed", "0.5"}).options.speed.factor, 0.5);
     EXPECT_DOUBLE_EQ(parse_options({"--speed", "386"}).options.speed.factor, 0.4);
@@ -50,11 +53,50 @@ TEST(Options, MalformedCommandLinesAreRefusedWithAReason) {
         {"--speed"}, {"--speed", "fast"}, {"--speed", "-2"}, {"--speed", "0"}, {"--speed", "nan"},
         {"--clock", "25:00:00"}, {"--clock", "9:00:00"}, {"--clock", "09:60:00"}, {"--clock", "09-00-00"},
         {"--screenshot", "a.png"}, {"--screenshot", "x=a.png"}, {"--screenshot", "-1=a.png"},
-        {"--screenshot", "3="}, {"--key-at"}, {"--key-at", "soon"}, {"--key-at", "1e3"}, {"--audio"},
+        {"--screenshot", "3="}, {"--key-at"}, {"--key-at", "soon"}, {"--key-at", "1e3"},
+        {"--key-at", "1="}, {"--key-at", "=a"}, {"--key-at", "1=Escape!"}, {"--key-at", "1=F13"},
+        {"--key-at", "1=Ctrl+1"}, {"--audio"},
         {"--dump", ""}, {"--headless=yes"}, {"--frobnicate"}, {"stray"}};
     for (const auto& args : bad) {
         const auto r = parse_options(args);
         EXPECT_NE(r.error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
+    }
+}
+
+TEST(Options, KeysByNameGiveTheWordsTheBiosBuffers) {
+    using gw::host::parse_key;
+    struct Case {
+        const char* text;
+        std::optional<std::uint16_t> want;
+    };
+    const Case cases[] = {
+        // Characters, with the scan code of the key that types them.
+        {"a", 0x1E61}, {"A", 0x1E41}, {"z", 0x2C7A}, {"1", 0x0231}, {"!", 0x0221}, {"0", 0x0B30},
+        {"=", 0x0D3D}, {"+", 0x0D2B}, {"\\", 0x2B5C}, {"?", 0x353F}, {" ", 0x3920}, {"~", 0x297E}, {"`", 0x2960},
+        // Names, in any case.
+        {"Esc", 0x011B}, {"escape", 0x011B}, {"Enter", 0x1C0D}, {"RETURN", 0x1C0D}, {"Space", 0x3920},
+        {"Tab", 0x0F09}, {"Backspace", 0x0E08}, {"Left", 0x4B00}, {"Right", 0x4D00}, {"Up", 0x4800},
+        {"Down", 0x5000}, {"Home", 0x4700}, {"End", 0x4F00}, {"PgUp", 0x4900}, {"PageDown", 0x5100},
+        {"Ins", 0x5200}, {"Del", 0x5300}, {"F1", 0x3B00}, {"f2", 0x3C00}, {"F10", 0x4400},
+        {"F11", 0x8500}, {"F12", 0x8600},
+        // Modifiers.
+        {"Ctrl+S", 0x1F13}, {"ctrl+q", 0x1011}, {"Ctrl+Shift+S", 0x1F13}, {"Alt+X", 0x2D00},
+        {"Shift+a", 0x1E41}, {"Shift+1", 0x0221}, {"Shift+Tab", 0x0F00}, {"Shift+F2", 0x5500},
+        {"Ctrl+F2", 0x5F00}, {"Alt+F10", 0x7100}, {"Ctrl+F12", 0x8A00}, {"Alt+1", 0x7800},
+        {"Alt+=", 0x8300}, {"Ctrl+Enter", 0x1C0A}, {"Ctrl+Backspace", 0x0E7F}, {"Ctrl+[", 0x1A1B},
+        {"Ctrl+Left", 0x7300}, {"Ctrl+PgUp", 0x8400}, {"Shift+Left", 0x4B00}, {"Ctrl++", std::nullopt},
+        {"Shift++", 0x0D2B}, {"+", 0x0D2B},
+        // A buffer word of the caller's own.
+        {"0x3B00", 0x3B00}, {"0X1e61", 0x1E61},
+        // Nothing, or nothing the BIOS would buffer.
+        {"", std::nullopt}, {"Ctrl+", std::nullopt}, {"Escape!", std::nullopt}, {"F0", std::nullopt},
+        {"F13", std::nullopt}, {"F01", std::nullopt}, {"Ctrl+1", std::nullopt}, {"Alt+Tab", std::nullopt},
+        {"Ctrl+Up", std::nullopt}, {"Alt+Left", std::nullopt}, {"0x", std::nullopt}, {"0x12345", std::nullopt},
+        {"Ctrl+0x3B00", std::nullopt}, {"\xC4", std::nullopt}, {"Meta+A", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = parse_key(c.text);
+        EXPECT_EQ(got, c.want) << "'" << c.text << "': got " << (got ? std::to_string(*got) : "nothing");
     }
 }
 
@@ -232,6 +274,51 @@ TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
     // A key pressed long before the program looks is still waiting when it does.
     ASSERT_EQ(run_program({"--headless", "--key-at", "0"}, &waits_for_a_key), 0);
     EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
+}
+
+struct KeyRead {
+    std::uint64_t at;
+    std::uint16_t key;
+};
+std::vector<KeyRead> g_keys_read;
+bool g_key_left_waiting = true;
+
+int reads_three_keys() {
+    video_mode();
+    g_keys_read.clear();
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t key = gw_read_key();
+        g_keys_read.push_back({pc::Machine::current().now(), key});
+    }
+    g_key_left_waiting = gw_key_waiting();
+    return 0;
+}
+
+TEST(StartUp, ReadingAKeyWaitsForTheNextOneAndTakesIt) {
+    // Out of order on the command line; in time order in the buffer.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1", "--key-at", "0.5", "--key-at", "3"}, &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    const std::uint64_t due[] = {500'000'000u, 1'000'000'000u, 3'000'000'000u};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_keys_read[i].key, 0x3920) << i;
+        EXPECT_GE(g_keys_read[i].at, due[i]) << i;
+        EXPECT_LT(g_keys_read[i].at, due[i] + 10'000'000u) << i;
+    }
+    EXPECT_FALSE(g_key_left_waiting);
+    // Keys by name, two at one moment in the order given.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1=Ctrl+S", "--key-at=1=F2", "--key-at", "2=="},
+                          &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_EQ(g_keys_read[0].key, 0x1F13);
+    EXPECT_EQ(g_keys_read[1].key, 0x3C00);
+    EXPECT_EQ(g_keys_read[2].key, 0x0D3D);
+    EXPECT_LT(g_keys_read[1].at, 1'010'000'000u);
+    // Waiting in the read counts as polling an empty keyboard: a headless run without
+    // keys of its own gets one every three seconds.
+    ASSERT_EQ(run_program({"--headless"}, &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_GE(g_keys_read[2].at - g_keys_read[1].at, 3'000'000'000u);
+    EXPECT_LT(g_keys_read[2].at - g_keys_read[1].at, 3'010'000'000u);
 }
 
 // -------------------------------------------------- the program as a process

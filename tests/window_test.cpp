@@ -150,6 +150,18 @@ TEST(Keys, TheBiosWordsOfAUsKeyboard) {
         {SDL_SCANCODE_F1, 0, 0x3B00},         {SDL_SCANCODE_F10, 0, 0x4400},
         {SDL_SCANCODE_F1, KMOD_LSHIFT, 0x5400}, {SDL_SCANCODE_F2, KMOD_LCTRL, 0x5F00},
         {SDL_SCANCODE_F10, KMOD_LALT, 0x7100},  {SDL_SCANCODE_SLASH, KMOD_LSHIFT, 0x353F},
+        // Ctrl with the cursor keys and the punctuation that has a control character.
+        {SDL_SCANCODE_LEFT, KMOD_LCTRL, 0x7300}, {SDL_SCANCODE_PAGEUP, KMOD_RCTRL, 0x8400},
+        {SDL_SCANCODE_UP, KMOD_LCTRL, std::nullopt}, {SDL_SCANCODE_LEFT, KMOD_LALT, std::nullopt},
+        {SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, 0x1A1B}, {SDL_SCANCODE_MINUS, KMOD_LCTRL, 0x0C1F},
+        {SDL_SCANCODE_2, KMOD_LCTRL, 0x0300},  {SDL_SCANCODE_1, KMOD_LCTRL, std::nullopt},
+        // The keypad: digits with Num Lock, cursor keys without (or with Shift).
+        {SDL_SCANCODE_KP_8, KMOD_NUM, 0x4838},  {SDL_SCANCODE_KP_8, 0, 0x4800},
+        {SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT, 0x4800}, {SDL_SCANCODE_KP_0, KMOD_NUM, 0x5230},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 0x532E}, {SDL_SCANCODE_KP_1, KMOD_LCTRL, 0x7500},
+        {SDL_SCANCODE_KP_5, 0, std::nullopt},  {SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
+        {SDL_SCANCODE_KP_PLUS, 0, 0x4E2B},     {SDL_SCANCODE_KP_MINUS, KMOD_NUM, 0x4A2D},
+        {SDL_SCANCODE_KP_MULTIPLY, 0, 0x372A}, {SDL_SCANCODE_KP_DIVIDE, 0, 0x352F},
         // The window's own keys, and keys alone that put nothing in the buffer.
         {SDL_SCANCODE_F11, 0, std::nullopt},  {SDL_SCANCODE_F12, 0, std::nullopt},
         {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}, {SDL_SCANCODE_CAPSLOCK, 0, std::nullopt},
@@ -158,6 +170,28 @@ TEST(Keys, TheBiosWordsOfAUsKeyboard) {
         const auto got = bios_key(c.key, c.mod);
         EXPECT_EQ(got, c.want) << SDL_GetScancodeName(c.key) << " mod " << c.mod << ": got "
                                << (got ? std::to_string(*got) : "nothing");
+    }
+}
+
+// A script's key by name is the key pressed in the window: the same word for every
+// key of the main block and the cursor block, alone and with each modifier.
+TEST(Keys, NamedInAScriptAsTypedInTheWindow) {
+    using gw::host::bios_key;
+    using gw::host::parse_key;
+    std::vector<SDL_Scancode> keys;
+    for (int k = SDL_SCANCODE_A; k <= SDL_SCANCODE_F10; ++k)
+        if (k != SDL_SCANCODE_NONUSHASH && k != SDL_SCANCODE_CAPSLOCK) keys.push_back(SDL_Scancode(k));
+    for (int k = SDL_SCANCODE_INSERT; k <= SDL_SCANCODE_UP; ++k) keys.push_back(SDL_Scancode(k));
+    const std::pair<std::uint16_t, const char*> mods[] = {
+        {0, ""}, {KMOD_LSHIFT, "Shift+"}, {KMOD_LCTRL, "Ctrl+"}, {KMOD_LALT, "Alt+"}};
+    for (SDL_Scancode k : keys) {
+        std::string name = SDL_GetScancodeName(k);
+        if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') name[0] = char(name[0] - 'A' + 'a');
+        for (const auto& [mod, prefix] : mods) {
+            const auto typed = bios_key(k, mod);
+            const auto named = parse_key(prefix + name);
+            EXPECT_EQ(named, typed) << prefix << name;
+        }
     }
 }
 
