@@ -58,6 +58,14 @@ static void draw_pictures(void) {
     line(37, 11, 43, 11, EYES);
 }
 
+/* A filled box, both corners included. The filled form of rectangle() leaves out its
+ * far column and row, and moves a corner off the page onto it, so it cannot reach
+ * column 319 or row 239; rows of line() can. */
+static void box(int x1, int y1, int x2, int y2, uint8_t colour) {
+    int y;
+    for (y = y1; y <= y2; ++y) line((int16_t)x1, (int16_t)y, (int16_t)x2, (int16_t)y, colour);
+}
+
 /* The background, on page 2. */
 static void draw_background(void) {
     int i;
@@ -69,8 +77,8 @@ static void draw_background(void) {
         circle((int16_t)x, (int16_t)(y - 5), 12, CLOUD, 1);
         circle((int16_t)(x + 13), (int16_t)y, 8, CLOUD, 1);
     }
-    rectangle(0, 200, 320, 240, EARTH, 1);
-    rectangle(0, 200, 320, 204, GRASS, 1);
+    box(0, 200, 319, 239, EARTH);
+    box(0, 200, 319, 203, GRASS);
     set_text_color(CAPTION, 0);
     shadow_text(8, 212, "Sprites over a background", 1, 1, SHADOW);
 }

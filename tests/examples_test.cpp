@@ -98,7 +98,7 @@ protected:
     // Runs example `name` headless with `args`, dumping its checkpoints.
     ExampleRun run(const std::string& name, std::vector<std::string> args = {}) {
         ExampleRun r;
-        r.dump = dir_ / (name + "-dump");
+        r.dump = dir_ / (name + "-dump-" + std::to_string(++runs_));
         std::vector<std::string> argv = {std::string(GW_EXAMPLES_DIR) + "/" + name, "--headless", "--dump",
                                          r.dump.string()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -111,6 +111,7 @@ protected:
     }
 
     fs::path dir_;
+    int runs_ = 0;
 };
 
 std::size_t count_if_pixel(const Page& p, bool (*pred)(std::uint8_t)) {
@@ -228,6 +229,239 @@ TEST_F(Examples, PlasmaMovesByItsPaletteAloneOneStepAFrame) {
     for (int i = 1; i <= 254; ++i) EXPECT_EQ(cycled.palette[i], start.palette[1 + (i - 1 + 64) % 254]) << i;
     EXPECT_NE(cycled.palette, start.palette);
     EXPECT_NEAR(cycled.time_s - start.time_s, 64 * kFramePeriod, 1.5 * kFramePeriod);
+}
+
+// ---------------------------------------------------------------- hello, fonts
+
+// The colours of a page within a rectangle, x1 to x2 - 1 and y1 to y2 - 1.
+std::set<std::uint8_t> colours_in(const Page& p, int x1, int y1, int x2, int y2) {
+    std::set<std::uint8_t> s;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x) s.insert(p[320 * y + x]);
+    return s;
+}
+
+// The smallest rectangle holding every pixel of `colour`: left, top, right, bottom
+// (inclusive); all -1 when there is none.
+std::array<int, 4> bounds_of(const Page& p, std::uint8_t colour) {
+    std::array<int, 4> b = {-1, -1, -1, -1};
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (p[320 * y + x] != colour) continue;
+            if (b[0] < 0 || x < b[0]) b[0] = x;
+            if (b[1] < 0) b[1] = y;
+            if (x > b[2]) b[2] = x;
+            b[3] = y;
+        }
+    return b;
+}
+
+TEST_F(Examples, HelloDrawsItsPictureOnPageOneAndShowsIt) {
+    const ExampleRun r = run("hello");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hello: done\n");
+    const Checkpoint c = r.checkpoint("hello");
+    ASSERT_EQ(c.pages[1].size(), 320u * 240u);
+    EXPECT_EQ(c.shown, 1);
+    const Page& p = c.pages[1];
+    // The disc: yellow inside a white rim of radius 60 about (160, 100), on blue.
+    EXPECT_EQ(p[320 * 100 + 160], 14);
+    EXPECT_EQ(p[320 * 40 + 160], 15);
+    EXPECT_EQ(p[320 * 39 + 160], 1);
+    EXPECT_EQ(p[320 * 100 + 220], 15);
+    EXPECT_EQ(p[320 * 100 + 221], 1);
+    // The red band, x 40 to 279 and y 170 to 219, holds the white text and nothing else.
+    EXPECT_EQ(bounds_of(p, 4), (std::array<int, 4>{40, 170, 279, 219}));
+    EXPECT_EQ(colours_in(p, 40, 170, 280, 220), (std::set<std::uint8_t>{4, 15}));
+    // "Hello!" at twice the size, centred on x 160: six cells of 16 from x 113 to 208,
+    // rows 179 to 210; its ink lies within and reaches both halves.
+    const auto ink = [&] {
+        std::array<int, 4> b = {320, 240, -1, -1};
+        for (int y = 170; y < 220; ++y)
+            for (int x = 40; x < 280; ++x)
+                if (p[320 * y + x] == 15) {
+                    b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+                }
+        return b;
+    }();
+    EXPECT_GE(ink[0], 113);
+    EXPECT_LT(ink[0], 130);
+    EXPECT_LE(ink[2], 208);
+    EXPECT_GT(ink[2], 190);
+    EXPECT_GE(ink[1], 179);
+    EXPECT_LE(ink[3], 210);
+    // Nothing else anywhere: blue, the disc and the band.
+    EXPECT_EQ(colours_in(p, 0, 0, 320, 240), (std::set<std::uint8_t>{1, 4, 14, 15}));
+    EXPECT_EQ(r.checkpoint("exit").time_s - c.time_s > 2 * 18 / 18.2065 - 0.06, true);
+}
+
+TEST_F(Examples, FontsShowsEachFontFileInItsOwnCellSize) {
+    // Run where the font files are: fonts/ under the source tree.
+    ExampleRun r;
+    r.dump = dir_ / "dump";
+    Child child({std::string(GW_EXAMPLES_DIR) + "/fonts", "--headless", "--dump", r.dump.string()}, {},
+                GW_SOURCE_DIR);
+    const auto status = child.wait(120);
+    ASSERT_EQ(status, 0) << child.err();
+    EXPECT_EQ(child.out(), "fonts: done\n");
+    const Checkpoint c = r.checkpoint("fonts");
+    const Page& p = c.shown_page();
+    ASSERT_EQ(p.size(), 320u * 240u);
+    // Line i is drawn in colour 10 + i in the font it names: its ink spans fewer than
+    // n cells of the font's width and no more than one cell's height.
+    const struct {
+        std::string text;
+        int width, height;
+    } lines[] = {{"narrow12, 6 x 12", 6, 12}, {"fixed13, 8 x 13", 8, 13}, {"mono24, 12 x 24", 12, 24},
+                 {"large28, 16 x 28", 16, 28}};
+    int above = 40;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto b = bounds_of(p, std::uint8_t(10 + i));
+        const int n = int(lines[i].text.size());
+        SCOPED_TRACE(lines[i].text);
+        EXPECT_GT(b[2] - b[0] + 1, (n - 1) * lines[i].width);
+        EXPECT_LE(b[2] - b[0] + 1, n * lines[i].width);
+        EXPECT_GT(b[3] - b[1] + 1, lines[i].height / 2);
+        EXPECT_LE(b[3] - b[1] + 1, lines[i].height);
+        EXPECT_GT(b[1], above);  // each line below the one before
+        above = b[3];
+    }
+    // Text with a background paints whole cells: twelve cells of font 0 magnified 2 x 1.
+    const auto red = bounds_of(p, 4);
+    EXPECT_EQ(red[2] - red[0] + 1, 12 * 8 * 2);
+    EXPECT_EQ(red[3] - red[1] + 1, 16);
+    // The shadow, two pixels down and right of the yellow text, in dark grey.
+    const auto yellow = bounds_of(p, 14), grey = bounds_of(p, 8);
+    EXPECT_EQ(grey[2], yellow[2] + 2);
+    EXPECT_EQ(grey[3], yellow[3] + 2);
+    // Justified right: the last cell ends on the x given, 311.
+    const auto right = bounds_of(p, 3);
+    EXPECT_LE(right[2], 311);
+    EXPECT_GT(right[2], 311 - 8);
+    // "DOWN", top to bottom: four cells of font 1 stacked in one column of cells.
+    const auto down = bounds_of(p, 5);
+    EXPECT_LE(down[2] - down[0] + 1, 8);
+    EXPECT_GT(down[3] - down[1] + 1, 3 * 8);
+    EXPECT_LE(down[3] - down[1] + 1, 4 * 8);
+}
+
+// -------------------------------------------------------------------- apples
+
+// The checkpoints of a dump in order, without their numbers.
+std::vector<std::string> checkpoint_names(const fs::path& dump) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dump)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (auto& n : names) n = n.substr(3);
+    return names;
+}
+
+TEST_F(Examples, ApplesMovesTheBasketWithTheArrowKeysAndCountsWhatFalls) {
+    const struct {
+        std::vector<std::string> keys;
+        const char* first_event;  // the first apple, which falls where the basket starts
+        const char* end;
+        int basket_left;  // at the end
+    } cases[] = {
+        {{}, "caught", "game-over", 144},
+        {{"--key-at", "0.5=Left", "--key-at", "0.6=Left", "--key-at", "2.5=Esc"}, "missed", "quit", 112},
+        {{"--key-at", "0.5=Right", "--key-at", "2.5=Esc"}, "caught", "quit", 160},
+        {{"--key-at", "0.2=Esc"}, nullptr, "quit", 144},
+    };
+    for (const auto& c : cases) {
+        std::string keys;
+        for (const auto& k : c.keys) keys += k + " ";
+        SCOPED_TRACE(keys);
+        const ExampleRun r = run("apples", c.keys);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto names = checkpoint_names(r.dump);
+        ASSERT_GE(names.size(), 2u);
+        EXPECT_EQ(names[names.size() - 2], c.end);
+        EXPECT_EQ(names.back(), "exit");
+        if (c.first_event) EXPECT_EQ(names[0], c.first_event);
+        const int caught = int(std::count(names.begin(), names.end(), "caught"));
+        const int missed = int(std::count(names.begin(), names.end(), "missed"));
+        EXPECT_EQ(r.out, "apples: caught " + std::to_string(caught) + ", missed " + std::to_string(missed) + "\n");
+        if (std::string(c.end) == "game-over") EXPECT_EQ(missed, 3);
+        const Checkpoint end = r.checkpoint(c.end);
+        const auto basket = bounds_of(end.shown_page(), 6);
+        EXPECT_EQ(basket, (std::array<int, 4>{c.basket_left, 212, c.basket_left + 31, 223}));
+    }
+    // The basket stays on the screen however far it is pushed.
+    for (const char* key : {"Left", "Right"}) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < 15; ++i) keys.insert(keys.end(), {"--key-at", "0." + std::to_string(i + 10) + "=" + key});
+        keys.insert(keys.end(), {"--key-at", "1=Esc"});
+        const ExampleRun r = run("apples", keys);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto basket = bounds_of(r.checkpoint("quit").shown_page(), 6);
+        EXPECT_EQ(std::string(key) == "Left" ? basket[0] : basket[2], std::string(key) == "Left" ? 0 : 319) << key;
+    }
+}
+
+// The samples of a 16-bit mono WAV file, and its rate.
+std::vector<std::int16_t> read_wav(const fs::path& path, int& rate) {
+    const std::string f = read_file(path);
+    std::vector<std::int16_t> s;
+    if (f.size() < 44 || f.compare(0, 4, "RIFF") != 0) return s;
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(f[at]) | std::uint8_t(f[at + 1]) << 8 | std::uint8_t(f[at + 2]) << 16 |
+                             std::uint32_t(std::uint8_t(f[at + 3])) << 24);
+    };
+    rate = int(u32(24));
+    for (std::size_t at = 12; at + 8 <= f.size(); at += 8 + u32(at + 4)) {
+        if (f.compare(at, 4, "data") != 0) continue;
+        for (std::size_t i = at + 8; i + 1 < f.size() && i < at + 8 + u32(at + 4); i += 2)
+            s.push_back(std::int16_t(std::uint8_t(f[i]) | std::uint8_t(f[i + 1]) << 8));
+        break;
+    }
+    return s;
+}
+
+TEST_F(Examples, ApplesSoundsHighForACatchAndLowForAMiss) {
+    const fs::path wav = dir_ / "apples.wav";
+    const ExampleRun r = run("apples", {"--audio", wav.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int rate = 0;
+    const auto samples = read_wav(wav, rate);
+    const auto tones = find_tones(samples, rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(samples.size(), std::size_t(rate));
+    auto tone_at = [&](double at, double hz) -> const Tone* {
+        for (const Tone& t : tones)
+            if (std::abs(t.start - at) < 0.02 && std::abs(t.hz - hz) < hz * 0.01) return &t;
+        return nullptr;
+    };
+    auto heard = [&] {
+        std::ostringstream s;
+        for (const Tone& t : tones) s << " " << t.hz << " Hz at " << t.start << " for " << t.length << ";";
+        return s.str();
+    };
+    // A catch starts a high tone and a miss a low one, five frames long; the last miss
+    // is cut short by the end of the game, which plays three falling notes of 3, 3 and
+    // 6 ticks.
+    const auto names = checkpoint_names(r.dump);
+    ASSERT_EQ(names, (std::vector<std::string>{"caught", "missed", "missed", "missed", "game-over", "exit"}));
+    std::vector<double> at(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        char folder[64];
+        std::snprintf(folder, sizeof folder, "%02d-%s", int(i + 1), names[i].c_str());
+        at[i] = read_checkpoint(r.dump / folder).time_s;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Tone* t = tone_at(at[std::size_t(i)], i == 0 ? 880 : 110);
+        ASSERT_NE(t, nullptr) << names[std::size_t(i)] << " at " << at[std::size_t(i)] << "; heard" << heard();
+        EXPECT_NEAR(t->length, 5 * kFramePeriod, kFramePeriod) << names[std::size_t(i)];
+    }
+    const double tick = 65536 / 1193182.0;
+    double from = at[4];
+    for (const auto& [hz, ticks] : {std::pair{220.0, 3}, std::pair{165.0, 3}, std::pair{110.0, 6}}) {
+        const Tone* t = tone_at(from, hz);
+        ASSERT_NE(t, nullptr) << hz << " Hz at " << from << "; heard" << heard();
+        EXPECT_GE(t->length, (ticks - 1) * tick - 0.02) << hz;
+        EXPECT_LE(t->length, ticks * tick + 0.02) << hz;
+        from = t->start + t->length;
+    }
 }
 
 // ------------------------------------------------------------ every animation
