@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -462,6 +463,91 @@ TEST_F(Examples, ApplesSoundsHighForACatchAndLowForAMiss) {
         EXPECT_LE(t->length, ticks * tick + 0.02) << hz;
         from = t->start + t->length;
     }
+}
+
+// ------------------------------------------------------------------ pcx_view
+
+// A PCX picture of 8 bits a pixel: the header, the pixels run-length encoded line by
+// line, then the 0Ch marker and the palette (components 0 to 255).
+std::string make_pcx(int width, int height, const std::vector<std::uint8_t>& pixels,
+                     const std::vector<std::uint8_t>& palette, int bits = 8) {
+    std::string f(128, '\0');
+    auto put16 = [&](std::size_t at, int v) {
+        f[at] = char(v & 0xFF);
+        f[at + 1] = char(v >> 8);
+    };
+    f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = char(bits), f[65] = 1;
+    put16(8, width - 1);
+    put16(10, height - 1);
+    put16(66, width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width;) {
+            const std::uint8_t v = pixels[std::size_t(width * y + x)];
+            int n = 1;
+            while (x + n < width && n < 63 && pixels[std::size_t(width * y + x + n)] == v) ++n;
+            if (n > 1 || v >= 0xC0) f += char(0xC0 | n);
+            f += char(v);
+            x += n;
+        }
+    f += char(0x0C);
+    f.append(palette.begin(), palette.end());
+    return f;
+}
+
+TEST_F(Examples, PcxViewShowsAPictureWithItsColours) {
+    std::vector<std::uint8_t> pixels(320 * 240), palette(768);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) pixels[std::size_t(320 * y + x)] = std::uint8_t(x / 10 + 32 * (y / 30));
+    for (int i = 0; i < 768; ++i) palette[std::size_t(i)] = std::uint8_t(i % 3 == 0 ? i / 3 : i % 3 == 1 ? 255 - i / 3 : 4 * (i / 3 % 64));
+    const fs::path file = dir_ / "BANDS.PCX";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << make_pcx(320, 240, pixels, palette);
+    }
+    Child c({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless", "--dump", (dir_ / "dump").string()},
+            {{"PCX", file.string()}});
+    ASSERT_EQ(c.wait(120), 0) << c.err();
+    EXPECT_EQ(c.out(), "pcx_view: " + file.string() + ": 320 x 240\n");
+    ExampleRun r;
+    r.dump = dir_ / "dump";
+    const Checkpoint shown = r.checkpoint("picture");
+    EXPECT_EQ(shown.shown, 0);
+    EXPECT_EQ(shown.pages[0], pixels);
+    ASSERT_EQ(shown.palette.size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+        const std::array<int, 3> want = {palette[std::size_t(3 * i)] / 4, palette[std::size_t(3 * i + 1)] / 4,
+                                         palette[std::size_t(3 * i + 2)] / 4};
+        EXPECT_EQ(shown.palette[std::size_t(i)], want) << i;
+    }
+}
+
+TEST_F(Examples, PcxViewSaysWhyItCannotShowAFile) {
+    std::vector<std::uint8_t> pixels(64 * 48, 7), palette(768, 100);
+    const std::string good = make_pcx(64, 48, pixels, palette);
+    const struct {
+        std::string name, bytes, message;
+    } cases[] = {
+        {"missing.pcx", "", "cannot be opened"},
+        {"notes.txt", "Dear reader, this is not a picture at all, though it is long enough to have a header. "
+                      "It goes on and on, and on, for more than a hundred and twenty-eight bytes.",
+         "is not a PCX picture"},
+        {"tiny.pcx", "\x0A\x05\x01\x08", "is not a PCX picture"},
+        {"sixteen.pcx", make_pcx(64, 48, pixels, palette, 4),
+         "has 4 bits a pixel in 1 planes; only 8 bits in one plane (256 colours) can be shown"},
+        {"cut.pcx", good.substr(0, 128 + 20), "is cut short or damaged"},
+    };
+    for (const auto& k : cases) {
+        const fs::path file = dir_ / k.name;
+        if (!k.bytes.empty()) std::ofstream(file, std::ios::binary) << k.bytes;
+        Child c({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless"}, {{"PCX", file.string()}});
+        c.wait(120);
+        EXPECT_EQ(c.err(), "pcx_view: " + file.string() + ": " + k.message + "\n") << k.name;
+        EXPECT_EQ(c.out(), "") << k.name;
+    }
+    // Without a name, how to give one.
+    Child c({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless"}, {{"PCX", ""}});
+    c.wait(120);
+    EXPECT_EQ(c.err(), "pcx_view: name the picture in PCX, for example: PCX=PICTURE.PCX pcx_view\n");
 }
 
 // ------------------------------------------------------------ every animation
