@@ -33,6 +33,7 @@
 #define BASKET_Y 212 /* top row of the basket */
 #define STEP 16      /* pixels a key press moves the basket */
 #define LIVES 3
+#define TOP 12       /* where an apple starts: its leaf too must be on the page */
 
 #define KEY_ESC 0x01 /* scan codes */
 #define KEY_LEFT 0x4B
@@ -61,7 +62,9 @@ static void draw_scenery(void) {
     circle(210, 280, 84, GROUND, 1);
     box(0, 226, 319, 239, GROUND);
     set_text_color(WRITING, 0);
-    print_text(4, 228, "Left, Right: move   Esc: end");
+    set_current_font(1); /* 8 x 8, to fit the strip of ground */
+    print_text(4, 229, "Left, Right: move   Esc: end");
+    set_current_font(0);
 }
 
 static void draw_apple(int x, int y) {
@@ -77,7 +80,7 @@ static void draw_basket(int x) {
 
 int main(void) {
     int basket = 160 - BASKET_W / 2;
-    int apple_x = 160, apple_y = 0, speed = 2;
+    int apple_x = 160, apple_y = TOP, speed = 2;
     int caught = 0, missed = 0, hidden = 1, sound_frames = 0, quit = 0;
     char score[40];
 
@@ -110,7 +113,7 @@ int main(void) {
             }
             sound_frames = 5;
             apple_x = random_between(8, 311);
-            apple_y = 0;
+            apple_y = TOP;
             if (speed < 6) ++speed;
         }
 

@@ -60,6 +60,7 @@ struct Checkpoint {
     Palette palette;
     int shown = -1;
     double time_s = -1;
+    int video_error = -1;  // the library's error code then
 
     const Page& shown_page() const { return pages[shown == 1 ? 1 : 0]; }
     const Page& hidden_page() const { return pages[shown == 1 ? 0 : 1]; }
@@ -73,6 +74,7 @@ Checkpoint read_checkpoint(const fs::path& dir) {
     const std::string state = read_file(dir / "state.json");
     c.shown = int(json_number(state, "page"));
     c.time_s = json_number(state, "time_s");
+    c.video_error = int(json_number(state, "video_error"));
     return c;
 }
 
@@ -264,6 +266,7 @@ TEST_F(Examples, HelloDrawsItsPictureOnPageOneAndShowsIt) {
     const Checkpoint c = r.checkpoint("hello");
     ASSERT_EQ(c.pages[1].size(), 320u * 240u);
     EXPECT_EQ(c.shown, 1);
+    EXPECT_EQ(c.video_error, 0);
     const Page& p = c.pages[1];
     // The disc: yellow inside a white rim of radius 60 about (160, 100), on blue.
     EXPECT_EQ(p[320 * 100 + 160], 14);
@@ -306,6 +309,7 @@ TEST_F(Examples, FontsShowsEachFontFileInItsOwnCellSize) {
     ASSERT_EQ(status, 0) << child.err();
     EXPECT_EQ(child.out(), "fonts: done\n");
     const Checkpoint c = r.checkpoint("fonts");
+    EXPECT_EQ(c.video_error, 0);
     const Page& p = c.shown_page();
     ASSERT_EQ(p.size(), 320u * 240u);
     // Line i is drawn in colour 10 + i in the font it names: its ink spans fewer than
@@ -385,6 +389,7 @@ TEST_F(Examples, ApplesMovesTheBasketWithTheArrowKeysAndCountsWhatFalls) {
         EXPECT_EQ(r.out, "apples: caught " + std::to_string(caught) + ", missed " + std::to_string(missed) + "\n");
         if (std::string(c.end) == "game-over") EXPECT_EQ(missed, 3);
         const Checkpoint end = r.checkpoint(c.end);
+        EXPECT_EQ(end.video_error, 0) << "a call failed";
         const auto basket = bounds_of(end.shown_page(), 6);
         EXPECT_EQ(basket, (std::array<int, 4>{c.basket_left, 212, c.basket_left + 31, 223}));
     }
@@ -568,6 +573,7 @@ TEST_F(Examples, AKeyEndsEachAnimationEarly) {
         EXPECT_NEAR(frames, 3.0 / kFramePeriod, 3) << c.name;
         EXPECT_LT(frames, c.frames) << c.name;
         r.checkpoint("stopped");
+        EXPECT_EQ(r.checkpoint("exit").video_error, 0) << c.name << ": a call failed";
     }
 }
 
