@@ -260,6 +260,7 @@ void get_palette_element(int16_t index, uint8_t* red, uint8_t* green, uint8_t* b
 
 /**
  * Writes one pixel of the draw page, whatever the transparency.
+ *
  * Off the page: refused.
  * @param x,y the pixel
  * @param color its colour
@@ -269,6 +270,7 @@ int16_t point(int16_t x, int16_t y, uint8_t color);
 
 /**
  * Reads one pixel of the draw page. Sets no error.
+ *
  * Off the page: left to the caller; such a point reads a pixel of another row or
  * another page (the address wraps at 65,536).
  * @param x,y the pixel
@@ -323,6 +325,7 @@ int16_t copy_page(int8_t from_page, int8_t to_page);
 
 /**
  * Draws a straight line, both endpoints included; swapping them draws the same pixels.
+ *
  * Off the page: an endpoint off the page is moved onto it (clamped, so the line's slope
  * changes) and error ::GW_ERR_COORD is set; the line is still drawn.
  * @param x1,y1 one endpoint
@@ -336,8 +339,9 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color);
  * corner is which. The filled form covers columns x1 to x2 - 1 of rows y1 to y2 - 1:
  * the far column and row stay unfilled, and corners given right to left or bottom to
  * top fill nothing.
+ *
  * Off the page: a corner off the page is moved onto it (clamped) and the rectangle is
- * still drawn.
+ * still drawn; so the filled form never reaches column 319 or row 239.
  * @param x1,y1 one corner
  * @param x2,y2 the other
  * @param color its colour
@@ -348,6 +352,7 @@ int16_t rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color,
 
 /**
  * Draws a circle, as an outline or filled. The pixels are square, so it is round.
+ *
  * Off the page: clipped pixel by pixel, silently; the centre may lie off the page.
  * Radius 0 draws the centre alone through point(), which refuses it off the page
  * (error ::GW_ERR_COORD).
@@ -365,6 +370,7 @@ void circle(int16_t x, int16_t y, int16_t radius, uint8_t color, uint8_t fill);
  * queue of 2,047 pending pixels: when that is full (a region of long, branching edges)
  * the pixels beyond are dropped without report and part of the region may stay
  * unpainted. Starting on a border or fill colour pixel paints nothing.
+ *
  * Off the page: refused.
  * @param x,y the starting point
  * @param fill_color the colour to paint with
@@ -485,6 +491,7 @@ TEXT_SETTINGS get_text_settings(void);
  * by the justification; in direction 0 the first cell begins one column right of it.
  * A character outside the font's range leaves its cell untouched and the next one
  * further on. There is no line breaking.
+ *
  * Off the page: the moved reference point is refused; once it is on the page the text
  * is clipped pixel by pixel, each dropped pixel setting error ::GW_ERR_COORD while the
  * call still returns 0.
@@ -497,6 +504,7 @@ int16_t print_text(int16_t x, int16_t y, const char* text);
 
 /**
  * Draws one character: exactly what print_text() draws for the one-character string.
+ *
  * Off the page: as print_text().
  * @param x,y the reference point
  * @param ch the character code, 0 to 255
@@ -510,6 +518,7 @@ int16_t text_char(int16_t x, int16_t y, uint8_t ch);
  * displaced point (its background drawn unless it is the transparent colour), then the
  * string itself at the point with its background left out. Transparency, the
  * transparent colour and the foreground colour are as before when it returns.
+ *
  * Off the page: as print_text(), for each of the two points.
  * @param x,y the reference point of the text
  * @param text the characters, a NUL-terminated string
@@ -579,6 +588,7 @@ int16_t is_font_loaded(int8_t font_number);
  * Copies a rectangle of a page into a block buffer, header included. The corners are
  * inclusive; a height or width of 0 (a corner one row or column before the other)
  * gives an empty block.
+ *
  * Off the page: a corner off the page is refused.
  * @param page 0, 1 or 2
  * @param x1,y1 the top left corner
@@ -591,6 +601,7 @@ int16_t get_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, u
 
 /**
  * Draws a block with its top left pixel at (x, y), with the transparency in force now.
+ *
  * Off the page: clipped; the block may lie anywhere.
  * @param page 0, 1 or 2
  * @param x,y where its top left pixel goes
@@ -605,6 +616,7 @@ int16_t put_block(int8_t page, int16_t x, int16_t y, const uint8_t* buffer);
  * from the top, with the transparency in force. On one page with the destination
  * overlapping further down, later rows read what earlier ones wrote: move_block() is
  * the call for that. Corners given in reverse copy nothing and succeed.
+ *
  * Off the page: a source corner off the page is refused; the destination is clipped.
  * @param source_page 0, 1 or 2
  * @param x1,y1 the top left corner of the source
@@ -620,6 +632,7 @@ int16_t copy_block(int8_t source_page, int16_t x1, int16_t y1, int16_t x2, int16
 /**
  * Moves a rectangle to another place on the same page, correct also where the two
  * overlap; the source keeps what the copy does not cover. Transparency applies.
+ *
  * Off the page: a corner off the page is refused; the destination is clipped.
  * @param page 0, 1 or 2
  * @param x1,y1 the top left corner
@@ -643,6 +656,7 @@ int32_t block_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 /**
  * Writes a rectangle of a page to a block file, which is created or emptied first.
  * Corners given in reverse write the header alone.
+ *
  * Off the page: a corner off the page is refused.
  * @param page 0, 1 or 2
  * @param x1,y1 the top left corner
@@ -655,6 +669,7 @@ int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
 
 /**
  * Draws a block file with its top left pixel at (x, y), with the transparency in force.
+ *
  * Off the page: clipped; the block may lie anywhere.
  * @param page 0, 1 or 2
  * @param x,y where its top left pixel goes
@@ -671,6 +686,7 @@ int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename);
  * exclusive end when it is a multiple of 4), and rows y1 to y2 - 1. With transparency
  * on, the pixels of the transparent colour are left out of the image for good.
  * It takes image_size() bytes of image_space_left().
+ *
  * Off the page: a corner off the page is refused.
  * @param page 0, 1 or 2
  * @param x1,y1 the top left corner
@@ -686,6 +702,7 @@ IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
  * Draws an image with its left edge at column x and its top row at y, at any pixel
  * position, leaving out the pixels that were transparent when it was captured; the
  * transparency setting now plays no part.
+ *
  * Off the page: clipped to the page named; nothing outside it changes.
  * @param image an image from get_image()
  * @param page 0, 1 or 2
@@ -698,6 +715,7 @@ int16_t put_image(IMAGE* image, int8_t page, int16_t x, int16_t y);
 /**
  * Erases an image drawn at (x, y) by copying back, from a clean background page, the
  * whole 4-pixel groups that put_image() at the same place can cover.
+ *
  * Off the page: clipped to the page named; nothing outside it changes.
  * @param image the image drawn
  * @param background_page 0, 1 or 2: the page holding the background
@@ -786,6 +804,7 @@ int16_t save_pcx_screen(int8_t page, const char* filename);
 /**
  * Draws a PCX picture of 8 bits a pixel on a page, at the position its header gives
  * (0, 0 for most pictures), and with use_palette also takes its colours.
+ *
  * Off the page: the part right of or below the page is dropped; pixels left of or
  * above it are refused one by one (error ::GW_ERR_COORD) while the call goes on.
  * @param page 0, 1 or 2
@@ -837,6 +856,7 @@ void reset_mouse(void);
 /**
  * Moves the pointer, and the cursor with it when it is shown. Without a driver the
  * position is still kept.
+ *
  * Off the page: refused.
  * @param x,y the new position
  * @return 0; -1 with error ::GW_ERR_COORD for a point off the page, nothing moved.
@@ -959,6 +979,7 @@ void default_mouse_cursor(void);
 /**
  * Shows the cursor at the pointer, on the mouse page; from now on it follows the
  * pointer. Does nothing without a mouse driver or when it is already shown.
+ *
  * Off the page: the cursor is clipped at the right and bottom edges, each pixel dropped
  * setting error ::GW_ERR_COORD.
  */
