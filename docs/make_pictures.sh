@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the guide's pictures again: runs each example headless, takes the page it shows
 # at one of its checkpoints (or a screenshot), and writes it at twice the size to
-# docs/images/. Run it from anywhere after a build: bash docs/make_pictures.sh [BUILD_DIR]
+# docs/images/ (with ImageMagick's convert). Run it after a build:
+#     bash docs/make_pictures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
