@@ -488,7 +488,7 @@ TEXT_SETTINGS get_text_settings(void);
 
 /**
  * Draws a string in the current font and settings. The reference point is first moved
- * by the justification; in direction 0 the first cell begins one column right of it.
+ * by the justification; the first cell then begins one column right of it.
  * A character outside the font's range leaves its cell untouched and the next one
  * further on. There is no line breaking.
  *
