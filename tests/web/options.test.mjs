@@ -1,5 +1,6 @@
 // The page's options come from its address. A malformed one shows its one-line
-// message and runs nothing; ?help shows the options in the text panel.
+// message and runs nothing; ?help shows the options in the text panel; the picture
+// fits the page in whole multiples, bounded by ?scale.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -68,4 +69,29 @@ test("?help lists the options in the text panel", async () => {
   assert.match(got.text, /--speed S/);
   assert.equal(got.presented, 0);
   await page.context().close();
+});
+
+test("the picture fills the page in whole multiples, no larger than ?scale asks", async () => {
+  const cases = [
+    { query: "", viewport: { width: 1024, height: 800 }, want: [960, 720] },
+    { query: "?scale=2", viewport: { width: 1024, height: 800 }, want: [640, 480] },
+    { query: "", viewport: { width: 700, height: 560 }, want: [640, 480] },
+    { query: "", viewport: { width: 500, height: 700 }, want: [320, 240] },
+  ];
+  for (const c of cases) {
+    const page = await web.open(browser, `${server.url}/gw_demo.html${c.query}`, { viewport: c.viewport });
+    await web.waitForState(page, ["waiting"], 30000);
+    await page.keyboard.press("Space");
+    await page.waitForFunction(() => glimwave.presented > 0, null, { timeout: 30000 });
+    const box = await page.evaluate(() => {
+      const a = document.getElementById("gw-area").getBoundingClientRect();
+      const r = document.getElementById("gw-canvas").getBoundingClientRect();
+      return { w: r.width, h: r.height, left: r.x - a.x, right: a.right - r.right, top: r.y - a.y, bottom: a.bottom - r.bottom };
+    });
+    const where = `${c.query || "no query"} in ${c.viewport.width} x ${c.viewport.height}`;
+    assert.deepEqual([box.w, box.h], c.want, where);
+    // Centred: the bars on either side differ by a pixel at most.
+    assert.ok(Math.abs(box.left - box.right) <= 1 && Math.abs(box.top - box.bottom) <= 1, `${where}: ${JSON.stringify(box)}`);
+    await page.context().close();
+  }
 });
