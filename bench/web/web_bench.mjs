@@ -76,23 +76,35 @@ function browserCpu(rootPid) {
 }
 
 // The share of a core each kind of process took over `seconds`.
-async function share(seconds) {
-  const c0 = browserCpu(process.pid), t0 = Date.now();
+// With `page`, also the share its main thread was busy (Chromium's TaskDuration: the
+// page's script, the wasm and the canvas work on that thread).
+async function share(seconds, page) {
+  const cdp = page ? await page.context().newCDPSession(page) : null;
+  const busy = async () => {
+    if (!cdp) return 0;
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    return metrics.find((m) => m.name === "TaskDuration").value;
+  };
+  if (cdp) await cdp.send("Performance.enable");
+  const b0 = await busy(), c0 = browserCpu(process.pid), t0 = Date.now();
   await sleep(seconds * 1000);
-  const c1 = browserCpu(process.pid), wall = (Date.now() - t0) / 1000;
+  const b1 = await busy(), c1 = browserCpu(process.pid), wall = (Date.now() - t0) / 1000;
   const out = {};
   for (const k of Object.keys(c1)) out[k] = (c1[k] - (c0[k] || 0)) / wall;
+  out.main = (b1 - b0) / wall;
   return out;
 }
 const percent = (s) =>
   `${(s.all * 100).toFixed(1)} % (` +
-  Object.keys(s).filter((k) => k !== "all").sort().map((k) => `${k} ${(s[k] * 100).toFixed(1)}`).join(", ") + ")";
+  Object.keys(s).filter((k) => k !== "all" && k !== "main").sort().map((k) => `${k} ${(s[k] * 100).toFixed(1)}`).join(", ") +
+  `); the page's main thread busy ${(s.main * 100).toFixed(1)} %`;
 
 const window = 8;
 const blank = await (await browser.newContext()).newPage();
 await blank.setContent("<p>an empty page</p>");
-const idle = await share(window);
+const idle = await share(window, blank);
 await blank.context().close();
+
 
 const pauses = await web.serve(path.join(webBuild, "bench", "web"));
 const p = await web.open(browser, `${pauses.url}/pause_page.html`);
@@ -100,18 +112,20 @@ await web.waitForState(p, ["waiting"], 30000);
 await p.keyboard.press("Space");
 await web.waitForState(p, ["running"], 10000);
 await sleep(2000);
-const delay = await share(window);
+const delay = await share(window, p);
 await p.waitForFunction(() => glimwave.stats.virtual_s > 21, null, { timeout: 60000 });
 await sleep(1000);
-const keyWait = await share(window);
+const keyWait = await share(window, p);
 await p.keyboard.press("Space");
 await web.waitForState(p, ["ended"], 30000);
 console.log(`a pause in real time, the browser's share of a core (over ${window} s), all its processes:`);
 console.log(`  delay_seconds:                  ${percent(delay)}`);
 console.log(`  waiting for a key:              ${percent(keyWait)}`);
 console.log(`  an empty page, for comparison:  ${percent(idle)}`);
-console.log(`  the page's own share in the pause: ${(Math.max(delay.all - idle.all, 0) * 100).toFixed(1)} % and ` +
-            `${(Math.max(keyWait.all - idle.all, 0) * 100).toFixed(1)} % of a core beyond the empty page's (goal: under 5 %)`);
+console.log(`  the page's own share of a core in the pause (its main thread): ${(delay.main * 100).toFixed(1)} % in ` +
+            `delay_seconds, ${(keyWait.main * 100).toFixed(1)} % waiting for a key (goal: under 5 %); ` +
+            `the whole browser beyond an empty page's: ${((delay.all - idle.all) * 100).toFixed(1)} %, ` +
+            `${((keyWait.all - idle.all) * 100).toFixed(1)} %`);
 
 // ---------------------------------------------------------------- the download
 

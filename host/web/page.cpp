@@ -182,12 +182,12 @@ void PageFrontEnd::frame(const pc::Frame& f) {
     // Every screenshot due before this frame was of the one the canvas shows now.
     shots_before(f.time_ns, false);
     const std::size_t n = std::size_t(f.width) * f.height;
-    if (f.width == width_ && f.height == height_ && rgba_.size() == n) {
-        // A program that waits shows the same picture frame after frame.
-        bool same = true;
-        for (std::size_t i = 0; i < n && same; ++i) same = rgba_[i] == rgba(f.pixels[i]);
-        if (same) return;
-    }
+    // A program that waits shows the same picture frame after frame: converting and
+    // drawing it again would cost more than everything else in the pause.
+    if (f.width == width_ && f.height == height_ && shown_.size() == n &&
+        std::memcmp(shown_.data(), f.pixels, n * 4) == 0)
+        return;
+    shown_.assign(f.pixels, f.pixels + n);
     rgba_.resize(n);
     for (std::size_t i = 0; i < n; ++i) rgba_[i] = rgba(f.pixels[i]);
     width_ = f.width;
@@ -283,7 +283,17 @@ void PageFrontEnd::sound(std::uint64_t t, double lead_ms) {
     tones();
     if (!queue_) return;
     renderer_->render_until(t, fresh_);
-    const std::vector<std::int16_t>& out = queue_->feed(fresh_, std::size_t(std::max(0, gwjs_sound_queued())));
+    // Silence once the queue has played out is not handed over: the browser would
+    // spend more on it than the PC does on the whole pause. When sound comes again the
+    // queue lays its lead afresh, which puts it as far ahead as it always is.
+    const std::size_t queued = std::size_t(std::max(0, gwjs_sound_queued()));
+    const bool silent = std::all_of(fresh_.begin(), fresh_.end(), [](std::int16_t v) { return v == 0; });
+    if (silent && queued == 0 && quiet_) {
+        fresh_.clear();
+        return;
+    }
+    const std::vector<std::int16_t>& out = queue_->feed(fresh_, queued);
+    quiet_ = silent && !out.empty() && out.back() == 0;
     if (!out.empty()) gwjs_sound(out.data(), int(out.size()), lead_ms);
 }
 

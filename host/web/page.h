@@ -57,7 +57,8 @@ private:
     double last_yield_ms_ = 0;
 
     // The picture: the last frame handed over, and whether the canvas shows it yet.
-    std::vector<std::uint32_t> rgba_;
+    std::vector<std::uint32_t> shown_;  // as the adapter handed it over
+    std::vector<std::uint32_t> rgba_;   // as the canvas takes it
     int width_ = 0, height_ = 0;
     bool stale_ = false;
     bool have_frame_ = false;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<SoundQueue> queue_;
     std::vector<std::int16_t> fresh_;
     ToneFollower tones_;
+    bool quiet_ = false;  // what was last handed over ends in silence
 
     int checkpoints_ = 0;
     double wall_start_ms_ = 0;

@@ -42,7 +42,19 @@
   let areaVersion = 0;
   let placed = { x: 0, y: 0, w: 0, h: 0 };
 
+  // The area's size, kept up to date by a ResizeObserver (reading it at every frame
+  // would make the browser lay the page out again each time).
+  let observer = null;
   function areaSize() {
+    if (!observer) {
+      observer = new ResizeObserver(() => measure());
+      observer.observe(area());
+      window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", measure);
+      measure();
+    }
+    return lastArea;
+  }
+  function measure() {
     const a = area();
     const dpr = window.devicePixelRatio || 1;
     const w = a.clientWidth, h = a.clientHeight;
@@ -51,7 +63,6 @@
       lastArea = now;
       areaVersion++;
     }
-    return lastArea;
   }
 
   // ------------------------------------------------------------------ input
