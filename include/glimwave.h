@@ -232,6 +232,16 @@ int16_t gw_key_waiting(void);
  * first. */
 uint16_t gw_read_key(void);
 
+/* The program's own arguments. The start-up reads its options first; the first
+ * argument that is not one of them (or whatever follows "--") and all after it are
+ * the program's: gw_argument(0) is the first, and a null pointer follows the last.
+ * Only a program that says which arguments it takes gets any. It defines
+ *     const char* gw_usage(void) { return "[FILE]"; }
+ * and --help shows that text after the program's name; without gw_usage the
+ * start-up refuses any argument that is not one of its options. */
+const char* gw_argument(int16_t index);
+const char* gw_usage(void);
+
 /* The program's own entry point, called by the start-up. */
 int gw_main(void);
 
