@@ -341,8 +341,10 @@ static void draw_bottom(void) {
     else marked_text(4, HELP_Y0 + 2, kHelpLine, C_DIM, C_TEXT);
 }
 
+/* A message on the help line, in one line of it: a longer one is cut with "...". */
 static void say(const char* text, int colour) {
-    snprintf(message, sizeof message, "%s", text);
+    if (strlen(text) > 39) snprintf(message, sizeof message, "%.36s...", text);
+    else snprintf(message, sizeof message, "%s", text);
     message_colour = colour;
     draw_bottom();
 }
@@ -1151,13 +1153,40 @@ static void form_move(Form* f, int by) {
     while (fixed_by_source(f, f->focus));
 }
 
+/* The first field that cannot be as it is, with what it may be; -1 if none. */
+static int form_check(Form* f) {
+    const int* v = f->value;
+    if (v[F_WIDTH] < 1 || v[F_WIDTH] > FONT_MAX_CELL) {
+        snprintf(f->error, sizeof f->error, "The width may be 1 to %d pixels", FONT_MAX_CELL);
+        return F_WIDTH;
+    }
+    if (v[F_HEIGHT] < 1 || v[F_HEIGHT] > FONT_MAX_CELL) {
+        snprintf(f->error, sizeof f->error, "The height may be 1 to %d pixels", FONT_MAX_CELL);
+        return F_HEIGHT;
+    }
+    if (v[F_BASELINE] > v[F_HEIGHT]) {
+        snprintf(f->error, sizeof f->error, "The baseline may be 0 to %d rows", v[F_HEIGHT]);
+        return F_BASELINE;
+    }
+    if (v[F_LAST] < v[F_FIRST]) {
+        snprintf(f->error, sizeof f->error, "Last may not be below First");
+        return F_LAST;
+    }
+    return -1;
+}
+
 /* Makes the font the form describes: 0, or -1 with the reason in the form. */
 static int form_create(Form* f) {
     char why[96];
     const int* v = f->value;
+    const int wrong = form_check(f);
     int i;
+    if (wrong >= 0) {
+        f->focus = wrong;
+        return -1;
+    }
     if (font_create(&font, v[F_WIDTH], v[F_HEIGHT], v[F_BASELINE], v[F_FIRST], v[F_LAST], why, sizeof why) != 0) {
-        snprintf(f->error, sizeof f->error, "Not possible: %s", why);
+        snprintf(f->error, sizeof f->error, "%.39s", why);
         return -1;
     }
     if (f->source) {
