@@ -209,9 +209,13 @@ ParseResult parse_options(const std::vector<std::string>& args, bool program_arg
         return r;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (program_arguments && (args[i] == "--" || args[i].size() < 2 || args[i][0] != '-')) {
-            o.program_args.assign(args.begin() + long(i + (args[i] == "--")), args.end());
+        if (program_arguments && args[i] == "--") {
+            o.program_args.insert(o.program_args.end(), args.begin() + long(i + 1), args.end());
             break;
+        }
+        if (program_arguments && (args[i].size() < 2 || args[i][0] != '-')) {
+            o.program_args.push_back(args[i]);
+            continue;
         }
         std::string name = args[i], value;
         bool has_value = false;

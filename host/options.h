@@ -49,9 +49,9 @@ struct ParseResult {
     std::string error;  // empty when the command line was good
 };
 
-// With `program_arguments`, the first argument that is not an option ("-" alone
-// included), or whatever follows "--", ends the options: it and the rest are the
-// program's. Without it such an argument is refused.
+// With `program_arguments`, the arguments that are not options ("-" alone included)
+// are the program's, in their order, wherever they stand, and so is everything after
+// "--". Without it such an argument is refused.
 ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments = false);
 // `usage` names the program's own arguments, after the options, e.g. "[FILE]".
 std::string help_text(const std::string& program, const std::string& usage = "");

@@ -232,9 +232,9 @@ int16_t gw_key_waiting(void);
  * first. */
 uint16_t gw_read_key(void);
 
-/* The program's own arguments. The start-up reads its options first; the first
- * argument that is not one of them (or whatever follows "--") and all after it are
- * the program's: gw_argument(0) is the first, and a null pointer follows the last.
+/* The program's own arguments: those that are not the start-up's options, wherever
+ * they stand, and whatever follows "--". gw_argument(0) is the first, and a null
+ * pointer follows the last.
  * Only a program that says which arguments it takes gets any. It defines
  *     const char* gw_usage(void) { return "[FILE]"; }
  * and --help shows that text after the program's name; without gw_usage the

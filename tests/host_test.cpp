@@ -70,8 +70,8 @@ TEST(Options, WhatFollowsTheOptionsIsTheProgramsWhenItTakesArguments) {
     };
     const Case cases[] = {
         {{"font.fnt"}, {"font.fnt"}},
-        {{"--headless", "--dump", "out", "font.fnt", "--scale", "2"}, {"font.fnt", "--scale", "2"}},
-        {{"--headless", "--", "--odd name"}, {"--odd name"}},
+        {{"--headless", "--dump", "out", "font.fnt", "--scale", "2", "other"}, {"font.fnt", "other"}},
+        {{"a.fnt", "--headless", "--", "--odd name", "--headless"}, {"a.fnt", "--odd name", "--headless"}},
         {{"-", "x"}, {"-", "x"}},
         {{"--headless"}, {}},
     };
@@ -80,7 +80,7 @@ TEST(Options, WhatFollowsTheOptionsIsTheProgramsWhenItTakesArguments) {
         EXPECT_EQ(r.error, "") << c.args[0];
         EXPECT_EQ(r.options.program_args, c.program) << c.args[0];
     }
-    EXPECT_TRUE(parse_options({"--dump", "out", "font.fnt"}, true).options.dump_dir == "out");
+    EXPECT_EQ(parse_options({"font.fnt", "--scale", "2"}, true).options.scale, 2);
     EXPECT_NE(parse_options({"--bogus", "font.fnt"}, true).error, "");  // options are still checked
     EXPECT_NE(parse_options({"font.fnt"}).error, "");  // a program without arguments refuses it
     EXPECT_EQ(gw::host::help_text("ed", "[FILE]").rfind("usage: ed [options] [FILE]\n", 0), 0u);
