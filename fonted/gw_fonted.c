@@ -104,7 +104,7 @@ static Font font;
 static History history;
 static Layout L;
 static const char* path;
-static char shown_name[24];
+static char shown_name[64];
 static int cur;                     /* the glyph being edited: code - first */
 static unsigned saved_state;
 static uint8_t clip[FONT_MAX_CELL * 4];
@@ -319,18 +319,27 @@ static void glyph_text(int x, int y, int code, uint8_t colour, int magnify) {
 
 /* -------------------------------------------------------------- the status */
 
+/* A name cut to `room` characters, its middle given up for a "~". */
+static void fit_name(char* out, size_t size, const char* name, int room) {
+    const int n = (int)strlen(name);
+    if (n <= room || room < 3) snprintf(out, size, "%.*s", room < 1 ? 1 : room, name);
+    else snprintf(out, size, "%.*s~%s", (room - 1) / 2, name, name + n - (room - 1 - (room - 1) / 2));
+}
+
 static void draw_status(void) {
     char right[40], name[40];
-    const int code = code_of(cur);
-    int x = 4;
+    const int code = code_of(cur), printable = code >= 32 && code < 127;
+    const char* flag;
+    int room;
     fill(0, STATUS_Y0, SCREEN_W - 1, STATUS_Y1, C_BAR);
-    snprintf(name, sizeof name, "%s", shown_name);
-    ui_text(x, 1, name, C_TEXT);
-    x += text_px(name);
-    if (modified()) ui_text(x + 8, 1, "modified", C_WARN);
-    snprintf(right, sizeof right, "%dx%d  %c%c%c %02Xh %3d", font.width, font.height,
-             code >= 32 && code < 127 ? '\'' : ' ', code >= 32 && code < 127 ? code : ' ',
-             code >= 32 && code < 127 ? '\'' : ' ', code, code);
+    snprintf(right, sizeof right, "%dx%d  %c%c%c %02Xh %3d", font.width, font.height, printable ? '\'' : ' ',
+             printable ? code : ' ', printable ? '\'' : ' ', code, code);
+    /* 39 characters across: the character on the right, the file on the left. */
+    room = 39 - (int)strlen(right) - 1;
+    flag = !modified() ? "" : room - 9 >= 8 ? " modified" : " *";
+    fit_name(name, sizeof name, shown_name, room - (int)strlen(flag));
+    ui_text(4, 1, name, C_TEXT);
+    ui_text(4 + text_px(name), 1, flag, C_WARN);
     ui_text(SCREEN_W - 4 - text_px(right), 1, right, C_TEXT);
 }
 
@@ -1268,10 +1277,7 @@ static void set_theme(void) {
 
 static void show_name(void) {
     const char* slash = strrchr(path, '/');
-    const char* base = slash && slash[1] ? slash + 1 : path;
-    const size_t n = strlen(base), room = sizeof shown_name - 1;
-    if (n <= room) snprintf(shown_name, sizeof shown_name, "%s", base);
-    else snprintf(shown_name, sizeof shown_name, "%.*s~%s", (int)(room / 2), base, base + n - (room - room / 2 - 1));
+    fit_name(shown_name, sizeof shown_name, slash && slash[1] ? slash + 1 : path, 38);
 }
 
 static void finish(void) {
@@ -1296,7 +1302,7 @@ int main(void) {
     have_mouse = init_mouse() == 0;
     if (have_mouse) set_mouse_pos(160, 120);
     cls(C_DESK);
-    ui_text(0, 0, " ", C_DESK); /* the first text fetches the ROM fonts' tables */
+    ui_text(1, 0, " ", C_DESK); /* the first text fetches the ROM fonts' tables */
 
     if (font_read(&font, path, why, sizeof why) != 0) {
         if (errno != ENOENT) {
@@ -1314,6 +1320,10 @@ int main(void) {
     lay_out();
     follow_current();
     reload_preview();
+    if (gw_argument(1)) {
+        message_colour = C_DIM;
+        snprintf(message, sizeof message, "One font at a time: the others wait");
+    }
     draw_all();
     mark("open");
     for (;;) {

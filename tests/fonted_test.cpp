@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -598,6 +599,83 @@ TEST_F(FontedRun, ASaveThatFailsSaysSoOnTheHelpLineAndLosesNothing) {
     expect_screen("save-failed", 1, "save-failed");
     EXPECT_EQ(read_file(locked / "x.fnt"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+
+// ---------------------------------------------------------- the program, in a window
+
+// An X server of the test's own, on a display number it picks itself.
+std::string start_x_server(pid_t& pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 15000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+TEST_F(FontedRun, InAWindowTheMouseDrawsAndTheKeysSaveAndQuit) {
+    pid_t server = -1;
+    const std::string display = start_x_server(server);
+    ASSERT_NE(display, "") << "Xvfb did not start (Debian package xvfb; scripts/test.sh installs it)";
+    write_bytes(dir_ / "w.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    Child::Env env = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                      {"SDL_AUDIODRIVER", "dummy"}};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
+    Child editor({GW_FONTED_PATH, "--dump", (dir_ / "dump").string(), "w.fnt"}, env, dir_);
+    auto x = [&](std::vector<std::string> argv) { return run_command(argv, {{"DISPLAY", display}}, 30); };
+    std::string id;
+    for (int i = 0; i < 300 && (id.empty() || !fs::exists(dir_ / "dump" / "01-open")); ++i) {
+        auto [status, out] = x({"xdotool", "search", "--name", "^gw_fonted - GLIMWAVE$"});
+        if (status == 0 && !out.empty()) id = out.substr(0, out.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(id, "") << editor.err();
+    // The window shows the picture three times as large: a stroke along row 1 from
+    // column 1 to column 5, then Ctrl+S and Esc.
+    auto at = [](int col, int row) {
+        return std::vector<std::string>{std::to_string(3 * (15 + 14 * col) + 1), std::to_string(3 * (59 + 14 * row) + 1)};
+    };
+    auto step = [&](std::vector<std::string> argv) {
+        x(argv);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    auto move = [&](int col, int row) {
+        const auto p = at(col, row);
+        step({"xdotool", "mousemove", "--window", id, p[0], p[1]});
+    };
+    move(1, 1);
+    step({"xdotool", "mousedown", "1"});
+    move(3, 1);
+    move(5, 1);
+    step({"xdotool", "mouseup", "1"});
+    step({"xdotool", "key", "--window", id, "ctrl+s"});
+    step({"xdotool", "key", "--window", id, "Escape"});
+    const auto status = editor.wait(30);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_EQ(status, 0) << editor.err();
+    std::string glyphs(32, '\0');
+    glyphs[1] = char(0x7C);  // A, row 1: .#####..
+    EXPECT_EQ(read_file(dir_ / "w.fnt"), font_bytes(8, 8, 1, 'A', 'D', glyphs));
+    const auto marks = checkpoints();
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "save"), 1);
+    EXPECT_EQ(marks.back(), "exit");
 }
 
 }  // namespace
