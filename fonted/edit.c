@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-void glyph_apply(const Font* f, int index, GlyphTool tool) {
+void glyph_apply(const EditFont* f, int index, GlyphTool tool) {
     const int w = f->width, h = f->height;
     uint8_t px[FONT_MAX_CELL][FONT_MAX_CELL];
     int r, c;
@@ -27,7 +27,7 @@ void glyph_apply(const Font* f, int index, GlyphTool tool) {
         }
 }
 
-void glyph_copy_pixels(const Font* dst, int to, const Font* src, int from) {
+void glyph_copy_pixels(const EditFont* dst, int to, const EditFont* src, int from) {
     int r, c;
     for (r = 0; r < dst->height; ++r)
         for (c = 0; c < dst->width; ++c) font_set_pixel(dst, to, c, r, font_pixel(src, from, c, r));
@@ -63,7 +63,7 @@ static Change* push(History* h) {
     return at(h, h->done - 1);
 }
 
-int history_glyph(History* h, const Font* f, int index, const uint8_t* before) {
+int history_glyph(History* h, const EditFont* f, int index, const uint8_t* before) {
     const size_t n = (size_t)font_glyph_size(f);
     const uint8_t* now = font_glyph(f, index);
     uint8_t *b, *a;
@@ -97,12 +97,12 @@ int history_baseline(History* h, int old_baseline, int new_baseline) {
     return 1;
 }
 
-static void put(Font* f, const Change* c, int forwards) {
+static void put(EditFont* f, const Change* c, int forwards) {
     if (c->index < 0) f->baseline = forwards ? c->new_baseline : c->old_baseline;
     else memcpy(font_glyph(f, c->index), forwards ? c->after : c->before, (size_t)font_glyph_size(f));
 }
 
-int history_undo(History* h, Font* f, int* index) {
+int history_undo(History* h, EditFont* f, int* index) {
     const Change* c;
     if (h->done == 0) return 0;
     c = at(h, --h->done);
@@ -112,7 +112,7 @@ int history_undo(History* h, Font* f, int* index) {
     return 1;
 }
 
-int history_redo(History* h, Font* f, int* index) {
+int history_redo(History* h, EditFont* f, int* index) {
     const Change* c;
     if (h->undone == 0) return 0;
     c = at(h, h->done++);

@@ -25,11 +25,11 @@ typedef enum {
     TOOL_SHIFT_DOWN
 } GlyphTool;
 
-void glyph_apply(const Font* f, int index, GlyphTool tool);
+void glyph_apply(const EditFont* f, int index, GlyphTool tool);
 
 /* Copies the pixels of glyph `from` (of font `src`) onto glyph `to` of `dst`, the two
  * of the same size. */
-void glyph_copy_pixels(const Font* dst, int to, const Font* src, int from);
+void glyph_copy_pixels(const EditFont* dst, int to, const EditFont* src, int from);
 
 enum { HISTORY_SIZE = 256 };
 
@@ -53,13 +53,13 @@ void history_free(History* h);
 
 /* Records that glyph `index` of `f` has changed from `before` to what it holds now.
  * Nothing is recorded for no change. 1 when recorded, 0 if not, -1 out of memory. */
-int history_glyph(History* h, const Font* f, int index, const uint8_t* before);
+int history_glyph(History* h, const EditFont* f, int index, const uint8_t* before);
 int history_baseline(History* h, int old_baseline, int new_baseline);
 
 /* Undoes or redoes one change in `f`: 1 and the glyph it touched in `*index` (-1 for
  * the baseline), or 0 when there is nothing to undo or redo. */
-int history_undo(History* h, Font* f, int* index);
-int history_redo(History* h, Font* f, int* index);
+int history_undo(History* h, EditFont* f, int* index);
+int history_redo(History* h, EditFont* f, int* index);
 
 /* Which state the font is in: equal numbers, equal contents. */
 unsigned history_state(const History* h);

@@ -22,19 +22,19 @@ static void put16(uint8_t* p, int v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
-int font_count(const Font* f) { return f->last - f->first + 1; }
-int font_glyph_size(const Font* f) { return f->height * f->row_bytes; }
-size_t font_data_size(const Font* f) { return (size_t)font_count(f) * (size_t)font_glyph_size(f); }
-uint8_t* font_glyph(const Font* f, int index) { return f->glyphs + (size_t)index * (size_t)font_glyph_size(f); }
+int font_count(const EditFont* f) { return f->last - f->first + 1; }
+int font_glyph_size(const EditFont* f) { return f->height * f->row_bytes; }
+size_t font_data_size(const EditFont* f) { return (size_t)font_count(f) * (size_t)font_glyph_size(f); }
+uint8_t* font_glyph(const EditFont* f, int index) { return f->glyphs + (size_t)index * (size_t)font_glyph_size(f); }
 
 /* Column `col` from the left is bit k = width - 1 - col of the row read as a
  * little-endian number: bit k % 8 of byte k / 8. */
-int font_pixel(const Font* f, int index, int col, int row) {
+int font_pixel(const EditFont* f, int index, int col, int row) {
     const int k = f->width - 1 - col;
     return (font_glyph(f, index)[row * f->row_bytes + k / 8] >> (k % 8)) & 1;
 }
 
-void font_set_pixel(const Font* f, int index, int col, int row, int on) {
+void font_set_pixel(const EditFont* f, int index, int col, int row, int on) {
     const int k = f->width - 1 - col;
     uint8_t* byte = &font_glyph(f, index)[row * f->row_bytes + k / 8];
     if (on) *byte = (uint8_t)(*byte | 1u << (k % 8));
@@ -65,7 +65,7 @@ int font_check_size(int width, int height, int baseline, int first, int last, ch
     return 0;
 }
 
-static void write_fields(Font* f) {
+static void write_fields(EditFont* f) {
     f->header[0] = 'K';
     f->header[1] = 'F';
     f->header[2] = 12;
@@ -76,7 +76,7 @@ static void write_fields(Font* f) {
     f->header[11] = (uint8_t)f->last;
 }
 
-int font_create(Font* f, int width, int height, int baseline, int first, int last, char* why,
+int font_create(EditFont* f, int width, int height, int baseline, int first, int last, char* why,
                 size_t why_size) {
     memset(f, 0, sizeof *f);
     if (font_check_size(width, height, baseline, first, last, why, why_size) != 0) return -1;
@@ -95,7 +95,7 @@ int font_create(Font* f, int width, int height, int baseline, int first, int las
     return 0;
 }
 
-int font_read(Font* f, const char* path, char* why, size_t why_size) {
+int font_read(EditFont* f, const char* path, char* why, size_t why_size) {
     const char* name = base_name(path);
     struct stat st;
     uint8_t h[FONT_HEADER_SIZE];
@@ -203,10 +203,10 @@ int font_read(Font* f, const char* path, char* why, size_t why_size) {
     return 0;
 }
 
-size_t font_file_size(const Font* f) { return FONT_HEADER_SIZE + font_data_size(f) + f->tail_size; }
+size_t font_file_size(const EditFont* f) { return FONT_HEADER_SIZE + font_data_size(f) + f->tail_size; }
 
-void font_to_bytes(const Font* f, uint8_t* out) {
-    Font copy = *f;
+void font_to_bytes(const EditFont* f, uint8_t* out) {
+    EditFont copy = *f;
     write_fields(&copy);
     memcpy(out, copy.header, FONT_HEADER_SIZE);
     memcpy(out + FONT_HEADER_SIZE, f->glyphs, font_data_size(f));
@@ -228,7 +228,7 @@ static char* save_target(const char* path) {
     }
 }
 
-int font_save(const Font* f, const char* path, char* why, size_t why_size) {
+int font_save(const EditFont* f, const char* path, char* why, size_t why_size) {
     const size_t size = font_file_size(f);
     uint8_t* bytes = malloc(size);
     char* target = save_target(path);
@@ -276,7 +276,7 @@ int font_save(const Font* f, const char* path, char* why, size_t why_size) {
     return e ? -1 : 0;
 }
 
-void font_free(Font* f) {
+void font_free(EditFont* f) {
     free(f->glyphs);
     free(f->tail);
     f->glyphs = NULL;

@@ -36,16 +36,16 @@ typedef struct {
     uint8_t* glyphs;                    /* count x height x row_bytes */
     uint8_t* tail;                      /* what followed the glyphs in the file */
     size_t tail_size;
-} Font;
+} EditFont;
 
-int font_count(const Font* f);        /* characters first to last */
-int font_glyph_size(const Font* f);   /* bytes of one glyph */
-size_t font_data_size(const Font* f); /* bytes of all the glyphs */
-uint8_t* font_glyph(const Font* f, int index);
+int font_count(const EditFont* f);        /* characters first to last */
+int font_glyph_size(const EditFont* f);   /* bytes of one glyph */
+size_t font_data_size(const EditFont* f); /* bytes of all the glyphs */
+uint8_t* font_glyph(const EditFont* f, int index);
 
 /* Pixel (col, row) of glyph `index`, col 0 the leftmost. */
-int font_pixel(const Font* f, int index, int col, int row);
-void font_set_pixel(const Font* f, int index, int col, int row, int on);
+int font_pixel(const EditFont* f, int index, int col, int row);
+void font_set_pixel(const EditFont* f, int index, int col, int row, int on);
 
 /* The measurements a font may have here: 1 to FONT_MAX_CELL wide and high, a
  * baseline of 0 to height, first <= last, glyph data within the format's limit.
@@ -53,25 +53,25 @@ void font_set_pixel(const Font* f, int index, int col, int row, int on);
 int font_check_size(int width, int height, int baseline, int first, int last, char* why, size_t why_size);
 
 /* A new font, every glyph blank. 0, or -1 with the reason in `why`. */
-int font_create(Font* f, int width, int height, int baseline, int first, int last, char* why,
+int font_create(EditFont* f, int width, int height, int baseline, int first, int last, char* why,
                 size_t why_size);
 
 /* Reads `path`. 0, or -1 with a sentence for the user in `why` (the file is not
  * there: errno is ENOENT and `why` says so). */
-int font_read(Font* f, const char* path, char* why, size_t why_size);
+int font_read(EditFont* f, const char* path, char* why, size_t why_size);
 
 /* The whole file as bytes, into `out` (font_file_size bytes). */
-size_t font_file_size(const Font* f);
-void font_to_bytes(const Font* f, uint8_t* out);
+size_t font_file_size(const EditFont* f);
+void font_to_bytes(const EditFont* f, uint8_t* out);
 
 /* Writes the font over `path` atomically: into a new file beside it, then renamed
  * over it, so that the file on disk is always either the old one whole or the new
  * one whole. A file that was there keeps its permissions; a symbolic link keeps
  * pointing where it did, and the file it leads to is replaced. 0, or -1 with the
  * reason in `why`, the old file untouched and nothing left behind. */
-int font_save(const Font* f, const char* path, char* why, size_t why_size);
+int font_save(const EditFont* f, const char* path, char* why, size_t why_size);
 
-void font_free(Font* f);
+void font_free(EditFont* f);
 
 #ifdef __cplusplus
 }

@@ -100,7 +100,7 @@ typedef enum {
     CMD_BASE_UP, CMD_BASE_DOWN, CMD_QUIT
 } Command;
 
-static Font font;
+static EditFont font;
 static History history;
 static Layout L;
 static const char* path;
@@ -654,7 +654,7 @@ static int run(Command cmd) {
             break;
         case CMD_PASTE: {
             uint8_t before[FONT_MAX_CELL * 4];
-            Font from = font;
+            EditFont from = font;
             if (!have_clip) {
                 say("Nothing to paste: copy a glyph first", C_DIM);
                 break;
@@ -1280,7 +1280,24 @@ static void show_name(void) {
     fit_name(shown_name, sizeof shown_name, slash && slash[1] ? slash + 1 : path, 38);
 }
 
+static int editing, finished;
+
+/* The run can end without the editor's say: closing the window ends it at once.
+ * Then the scratch font goes, and changes not saved are kept beside the file. */
+static void at_exit(void) {
+    char keep[600], why[160];
+    if (finished) return;
+    remove(scratch);
+    if (!editing || !modified()) return;
+    snprintf(keep, sizeof keep, "%s.unsaved", path);
+    if (font_save(&font, keep, why, sizeof why) == 0)
+        fprintf(stderr, "gw_fonted: ended with unsaved changes; they are in %s\n", keep);
+    else
+        fprintf(stderr, "gw_fonted: ended with unsaved changes, which could not be kept in %s: %s\n", keep, why);
+}
+
 static void finish(void) {
+    finished = 1;
     hide_mouse();
     if (have_mouse) reset_mouse();
     text_mode();
@@ -1296,6 +1313,7 @@ int main(void) {
     show_name();
     scratch_name();
     history_init(&history);
+    atexit(at_exit);
 
     video_mode();
     set_theme();
@@ -1316,6 +1334,7 @@ int main(void) {
         }
         saved_state = ~0u; /* not on disk yet */
     }
+    editing = 1;
     cur = font.first <= 'A' && font.last >= 'A' ? 'A' - font.first : 0;
     lay_out();
     follow_current();

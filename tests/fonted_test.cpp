@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 #include "edit.h"
 #include "font.h"
 #include "process_support.h"
@@ -45,7 +47,7 @@ std::string font_bytes(int width, int height, int baseline, int first, int last,
 }
 
 // Glyph `index` as rows of '#' and '.'.
-std::vector<std::string> art(const Font& f, int index) {
+std::vector<std::string> art(const EditFont& f, int index) {
     std::vector<std::string> rows;
     for (int r = 0; r < f.height; ++r) {
         std::string row;
@@ -55,13 +57,13 @@ std::vector<std::string> art(const Font& f, int index) {
     return rows;
 }
 
-void draw(const Font& f, int index, const std::vector<std::string>& rows) {
+void draw(const EditFont& f, int index, const std::vector<std::string>& rows) {
     for (int r = 0; r < f.height; ++r)
         for (int c = 0; c < f.width; ++c) font_set_pixel(&f, index, c, r, rows[std::size_t(r)][std::size_t(c)] == '#');
 }
 
 struct Opened {
-    Font font{};
+    EditFont font{};
     int rc = -1;
     int error = 0;
     std::string why;
@@ -205,7 +207,7 @@ TEST(Tools, EachToolOnAGlyphAndTheUnusedBitsStay) {
         {TOOL_SHIFT_DOWN, {"....#", "##...", "#.#..", "#...."}},
     };
     for (const Case& c : cases) {
-        Font f{};
+        EditFont f{};
         ASSERT_EQ(font_create(&f, 5, 4, 1, 'a', 'a', nullptr, 0), 0);
         for (int r = 0; r < 4; ++r) font_glyph(&f, 0)[r] = 0xE0;  // the bits that are no pixels
         draw(f, 0, start);
@@ -215,7 +217,7 @@ TEST(Tools, EachToolOnAGlyphAndTheUnusedBitsStay) {
         font_free(&f);
     }
     // Rows of two bytes: mirroring carries pixels from one byte to the other.
-    Font wide{};
+    EditFont wide{};
     ASSERT_EQ(font_create(&wide, 12, 1, 0, 0, 0, nullptr, 0), 0);
     draw(wide, 0, {"##.#........"});
     glyph_apply(&wide, 0, TOOL_MIRROR);
@@ -224,7 +226,7 @@ TEST(Tools, EachToolOnAGlyphAndTheUnusedBitsStay) {
 }
 
 TEST(History, UndoesTheLastChangesInOrderAndRedoesThem) {
-    Font f{};
+    EditFont f{};
     ASSERT_EQ(font_create(&f, 8, 8, 1, 'a', 'b', nullptr, 0), 0);
     History h;
     history_init(&h);
@@ -263,7 +265,7 @@ TEST(History, UndoesTheLastChangesInOrderAndRedoesThem) {
 }
 
 TEST(History, ANewChangeAfterAnUndoDropsWhatCouldBeRedone) {
-    Font f{};
+    EditFont f{};
     ASSERT_EQ(font_create(&f, 8, 8, 1, 'a', 'a', nullptr, 0), 0);
     History h;
     history_init(&h);
@@ -297,7 +299,7 @@ TEST(History, ANewChangeAfterAnUndoDropsWhatCouldBeRedone) {
 TEST(FontSave, ReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
     const fs::path dir = fresh_dir("fonted-save");
     const std::string old_bytes = font_bytes(8, 8, 1, 'A', 'B');
-    Font f{};
+    EditFont f{};
     ASSERT_EQ(font_create(&f, 8, 8, 2, 'A', 'C', nullptr, 0), 0);
     const std::string new_bytes = [&] {
         std::string s(font_file_size(&f), '\0');
@@ -332,7 +334,7 @@ TEST(FontSave, ReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
 TEST(FontSave, AFailedSaveLeavesTheOldFileAndNothingBeside) {
     const fs::path dir = fresh_dir("fonted-save-fails");
     const std::string old_bytes = font_bytes(8, 8, 1, 'A', 'B', "old glyphs");
-    Font f{};
+    EditFont f{};
     ASSERT_EQ(font_create(&f, 8, 8, 2, 'A', 'C', nullptr, 0), 0);
     char why[128] = "";
     // A folder that is a file.
@@ -629,53 +631,106 @@ std::string start_x_server(pid_t& pid) {
     return number.empty() ? "" : ":" + number;
 }
 
-TEST_F(FontedRun, InAWindowTheMouseDrawsAndTheKeysSaveAndQuit) {
-    pid_t server = -1;
-    const std::string display = start_x_server(server);
-    ASSERT_NE(display, "") << "Xvfb did not start (Debian package xvfb; scripts/test.sh installs it)";
-    write_bytes(dir_ / "w.fnt", font_bytes(8, 8, 1, 'A', 'D'));
-    Child::Env env = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-                      {"SDL_AUDIODRIVER", "dummy"}};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
-    Child editor({GW_FONTED_PATH, "--dump", (dir_ / "dump").string(), "w.fnt"}, env, dir_);
-    auto x = [&](std::vector<std::string> argv) { return run_command(argv, {{"DISPLAY", display}}, 30); };
-    std::string id;
-    for (int i = 0; i < 300 && (id.empty() || !fs::exists(dir_ / "dump" / "01-open")); ++i) {
-        auto [status, out] = x({"xdotool", "search", "--name", "^gw_fonted - GLIMWAVE$"});
-        if (status == 0 && !out.empty()) id = out.substr(0, out.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The editor in a window on an X server of its own, and what xdotool does to it. The
+// window shows the picture three times as large.
+class FontedWindow : public FontedRun {
+protected:
+    void SetUp() override {
+        FontedRun::SetUp();
+        display_ = start_x_server(server_);
+        ASSERT_NE(display_, "") << "Xvfb did not start (Debian package xvfb; scripts/test.sh installs it)";
     }
-    ASSERT_NE(id, "") << editor.err();
-    // The window shows the picture three times as large: a stroke along row 1 from
-    // column 1 to column 5, then Ctrl+S and Esc.
-    auto at = [](int col, int row) {
-        return std::vector<std::string>{std::to_string(3 * (15 + 14 * col) + 1), std::to_string(3 * (59 + 14 * row) + 1)};
-    };
-    auto step = [&](std::vector<std::string> argv) {
+    void TearDown() override {
+        editor_.reset();
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        FontedRun::TearDown();
+    }
+    // Starts the editor on `file` and waits until it has drawn itself.
+    void start(const std::string& file) {
+        Child::Env env = {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                          {"SDL_AUDIODRIVER", "dummy"}};
+        if (const char* asan = std::getenv("ASAN_OPTIONS"))
+            env.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
+        editor_ = std::make_unique<Child>(std::vector<std::string>{GW_FONTED_PATH, "--dump", (dir_ / "dump").string(), file},
+                                          env, dir_);
+        for (int i = 0; i < 300 && (id_.empty() || !fs::exists(dir_ / "dump" / "01-open")); ++i) {
+            auto [status, out] = x({"xdotool", "search", "--name", "^gw_fonted - GLIMWAVE$"});
+            if (status == 0 && !out.empty()) id_ = out.substr(0, out.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_NE(id_, "") << editor_->err();
+    }
+    std::pair<int, std::string> x(std::vector<std::string> argv) {
+        return run_command(argv, {{"DISPLAY", display_}}, 30);
+    }
+    // One step of input, then time for the editor to take it.
+    void step(std::vector<std::string> argv) {
         x(argv);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    };
-    auto move = [&](int col, int row) {
-        const auto p = at(col, row);
-        step({"xdotool", "mousemove", "--window", id, p[0], p[1]});
-    };
+    }
+    void move(int col, int row) {  // to a cell of the grid of an 8 x 8 font (see cell())
+        step({"xdotool", "mousemove", "--window", id_, std::to_string(3 * (15 + 14 * col) + 1),
+              std::to_string(3 * (59 + 14 * row) + 1)});
+    }
+    void key(const std::string& k) { step({"xdotool", "key", "--window", id_, k}); }
+    // What a window manager sends when its close button is pressed.
+    void close_window() {
+        Display* d = XOpenDisplay(display_.c_str());
+        ASSERT_NE(d, nullptr);
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = ::Window(std::stoul(id_));
+        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", 0);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", 0));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, ev.xclient.window, 0, NoEventMask, &ev);
+        XFlush(d);
+        XCloseDisplay(d);
+    }
+
+    pid_t server_ = -1;
+    std::string display_, id_;
+    std::unique_ptr<Child> editor_;
+};
+
+TEST_F(FontedWindow, TheMouseDrawsAndTheKeysSaveAndQuit) {
+    write_bytes(dir_ / "w.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    start("w.fnt");
+    // A stroke along row 1 from column 1 to column 5, then Ctrl+S and Esc.
     move(1, 1);
     step({"xdotool", "mousedown", "1"});
     move(3, 1);
     move(5, 1);
     step({"xdotool", "mouseup", "1"});
-    step({"xdotool", "key", "--window", id, "ctrl+s"});
-    step({"xdotool", "key", "--window", id, "Escape"});
-    const auto status = editor.wait(30);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    ASSERT_EQ(status, 0) << editor.err();
+    key("ctrl+s");
+    key("Escape");
+    ASSERT_EQ(editor_->wait(30), 0) << editor_->err();
     std::string glyphs(32, '\0');
     glyphs[1] = char(0x7C);  // A, row 1: .#####..
     EXPECT_EQ(read_file(dir_ / "w.fnt"), font_bytes(8, 8, 1, 'A', 'D', glyphs));
     const auto marks = checkpoints();
     EXPECT_EQ(std::count(marks.begin(), marks.end(), "save"), 1);
     EXPECT_EQ(marks.back(), "exit");
+}
+
+TEST_F(FontedWindow, ClosingTheWindowKeepsTheUnsavedChangesBesideTheFile) {
+    const std::string before = font_bytes(8, 8, 1, 'A', 'D');
+    write_bytes(dir_ / "w.fnt", before);
+    start("w.fnt");
+    move(2, 3);
+    step({"xdotool", "mousedown", "1"});
+    step({"xdotool", "mouseup", "1"});
+    close_window();
+    ASSERT_EQ(editor_->wait(30), 0) << editor_->err();
+    EXPECT_EQ(read_file(dir_ / "w.fnt"), before);
+    std::string glyphs(32, '\0');
+    glyphs[3] = char(0x20);  // A, row 3: ..#.....
+    EXPECT_EQ(read_file(dir_ / "w.fnt.unsaved"), font_bytes(8, 8, 1, 'A', 'D', glyphs));
+    EXPECT_NE(editor_->err().find("unsaved changes; they are in w.fnt.unsaved"), std::string::npos) << editor_->err();
 }
 
 }  // namespace
