@@ -284,10 +284,16 @@ static int follow_current(void) {
 
 /* ------------------------------------------------ the font as the library sees it */
 
-static void scratch_name(void) {
+/* The scratch file is made new, under a name no file had (in a folder others write to,
+ * a name known in advance could be a link someone left there); then it is ours. */
+static void make_scratch(void) {
     const char* dir = getenv("TMPDIR");
+    int fd;
     if (!dir || !*dir) dir = "/tmp";
-    snprintf(scratch, sizeof scratch, "%s/gw_fonted-%ld.fnt", dir, (long)getpid());
+    snprintf(scratch, sizeof scratch, "%s/gw_fonted-XXXXXX", dir);
+    fd = mkstemp(scratch);
+    if (fd < 0) scratch[0] = 0;
+    else close(fd);
 }
 
 /* Writes the font as it stands and loads it into the font slot, for the picker and
@@ -295,7 +301,7 @@ static void scratch_name(void) {
 static void reload_preview(void) {
     const size_t size = font_file_size(&font);
     uint8_t* bytes = malloc(size);
-    FILE* out = fopen(scratch, "wb");
+    FILE* out = scratch[0] ? fopen(scratch, "wb") : NULL;
     int ok = bytes && out;
     if (ok) {
         font_to_bytes(&font, bytes);
@@ -456,8 +462,8 @@ static void draw_preview(void) {
         preview_line(x1 + 4, x2, L.base1, 1);
         preview_line(x1 + 4, x2, L.base2, 2);
     } else {
-        ui_text(x1 + 4, y1 + 4, "No preview: cannot write", C_DIM);
-        ui_text(x1 + 4, y1 + 14, "the font to the TMPDIR", C_DIM);
+        ui_text(x1 + 4, y1 + 4, "No preview: no scratch", C_DIM);
+        ui_text(x1 + 4, y1 + 14, "file in $TMPDIR", C_DIM);
     }
     set_draw_page(0);
     transparent_off();
@@ -1287,7 +1293,7 @@ static int editing, finished;
 static void at_exit(void) {
     char keep[600], why[160];
     if (finished) return;
-    remove(scratch);
+    if (scratch[0]) remove(scratch);
     if (!editing || !modified()) return;
     snprintf(keep, sizeof keep, "%s.unsaved", path);
     if (font_save(&font, keep, why, sizeof why) == 0)
@@ -1301,7 +1307,7 @@ static void finish(void) {
     hide_mouse();
     if (have_mouse) reset_mouse();
     text_mode();
-    remove(scratch);
+    if (scratch[0]) remove(scratch);
     history_free(&history);
     font_free(&font);
 }
@@ -1311,7 +1317,7 @@ int main(void) {
     path = gw_argument(0);
     if (!path || !*path) path = "untitled.fnt";
     show_name();
-    scratch_name();
+    make_scratch();
     history_init(&history);
     atexit(at_exit);
 

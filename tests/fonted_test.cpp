@@ -377,7 +377,7 @@ protected:
     }
 
     // Runs the editor headless in the test's folder, its dumps going to dump/.
-    int run(std::vector<std::string> args, const std::string& mouse = "", bool nobody = false) {
+    int run(std::vector<std::string> args, const std::string& mouse = "", bool nobody = false, Child::Env env = {}) {
         std::vector<std::string> argv = {GW_FONTED_PATH, "--headless", "--dump", (dir_ / "dump").string()};
         if (!mouse.empty()) {
             write_bytes(dir_ / "mouse.txt", mouse);
@@ -401,7 +401,7 @@ protected:
             });
             return r ? *r : -77;
         }
-        Child c(argv, {}, dir_);
+        Child c(argv, env, dir_);
         const auto status = c.wait(120);
         err_ = c.err();
         return status ? *status : -2;
@@ -528,6 +528,16 @@ TEST_F(FontedRun, QuittingWithUnsavedChangesAsksFirst) {
     // Undoing the change leaves nothing unsaved: Esc quits at once.
     ASSERT_EQ(run({"--key-at", "1=F3", "--key-at", "2=F9", "--key-at", "3=Esc", "q.fnt"}), 0) << err_;
     EXPECT_EQ(checkpoints(), (std::vector<std::string>{"open", "invert", "undo", "quit", "exit"}));
+}
+
+TEST_F(FontedRun, WithoutAScratchFileThereIsNoPreviewButTheEditingGoesOn) {
+    write_bytes(dir_ / "p.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    ASSERT_EQ(run({"--key-at", "1=F3", "--key-at", "2=F2", "--key-at", "3=Esc", "p.fnt"}, "", false,
+                  {{"TMPDIR", (dir_ / "no such folder").string()}}),
+              0)
+        << err_;
+    EXPECT_EQ(read_file(dir_ / "p.fnt"), font_bytes(8, 8, 1, 'A', 'D', std::string(8, char(0xFF))));
+    expect_screen("invert", 1, "no-preview");
 }
 
 TEST_F(FontedRun, AMissingFileStartsANewFontFromTheRom) {
