@@ -157,8 +157,8 @@ std::optional<std::uint32_t> parse_clock(const std::string& text) {
     return std::uint32_t(h * 3600 + m * 60 + s);
 }
 
-std::string help_text(const std::string& program) {
-    return "usage: " + program + " [options]\n"
+std::string help_text(const std::string& program, const std::string& usage) {
+    return "usage: " + program + " [options]" + (usage.empty() ? "" : " " + usage) + "\n"
            "\n"
            "Runs the program on the GLIMWAVE PC: a VGA adapter, BIOS, timer and speaker,\n"
            "keyboard and mouse, shown in a window or run without one.\n"
@@ -201,7 +201,7 @@ std::string help_text(const std::string& program) {
            "2 for a malformed command line.\n";
 }
 
-ParseResult parse_options(const std::vector<std::string>& args) {
+ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments) {
     ParseResult r;
     Options& o = r.options;
     auto fail = [&r](const std::string& why) {
@@ -209,6 +209,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         return r;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (program_arguments && args[i] == "--") {
+            o.program_args.insert(o.program_args.end(), args.begin() + long(i + 1), args.end());
+            break;
+        }
+        if (program_arguments && (args[i].size() < 2 || args[i][0] != '-')) {
+            o.program_args.push_back(args[i]);
+            continue;
+        }
         std::string name = args[i], value;
         bool has_value = false;
         if (name.rfind("--", 0) == 0) {

@@ -19,6 +19,7 @@ namespace gw::host {
 namespace {
 
 FrontEnd* g_front_end = nullptr;
+std::vector<std::string> g_program_args;
 
 std::string program_name(const char* argv0) {
     std::string s = argv0 ? argv0 : "glimwave";
@@ -35,19 +36,29 @@ std::uint32_t local_time_of_day() {
 
 }  // namespace
 
+}  // namespace gw::host
+
+// A program that takes arguments of its own defines gw_usage (glimwave.h); for one
+// that does not, this weak reference stays null.
+extern "C" __attribute__((weak)) const char* gw_usage(void);
+
+namespace gw::host {
+
 int run(int argc, char** argv, int (*program)()) {
     const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    ParseResult parsed = parse_options(args);
+    const char* usage = gw_usage ? gw_usage() : nullptr;
+    ParseResult parsed = parse_options(args, usage != nullptr);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), parsed.error.c_str());
         return 2;
     }
     const Options& o = parsed.options;
     if (o.help) {
-        std::fputs(help_text(name).c_str(), stdout);
+        std::fputs(help_text(name, usage ? usage : "").c_str(), stdout);
         return 0;
     }
+    g_program_args = o.program_args;
 
     // What the run records; a window run records it too.
     HeadlessFrontEnd recorders(o);
@@ -114,6 +125,11 @@ int run(int argc, char** argv, int (*program)()) {
 }  // namespace gw::host
 
 extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bios_key_waiting(); }
+
+extern "C" const char* gw_argument(int16_t index) {
+    const auto& args = gw::host::g_program_args;
+    return index >= 0 && std::size_t(index) < args.size() ? args[std::size_t(index)].c_str() : nullptr;
+}
 
 extern "C" uint16_t gw_read_key(void) { return pc::Machine::exists() ? pc::bios_read_key() : 0; }
 

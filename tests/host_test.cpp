@@ -63,6 +63,29 @@ TEST(Options, MalformedCommandLinesAreRefusedWithAReason) {
     }
 }
 
+TEST(Options, WhatFollowsTheOptionsIsTheProgramsWhenItTakesArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> program;
+    };
+    const Case cases[] = {
+        {{"font.fnt"}, {"font.fnt"}},
+        {{"--headless", "--dump", "out", "font.fnt", "--scale", "2", "other"}, {"font.fnt", "other"}},
+        {{"a.fnt", "--headless", "--", "--odd name", "--headless"}, {"a.fnt", "--odd name", "--headless"}},
+        {{"-", "x"}, {"-", "x"}},
+        {{"--headless"}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto r = parse_options(c.args, true);
+        EXPECT_EQ(r.error, "") << c.args[0];
+        EXPECT_EQ(r.options.program_args, c.program) << c.args[0];
+    }
+    EXPECT_EQ(parse_options({"font.fnt", "--scale", "2"}, true).options.scale, 2);
+    EXPECT_NE(parse_options({"--bogus", "font.fnt"}, true).error, "");  // options are still checked
+    EXPECT_NE(parse_options({"font.fnt"}).error, "");  // a program without arguments refuses it
+    EXPECT_EQ(gw::host::help_text("ed", "[FILE]").rfind("usage: ed [options] [FILE]\n", 0), 0u);
+}
+
 TEST(Options, KeysByNameGiveTheWordsTheBiosBuffers) {
     using gw::host::parse_key;
     struct Case {
