@@ -11,6 +11,7 @@
 #include "headless/headless.h"
 #include "library_state.h"
 #include "machine.h"
+#include "messages.h"
 #include "options.h"
 #include "sdl/window.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 FrontEnd* g_front_end = nullptr;
 
-std::string program_name(const char* argv0) {
+std::string file_name(const char* argv0) {
     std::string s = argv0 ? argv0 : "glimwave";
     const auto slash = s.find_last_of('/');
     return slash == std::string::npos ? s : s.substr(slash + 1);
@@ -36,11 +37,12 @@ std::uint32_t local_time_of_day() {
 }  // namespace
 
 int run(int argc, char** argv, int (*program)()) {
-    const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
+    const std::string name = file_name(argc > 0 ? argv[0] : nullptr);
+    set_program_name(name);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), parsed.error.c_str());
+        say(parsed.error);
         return 2;
     }
     const Options& o = parsed.options;
@@ -58,7 +60,7 @@ int run(int argc, char** argv, int (*program)()) {
     if (!o.headless) {
         std::string why;
         window = WindowFrontEnd::open({name, o.scale, o.fullscreen, true}, recorders, why);
-        if (!window) std::fprintf(stderr, "%s: %s; running headless\n", name.c_str(), why.c_str());
+        if (!window) say(why + "; running headless");
     }
     const bool headless = !window;
     FrontEnd& front = window ? static_cast<FrontEnd&>(*window) : recorders;

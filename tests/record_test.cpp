@@ -181,6 +181,7 @@ TEST_F(Recording, WithoutFfmpegOrAWritableFileTheRunDoesNotStart) {
         EXPECT_EQ(bad.out(), "") << option;
         EXPECT_NE(bad.err().find("/nonexistent-folder/x.mp4"), std::string::npos) << bad.err();
         EXPECT_EQ(std::count(bad.err().begin(), bad.err().end(), '\n'), 1) << bad.err();
+        EXPECT_EQ(bad.err().rfind("modes: " + option + ": ", 0), 0u) << "headed by the program's name: " << bad.err();
     }
 }
 

@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "png.h"
 #include "rom_tables.h"
 
 namespace gw::host {
 
 namespace {
-
-void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
 
 void draw_text(std::vector<std::uint32_t>& px, int width, int x, int y, const std::string& text,
                std::uint32_t ink) {
@@ -43,7 +42,7 @@ std::string ContactSheet::label(int number, const std::string& name) {
 bool ContactSheet::prepare() {
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        complain("--contact-sheet: cannot write " + path_ + ": " + std::strerror(errno));
+        say("--contact-sheet: cannot write " + path_ + ": " + std::strerror(errno));
         return false;
     }
     close(fd);
@@ -81,7 +80,7 @@ bool ContactSheet::finish() {
     compose(w, h, px);
     std::string error;
     if (write_png_rgb(path_, w, h, px.data(), error)) return true;
-    complain("--contact-sheet: " + error);
+    say("--contact-sheet: " + error);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "wide.h"
 
 extern char** environ;
@@ -18,8 +19,6 @@ extern char** environ;
 namespace gw::host {
 
 namespace {
-
-void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
 
 bool ends_with_gif(const std::string& path) {
     if (path.size() < 4) return false;
@@ -92,14 +91,14 @@ bool VideoRecorder::prepare() {
     if (probe >= 0) created = true;
     else if (errno == EEXIST) probe = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (probe < 0) {
-        complain("--record: cannot write " + path_ + ": " + std::strerror(errno));
+        say("--record: cannot write " + path_ + ": " + std::strerror(errno));
         return false;
     }
     close(probe);
 
     int vpipe[2], apipe[2] = {-1, -1};
     if (pipe2(vpipe, O_CLOEXEC) != 0 || (!gif_ && pipe2(apipe, O_CLOEXEC) != 0)) {
-        complain(std::string("--record: cannot make a pipe: ") + std::strerror(errno));
+        say(std::string("--record: cannot make a pipe: ") + std::strerror(errno));
         return false;
     }
     for (int* fd : {&vpipe[0], &vpipe[1], &apipe[0], &apipe[1]})
@@ -145,9 +144,9 @@ bool VideoRecorder::prepare() {
             if (fd >= 0) close(fd);
         if (created) unlink(path_.c_str());
         if (rc == ENOENT)
-            complain("--record: ffmpeg is not installed (not found on the PATH); it is needed to make " + path_);
+            say("--record: ffmpeg is not installed (not found on the PATH); it is needed to make " + path_);
         else
-            complain(std::string("--record: cannot start ffmpeg: ") + std::strerror(rc));
+            say(std::string("--record: cannot start ffmpeg: ") + std::strerror(rc));
         return false;
     }
     child_ = pid;
@@ -284,7 +283,7 @@ bool VideoRecorder::finish(const pc::Machine& m) {
     if (why.empty())
         why = WIFEXITED(status) ? "it exited with status " + std::to_string(WEXITSTATUS(status))
                                 : "it was stopped by signal " + std::to_string(WTERMSIG(status));
-    complain("--record: ffmpeg could not make " + path_ + ": " + why);
+    say("--record: ffmpeg could not make " + path_ + ": " + why);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "messages.h"
 #include "png.h"
 #include "render.h"
 #include "wav.h"
@@ -14,12 +15,6 @@
 namespace gw::host {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
-
-}  // namespace
 
 // -------------------------------------------------------------- screenshots
 
@@ -44,7 +39,7 @@ bool ScreenshotRecorder::save(const Screenshot& s) {
         std::vector<std::uint32_t> black(320 * 240, 0);
         if (write_png_rgb(s.path, 320, 240, black.data(), error)) return true;
     }
-    complain("--screenshot: " + error);
+    say("--screenshot: " + error);
     failed_ = true;
     return false;
 }
@@ -70,7 +65,7 @@ bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
             char buf[160];
             std::snprintf(buf, sizeof buf, "--screenshot at %.3f s: the run ended at %.3f s; %s not written",
                           s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
-            complain(buf);
+            say(buf);
             failed_ = true;
         }
     }
@@ -87,7 +82,7 @@ bool AudioRecorder::finish(const pc::Machine& m) {
     renderer.render_until(m.now(), samples);
     std::string error;
     if (write_wav(path_, kRate, samples, error)) return true;
-    complain("--audio: " + error);
+    say("--audio: " + error);
     return false;
 }
 
@@ -109,7 +104,7 @@ bool DumpRecorder::prepare() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec || !fs::is_directory(dir_)) {
-        complain("--dump: cannot make the folder " + dir_ + ": " + ec.message());
+        say("--dump: cannot make the folder " + dir_ + ": " + ec.message());
         return false;
     }
     return true;
@@ -123,7 +118,7 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        complain("--dump: cannot make " + folder.string() + ": " + ec.message());
+        say("--dump: cannot make " + folder.string() + ": " + ec.message());
         return false;
     }
     const pc::Vga& vga = m.vga();
@@ -141,7 +136,7 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
         vga.page_pixels(std::uint16_t(p * 0x4B00), pixels.data());
         const std::string path = (folder / ("page" + std::to_string(p) + ".png")).string();
         if (!write_png_indexed(path, 320, 240, pixels.data(), pal8, error)) {
-            complain("--dump: " + error);
+            say("--dump: " + error);
             ok = false;
         }
     }
@@ -165,7 +160,7 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
         out << text;
         out.close();
         if (!out) {
-            complain("--dump: cannot write " + (folder / file).string());
+            say("--dump: cannot write " + (folder / file).string());
             ok = false;
         }
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "keys.h"
+#include "messages.h"
 #include "../headless/picture.h"
 #include "../headless/png.h"
 
@@ -24,7 +25,6 @@ bool set(const char* name) {
     return v && *v;
 }
 
-void say(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
 
 }  // namespace
 
