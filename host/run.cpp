@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,9 @@ std::uint32_t local_time_of_day() {
 int run(int argc, char** argv, int (*program)()) {
     const std::string name = file_name(argc > 0 ? argv[0] : nullptr);
     set_program_name(name);
+    // A file-size limit makes a write fail (EFBIG) like a full disk, said and given
+    // status 1, instead of ending the process; ffmpeg inherits the same.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {

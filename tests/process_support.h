@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,12 +44,14 @@ inline std::string read_file(const fs::path& p) {
 }
 
 // A child process: argv[0] is looked up on the PATH; `env` entries are set (an empty
-// value unsets); standard output and error are captured.
+// value unsets); standard output and error are captured; `in_child` runs in the child
+// just before the program starts (to set a resource limit, say).
 class Child {
 public:
     using Env = std::vector<std::pair<std::string, std::string>>;
 
-    Child(const std::vector<std::string>& argv, const Env& env = {}, const fs::path& cwd = {}) {
+    Child(const std::vector<std::string>& argv, const Env& env = {}, const fs::path& cwd = {},
+          const std::function<void()>& in_child = {}) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         std::fflush(nullptr);
@@ -63,6 +66,7 @@ public:
                 if (v.empty()) unsetenv(k.c_str());
                 else setenv(k.c_str(), v.c_str(), 1);
             }
+            if (in_child) in_child();
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);

@@ -2,6 +2,7 @@
 // one rate across mode changes, the safe handling of file names and of a missing
 // ffmpeg, and the contact sheet.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cinttypes>
 #include <cstring>
@@ -182,6 +183,37 @@ TEST_F(Recording, WithoutFfmpegOrAWritableFileTheRunDoesNotStart) {
         EXPECT_NE(bad.err().find("/nonexistent-folder/x.mp4"), std::string::npos) << bad.err();
         EXPECT_EQ(std::count(bad.err().begin(), bad.err().end(), '\n'), 1) << bad.err();
         EXPECT_EQ(bad.err().rfind("modes: " + option + ": ", 0), 0u) << "headed by the program's name: " << bad.err();
+    }
+}
+
+// A video that cannot be written ends the run with status 1 and one line that names
+// the cause, whether the disk is full from the start or fills during the run: ffmpeg
+// stops taking frames then, and the run must not wait on it.
+TEST_F(Recording, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
+    fs::create_symlink("/dev/full", dir_ / "full.mp4");
+    fs::create_symlink("/dev/full", dir_ / "full.gif");
+    struct Case {
+        std::string file;
+        long size_limit;  // bytes, 0 for none
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"/dev/full", 0, "No space left on device"},
+        {(dir_ / "full.mp4").string(), 0, "No space left on device"},
+        {(dir_ / "full.gif").string(), 0, "No space left on device"},
+        {(dir_ / "limited.mp4").string(), 100'000, "File too large"},
+        {(dir_ / "limited.gif").string(), 100'000, "File too large"},
+    };
+    for (const Case& c : cases) {
+        // Two seconds of a fine pattern: some hundreds of kilobytes of video.
+        Child run({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "2", "--record", c.file}, no_display(), {},
+                  [&] {
+                      if (c.size_limit == 0) return;
+                      const rlimit limit{rlim_t(c.size_limit), rlim_t(c.size_limit)};
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                  });
+        EXPECT_EQ(run.wait(90), 1) << c.file << ": " << run.err();
+        EXPECT_EQ(run.err(), "picture: --record: cannot write " + c.file + ": " + c.cause + "\n") << c.file;
     }
 }
 

@@ -566,6 +566,13 @@ TEST_F(WindowRun, ClosingEndsTheRunAndTheRecordersFinish) {
     EXPECT_EQ(sheet.width, 8 + 2 * 328);
 }
 
+TEST_F(WindowRun, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
+    fs::create_symlink("/dev/full", dir_ / "full.mp4");
+    auto p = program({"pause", "--record", "full.mp4"});
+    EXPECT_EQ(p->wait(60), 1) << p->err();
+    EXPECT_EQ(p->err(), "pause: --record: cannot write full.mp4: No space left on device\n");
+}
+
 TEST_F(WindowRun, TheClockKeepsToWallTime) {
     // Two virtual seconds of pause take two seconds of wall time.
     auto p = program({"pause"});

@@ -64,7 +64,9 @@ private:
     bool write_some(Outlet& o);
     void drain(std::size_t limit);
     void close_outlets();
+    bool read_errors();  // true once ffmpeg has failed
     std::string ffmpeg_complaint() const;
+    void fail(const std::string& why);  // says why, once
 
     std::string path_;
     bool gif_ = false;
@@ -75,8 +77,10 @@ private:
     std::vector<std::int16_t> samples_;
     Outlet video_, audio_;
     pid_t child_ = -1;
-    int errors_fd_ = -1;  // ffmpeg's own messages, read back if it fails
+    int errors_fd_ = -1;   // ffmpeg's standard output and error
+    std::string errors_;   // what came through it
     bool broken_ = false;  // ffmpeg stopped reading
+    bool failed_ = false;  // and that has been said
     bool sigpipe_saved_ = false;
     struct sigaction old_sigpipe_ {};
 };
