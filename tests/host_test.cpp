@@ -13,8 +13,10 @@
 
 #include "glimwave.h"
 #include "headless/recorders.h"
+#include "headless/wav.h"
 #include "machine.h"
 #include "options.h"
+#include "process_support.h"
 #include "run.h"
 
 namespace gwtest {
@@ -232,6 +234,89 @@ TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
     // A key pressed long before the program looks is still waiting when it does.
     ASSERT_EQ(run_program({"--headless", "--key-at", "0"}, &waits_for_a_key), 0);
     EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
+}
+
+// ------------------------------------------------------------------ sound
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// The sound of a long run is written as the run goes: memory does not grow with the
+// length of the run, and the header, completed at the end, holds the sizes.
+TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
+    const fs::path d = temp_dir("long-sound");
+    long rss[2] = {0, 0};
+    const int seconds[2] = {30, 1200};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path wav = d / (std::to_string(seconds[i]) + ".wav");
+        gwtest::Child c({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", std::to_string(seconds[i]), "--audio",
+                         wav.string()},
+                        {}, {}, [] {
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers' own reservations exceed any such limit
+                            // Far less than the twenty minutes' 106 MB of sound.
+                            const rlimit limit{64u << 20, 64u << 20};
+                            setrlimit(RLIMIT_DATA, &limit);
+#endif
+                        });
+        ASSERT_EQ(c.wait(300), 0) << c.err();
+        rss[i] = c.max_rss_kb();
+        const std::string b = slurp(wav);
+        ASSERT_GE(b.size(), 44u);
+        EXPECT_EQ(b.substr(0, 4), "RIFF");
+        EXPECT_EQ(le32(b, 4), b.size() - 8);
+        EXPECT_EQ(b.substr(36, 4), "data");
+        EXPECT_EQ(le32(b, 40), b.size() - 44);
+        // The run ends a moment after its key.
+        EXPECT_NEAR(double(b.size() - 44) / 2 / 44100, seconds[i], 0.5);
+    }
+    EXPECT_LT(rss[1] - rss[0], 16 * 1024) << "peak memory " << rss[0] << " KB for the short run, " << rss[1]
+                                          << " KB for the long one";
+    fs::remove_all(d);
+}
+
+// A sound file that cannot be written gives status 1 and one line with the cause:
+// found at the start, the program does not run.
+TEST(SoundFile, AWavThatCannotBeWrittenIsAFailureSaidOnce) {
+    const fs::path d = temp_dir("bad-sound");
+    struct Case {
+        std::string file;
+        long size_limit;
+        std::string cause;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"/dev/full", 0, "No space left on device", true},
+        {(d / "limited.wav").string(), 100'000, "File too large", true},  // two seconds are 176 KB
+        {(d / "no-such-folder" / "x.wav").string(), 0, "No such file or directory", false},
+    };
+    for (const Case& c : cases) {
+        gwtest::Child run({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "2", "--audio", c.file}, {}, {}, [&] {
+            if (c.size_limit == 0) return;
+            const rlimit limit{rlim_t(c.size_limit), rlim_t(c.size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(run.wait(60), 1) << c.file;
+        EXPECT_EQ(run.err(), "picture: --audio: " + c.file + ": " + c.cause + "\n");
+        EXPECT_EQ(run.out().find("ready") != std::string::npos, c.runs) << c.file;
+    }
+    fs::remove_all(d);
+}
+
+TEST(SoundFile, AWavFileHoldsAtMostWhatItsSizesCanSay) {
+    using gw::host::WavWriter;
+    EXPECT_EQ(WavWriter::kMostDataBytes, 4'294'967'258u);
+    const fs::path d = temp_dir("wav-limit");
+    const std::vector<std::int16_t> samples(300, 7);
+    WavWriter small(1000);  // a writer that holds 500 samples
+    ASSERT_TRUE(small.open((d / "x.wav").string(), 8000));
+    EXPECT_TRUE(small.write(samples.data(), 300));
+    EXPECT_FALSE(small.write(samples.data(), 300));
+    EXPECT_FALSE(small.write(samples.data(), 1));
+    EXPECT_FALSE(small.close());
+    EXPECT_NE(small.error().find("longer than a WAV file holds"), std::string::npos) << small.error();
+    fs::remove_all(d);
 }
 
 // -------------------------------------------------- the program as a process

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,8 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return pid_; }
+    int signal() const { return signal_; }          // what ended it, once it has ended (0: none)
+    long max_rss_kb() const { return max_rss_kb_; }  // its peak memory, once it has ended
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
 
@@ -112,9 +115,12 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!status_) {
             int s = 0;
-            const pid_t r = waitpid(pid_, &s, WNOHANG);
+            rusage use{};
+            const pid_t r = wait4(pid_, &s, WNOHANG, &use);
             if (r == pid_) {
                 status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+                signal_ = WIFSIGNALED(s) ? WTERMSIG(s) : 0;
+                max_rss_kb_ = use.ru_maxrss;
                 break;
             }
             if (std::chrono::steady_clock::now() > until) {
@@ -158,6 +164,8 @@ private:
     int out_fd_ = -1, err_fd_ = -1;
     std::string out_, err_;
     std::optional<int> status_;
+    int signal_ = 0;
+    long max_rss_kb_ = 0;
 };
 
 // Runs a command to its end and returns its status and standard output.

@@ -10,7 +10,8 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(option
 }
 
 bool HeadlessFrontEnd::prepare() {
-    return (!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!video_ || video_->prepare());
+    return (!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!audio_ || audio_->prepare()) &&
+           (!video_ || video_->prepare());
 }
 
 bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }
@@ -21,7 +22,12 @@ void HeadlessFrontEnd::frame(const pc::Frame& f) {
     if (sheet_) sheet_->frame(f);
 }
 
+void HeadlessFrontEnd::retrace(std::uint64_t time_ns) {
+    if (audio_) audio_->until(time_ns);
+}
+
 void HeadlessFrontEnd::start(pc::Machine& m) {
+    if (audio_) audio_->start(m);
     if (video_) video_->start(m);
 }
 

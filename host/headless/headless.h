@@ -19,6 +19,7 @@ public:
 
     bool wants_frame(std::uint64_t t) override;
     void frame(const pc::Frame& f) override;
+    void retrace(std::uint64_t time_ns) override;
     void start(pc::Machine& m) override;
     void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
     bool finish(pc::Machine& m) override;

@@ -75,15 +75,34 @@ bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
 
 // -------------------------------------------------------------------- audio
 
-bool AudioRecorder::finish(const pc::Machine& m) {
-    pc::SpeakerRenderer renderer(const_cast<pc::Machine&>(m).speaker(), kRate);
-    std::vector<std::int16_t> samples;
-    samples.reserve(std::size_t(m.now() / 1e9 * kRate) + 16);
-    renderer.render_until(m.now(), samples);
-    std::string error;
-    if (write_wav(path_, kRate, samples, error)) return true;
-    say("--audio: " + error);
+bool AudioRecorder::prepare() {
+    if (wav_.open(path_, kRate)) return true;
+    check();
     return false;
+}
+
+void AudioRecorder::start(const pc::Machine& m) {
+    renderer_ = std::make_unique<pc::SpeakerRenderer>(const_cast<pc::Machine&>(m).speaker(), kRate);
+}
+
+void AudioRecorder::until(std::uint64_t t) {
+    if (!renderer_ || said_) return;
+    samples_.clear();
+    renderer_->render_until(t, samples_);
+    if (!wav_.write(samples_.data(), samples_.size())) check();
+}
+
+void AudioRecorder::check() {
+    if (said_ || wav_.error().empty()) return;
+    said_ = true;
+    say("--audio: " + wav_.error());
+}
+
+bool AudioRecorder::finish(const pc::Machine& m) {
+    until(m.now());
+    const bool ok = wav_.close();
+    check();
+    return ok;
 }
 
 // -------------------------------------------------------------------- dumps

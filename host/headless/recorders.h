@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host_link.h"
 #include "machine.h"
 #include "options.h"
+#include "render.h"
+#include "wav.h"
 
 namespace gw::host {
 
@@ -32,14 +35,23 @@ private:
     bool failed_ = false;
 };
 
+// The speaker's sound as a WAV file, rendered and written at every retrace.
 class AudioRecorder {
 public:
     explicit AudioRecorder(std::string path) : path_(std::move(path)) {}
+    bool prepare();  // starts the file; false (said on standard error) if it cannot
+    void start(const pc::Machine& m);  // the sound of this machine's speaker
+    void until(std::uint64_t t);       // everything before virtual time t, written
     bool finish(const pc::Machine& m);
     static constexpr int kRate = 44100;
 
 private:
+    void check();
     std::string path_;
+    WavWriter wav_;
+    std::unique_ptr<pc::SpeakerRenderer> renderer_;
+    std::vector<std::int16_t> samples_;
+    bool said_ = false;
 };
 
 // DIR/NN-NAME/: page0.png, page1.png, page2.png (indexed, the DAC as palette),

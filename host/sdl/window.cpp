@@ -127,6 +127,7 @@ void WindowFrontEnd::frame(const pc::Frame& f) {
 
 void WindowFrontEnd::retrace(std::uint64_t time_ns) {
     if (shut_) return;
+    recorders_.retrace(time_ns);
     handle_events();
     if (paced_) {
         if (auto when = pacer_.due(time_ns, Pacer::Clock::now())) std::this_thread::sleep_until(*when);
