@@ -1,15 +1,17 @@
 #include "run.h"
 
-#include <csignal>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "glimwave.h"
 #include "headless/headless.h"
+#include "headless/output_file.h"
 #include "library_state.h"
 #include "machine.h"
 #include "messages.h"
@@ -35,6 +37,126 @@ std::uint32_t local_time_of_day() {
     return std::uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
 }
 
+// ------------------------------------------------------------ the run's end
+
+// The run from the program's start to its end, however it ends: the program returns,
+// calls exit, the window is closed, or (headless) the process is asked to stop. Each
+// way the outputs are finished once, with the exit checkpoint.
+class Session {
+public:
+    Session(FrontEnd& front, pc::Machine& machine) : front_(front), machine_(machine) {}
+    bool ended() const { return ended_; }
+    // Finishes the outputs; false when one could not be written (already said).
+    bool end() {
+        if (ended_) return ok_;
+        ended_ = true;
+        std::fflush(stdout);
+        front_.checkpoint(machine_, "exit", library_state_json());
+        g_front_end = nullptr;
+        ok_ = front_.finish(machine_);
+        machine_.link(nullptr);
+        return ok_;
+    }
+
+private:
+    FrontEnd& front_;
+    pc::Machine& machine_;
+    bool ended_ = false, ok_ = true;
+};
+
+Session* g_session = nullptr;
+
+// The program called exit: the outputs are finished on the way out, and a failed one
+// makes the status 1 whatever the program gave.
+void end_on_exit() {
+    if (!g_session || g_session->ended()) return;
+    if (!g_session->end()) {
+        std::fflush(nullptr);
+        _exit(1);
+    }
+}
+
+// Asked to stop (Ctrl+C, SIGTERM, a closed terminal) in a headless run: the run ends at
+// the next retrace, its outputs finished, and the process then ends by the same
+// signal, as an interrupted program does. A second request does not wait.
+volatile sig_atomic_t g_stop = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A crash: nothing can be finished, but nothing partial is left under an output's name.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct sigaction g_old_stop[std::size(kStopSignals)], g_old_crash[std::size(kCrashSignals)];
+
+void die_by(int sig) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void on_stop(int sig) {
+    if (g_stop) {
+        abandon_outputs_now();
+        die_by(sig);
+    }
+    g_stop = sig;
+}
+
+void on_crash(int sig, siginfo_t* info, void*) {
+    abandon_outputs_now();
+    // What was there before (the default, or a sanitizer's report) has the last word:
+    // a fault happens again on return, a signal sent is sent again.
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &g_old_crash[i], nullptr);
+    if (info->si_code <= 0) raise(sig);
+}
+
+// Ends the run where the program is when a stop was asked for.
+class StopAtRetrace : public pc::HostLink {
+public:
+    explicit StopAtRetrace(FrontEnd& front) : front_(front) {}
+    bool wants_frame(std::uint64_t t) override { return front_.wants_frame(t); }
+    void frame(const pc::Frame& f) override { front_.frame(f); }
+    void retrace(std::uint64_t t) override {
+        front_.retrace(t);
+        if (g_stop && g_session) {
+            const int sig = g_stop;
+            g_session->end();
+            std::fflush(nullptr);
+            abandon_outputs_now();
+            die_by(sig);
+        }
+    }
+
+private:
+    FrontEnd& front_;
+};
+
+// The handlers of one run, put back as they were when it ends (a test may run several).
+class Handlers {
+public:
+    explicit Handlers(bool stop) : stop_(stop) {
+        struct sigaction a {};
+        sigemptyset(&a.sa_mask);
+        a.sa_sigaction = on_crash;
+        a.sa_flags = SA_SIGINFO;
+        for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &a, &g_old_crash[i]);
+        if (!stop_) return;
+        g_stop = 0;
+        struct sigaction s {};
+        sigemptyset(&s.sa_mask);
+        s.sa_handler = on_stop;
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &s, &g_old_stop[i]);
+    }
+    ~Handlers() {
+        for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
+        if (!stop_) return;
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &g_old_stop[i], nullptr);
+    }
+    Handlers(const Handlers&) = delete;
+    Handlers& operator=(const Handlers&) = delete;
+
+private:
+    bool stop_;
+};
+
 }  // namespace
 
 int run(int argc, char** argv, int (*program)()) {
@@ -42,7 +164,7 @@ int run(int argc, char** argv, int (*program)()) {
     set_program_name(name);
     // A file-size limit makes a write fail (EFBIG) like a full disk, said and given
     // status 1, instead of ending the process; ffmpeg inherits the same.
-    std::signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
@@ -98,23 +220,27 @@ int run(int argc, char** argv, int (*program)()) {
             machine.post(e);
         });
 
-    auto end_run = [&]() {
-        std::fflush(stdout);
-        front.checkpoint(machine, "exit", library_state_json());
-        g_front_end = nullptr;
-        const bool ok = front.finish(machine);
-        machine.link(nullptr);
-        return ok ? 0 : 1;
-    };
+    Session session(front, machine);
     // Closing the window ends the run where the program is: the recorders finish
-    // their files and the process ends.
-    if (window) window->on_close([&] { std::exit(end_run()); });
+    // their files and the process ends. (SDL turns Ctrl+C into the same.)
+    if (window) window->on_close([&] { std::exit(session.end() ? 0 : 1); });
+    static const bool at_exit = std::atexit(end_on_exit) == 0;
+    (void)at_exit;
+    const Handlers handlers(headless);
+    StopAtRetrace link(front);
 
-    machine.link(&front);
+    machine.link(&link);
     front.start(machine);
     g_front_end = &front;
-    program();
-    return end_run();
+    g_session = &session;
+    const int status = program();
+    const bool ok = session.end();
+    g_session = nullptr;
+    if (g_stop) {  // asked to stop while the outputs were finishing
+        std::fflush(nullptr);
+        die_by(g_stop);
+    }
+    return ok ? status : 1;
 }
 
 }  // namespace gw::host

@@ -319,6 +319,124 @@ TEST(SoundFile, AWavFileHoldsAtMostWhatItsSizesCanSay) {
     fs::remove_all(d);
 }
 
+// --------------------------------------------------------- how a run ends
+
+// Everything under `d`, as paths relative to it.
+std::vector<std::string> everything_in(const fs::path& d) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::recursive_directory_iterator(d)) v.push_back(fs::relative(e.path(), d).string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// However the program ends, the outputs are finished (with the exit checkpoint) or,
+// after a crash, absent; none is ever left empty or partial under its name.
+TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
+    struct Case {
+        std::string program;
+        int stop_signal;               // sent once the program is ready; 0 for none
+        std::vector<std::string> more;  // more options
+        int status;                    // -1: ended by `signal`
+        int signal;
+        bool finished;                 // the outputs are there, with the exit dump
+    };
+    const std::vector<std::string> late_shot = {"--screenshot", "100=late.png"};  // after the end: a failure
+    const Case cases[] = {
+        {"returns3", 0, {}, 3, 0, true},
+        {"exits3", 0, {}, 3, 0, true},
+        {"returns3", 0, late_shot, 1, 0, true},
+        {"exits3", 0, late_shot, 1, 0, true},
+        {"forever", SIGINT, {}, -1, SIGINT, true},
+        {"forever", SIGTERM, {}, -1, SIGTERM, true},
+        {"crashes", 0, {}, -1, SIGSEGV, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.program + (c.stop_signal ? " stopped by " + std::to_string(c.stop_signal) : "") +
+                                 (c.more.empty() ? "" : " with a failing output");
+        const fs::path d = temp_dir("ends");
+        std::vector<std::string> argv = {GW_TEST_PROGRAMS, c.program, "--headless", "--dump", "dump",
+                                         "--contact-sheet", "sheet.png", "--audio", "sound.wav", "--record",
+                                         "video.mp4"};
+        argv.insert(argv.end(), c.more.begin(), c.more.end());
+        gwtest::Child run(argv, {}, d, [] {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);  // no core file among the outputs
+        });
+        if (c.stop_signal) {
+            ASSERT_TRUE(run.wait_for("ready", 60)) << what;
+            kill(run.pid(), c.stop_signal);
+        }
+        const auto status = run.wait(120);
+        ASSERT_TRUE(status) << what;
+#ifdef __SANITIZE_ADDRESS__
+        if (c.signal == SIGSEGV) {  // the sanitizer reports the fault and exits
+            EXPECT_NE(*status, 0) << what;
+        } else
+#endif
+        {
+            EXPECT_EQ(*status, c.status) << what << ": " << run.err();
+            EXPECT_EQ(run.signal(), c.signal) << what;
+        }
+        const std::vector<std::string> dump_files = {"page0.png", "page1.png", "page2.png", "palette.txt",
+                                                     "state.json"};
+        std::vector<std::string> want;
+        for (const char* folder : {"dump", "dump/01-drawn"}) want.push_back(folder);
+        for (const auto& f : dump_files) want.push_back("dump/01-drawn/" + f);
+        if (c.finished) {
+            want.push_back("dump/02-exit");
+            for (const auto& f : dump_files) want.push_back("dump/02-exit/" + f);
+            for (const char* f : {"sheet.png", "sound.wav", "video.mp4"}) want.push_back(f);
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(everything_in(d), want) << what;
+        if (c.finished) {
+            // The sound and the video go on to the end, at least to the moment "ready" was said.
+            double ready = 0;
+            std::sscanf(run.out().c_str(), "ready %lf", &ready);
+            ready /= 1e9;
+            ASSERT_GT(ready, 0.1) << run.out();
+            const std::string wav = slurp(d / "sound.wav");
+            ASSERT_GT(wav.size(), 44u) << what;
+            EXPECT_EQ(le32(wav, 4), wav.size() - 8) << what;
+            EXPECT_GT((wav.size() - 44) / 2.0 / 44100, ready - 0.001) << what;
+            EXPECT_GT(gwtest::read_rgb_png(d / "sheet.png").width, 0) << what;
+            auto [probe, duration] = gwtest::run_command({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                                          "-of", "default=nw=1:nk=1", (d / "video.mp4").string()});
+            ASSERT_EQ(probe, 0) << what;
+            EXPECT_GT(std::stod(duration), ready - 0.02) << what;
+        }
+        fs::remove_all(d);
+    }
+}
+
+// A run refused at start-up, whichever output refuses it, leaves nothing behind: no
+// file, and none of the folders it would have made.
+TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
+    struct Case {
+        std::vector<std::string> bad;
+        gwtest::Child::Env env;
+    };
+    const Case cases[] = {
+        {{"--record", "/nonexistent-folder/v.mp4"}, {}},
+        {{"--record", "v.mp4"}, {{"PATH", "/nonexistent"}}},  // no ffmpeg
+        {{"--audio", "/nonexistent-folder/a.wav"}, {}},
+        {{"--contact-sheet", "/nonexistent-folder/s.png"}, {}},
+        {{"--dump", "/proc/version/dump"}, {}},
+    };
+    for (const Case& c : cases) {
+        const fs::path d = temp_dir("refused");
+        std::vector<std::string> argv = {GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "a/b/dump",
+                                         "--contact-sheet", "sheet.png", "--audio", "sound.wav", "--record", "video.mp4"};
+        argv.insert(argv.end(), c.bad.begin(), c.bad.end());  // the last of an option counts
+        gwtest::Child run(argv, c.env, d);
+        EXPECT_EQ(run.wait(60), 1) << c.bad[1];
+        EXPECT_EQ(run.out(), "") << c.bad[1];  // the program never ran
+        EXPECT_EQ(std::count(run.err().begin(), run.err().end(), '\n'), 1) << run.err();
+        EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << c.bad[1];
+        fs::remove_all(d);
+    }
+}
+
 // -------------------------------------------------- the program as a process
 
 struct Process {

@@ -1,8 +1,5 @@
 #include "contact_sheet.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -40,13 +37,10 @@ std::string ContactSheet::label(int number, const std::string& name) {
 }
 
 bool ContactSheet::prepare() {
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        say("--contact-sheet: cannot write " + path_ + ": " + std::strerror(errno));
-        return false;
-    }
-    close(fd);
-    return true;
+    std::string error;
+    if (out_.open(error)) return true;
+    say("--contact-sheet: " + error);
+    return false;
 }
 
 void ContactSheet::checkpoint(const std::string& name) {
@@ -79,7 +73,12 @@ bool ContactSheet::finish() {
     std::vector<std::uint32_t> px;
     compose(w, h, px);
     std::string error;
-    if (write_png_rgb(path_, w, h, px.data(), error)) return true;
+    if (!write_png_rgb(out_.writing(), w, h, px.data(), error)) {
+        error = path_ + ": " + error;
+    } else if (out_.commit(error)) {
+        return true;
+    }
+    out_.discard();
     say("--contact-sheet: " + error);
     return false;
 }

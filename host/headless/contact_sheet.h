@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "host_link.h"
+#include "output_file.h"
 #include "picture.h"
 
 namespace gw::host {
 
 class ContactSheet {
 public:
-    explicit ContactSheet(std::string path) : path_(std::move(path)) {}
+    explicit ContactSheet(std::string path) : path_(path), out_(std::move(path)) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
     void frame(const pc::Frame& f) { shown_.take(f.pixels, f.width, f.height); }
     void checkpoint(const std::string& name);
@@ -37,6 +38,7 @@ private:
         std::vector<std::uint32_t> pixels;
     };
     std::string path_;
+    OutputFile out_;
     HeldPicture shown_{kCellWidth, kCellHeight};
     std::vector<Cell> cells_;
 };

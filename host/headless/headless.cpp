@@ -1,5 +1,7 @@
 #include "headless.h"
 
+#include "output_file.h"
+
 namespace gw::host {
 
 HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(options.screenshots) {
@@ -10,8 +12,13 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(option
 }
 
 bool HeadlessFrontEnd::prepare() {
-    return (!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!audio_ || audio_->prepare()) &&
-           (!video_ || video_->prepare());
+    if ((!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!audio_ || audio_->prepare()) &&
+        (!video_ || video_->prepare()))
+        return true;
+    // Refused: nothing of the run is left behind.
+    video_.reset();
+    abandon_outputs_now();
+    return false;
 }
 
 bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }
@@ -42,6 +49,7 @@ bool HeadlessFrontEnd::finish(pc::Machine& m) {
     if (audio_ && !audio_->finish(m)) ok = false;
     if (video_ && !video_->finish(m)) ok = false;
     if (sheet_ && !sheet_->finish()) ok = false;
+    if (dump_) dump_->finish();
     return ok;
 }
 

@@ -27,19 +27,19 @@ bool write_png(const std::string& path, int width, int height, int color_type,
     Writer w;
     w.file = std::fopen(path.c_str(), "wb");
     if (!w.file) {
-        error = path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!w.png) {
-        error = path + ": cannot start the PNG writer";
+        error = "cannot start the PNG writer";
         return false;
     }
     w.info = png_create_info_struct(w.png);
     const int channels = color_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
     std::vector<png_byte> row(std::size_t(width) * channels);
     if (!w.info || setjmp(png_jmpbuf(w.png))) {
-        error = path + ": cannot write the PNG";
+        error = "cannot write the PNG";
         return false;
     }
     png_init_io(w.png, w.file);
@@ -58,7 +58,7 @@ bool write_png(const std::string& path, int width, int height, int color_type,
     }
     png_write_end(w.png, w.info);
     if (std::fflush(w.file) != 0 || std::ferror(w.file)) {
-        error = path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return false;
     }
     return true;

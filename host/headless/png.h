@@ -7,8 +7,8 @@
 
 namespace gw::host {
 
-// `pixels` is width * height of 0x00RRGGBB. False (and `error` set) when the file
-// cannot be written.
+// `pixels` is width * height of 0x00RRGGBB. False, with the reason in `error`, when the
+// file cannot be written.
 bool write_png_rgb(const std::string& path, int width, int height, const std::uint32_t* pixels,
                    std::string& error);
 

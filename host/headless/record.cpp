@@ -39,7 +39,7 @@ constexpr std::size_t kPendingLimit = 8u << 20;
 
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
+VideoRecorder::VideoRecorder(std::string path) : path_(path), out_(std::move(path)) {
     gif_ = ends_with_gif(path_);
     step_ = gif_ ? 2 : 1;
 }
@@ -47,8 +47,11 @@ VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
 VideoRecorder::~VideoRecorder() {
     close_outlets();
     if (child_ > 0) {
+        // Never finished: the video is not wanted.
+        kill(child_, SIGKILL);
         int status = 0;
         waitpid(child_, &status, 0);
+        keep_child(0);
     }
     if (errors_fd_ >= 0) close(errors_fd_);
     if (sigpipe_saved_) sigaction(SIGPIPE, &old_sigpipe_, nullptr);
@@ -80,21 +83,18 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                            "-f", "mp4"});
     }
-    a.push_back("file:" + path_);
+    a.push_back("file:" + out_.writing());
     return a;
 }
 
 bool VideoRecorder::prepare() {
-    // The file must be writable before the run is worth starting.
-    bool created = false;
-    int probe = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (probe >= 0) created = true;
-    else if (errno == EEXIST) probe = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) {
-        say("--record: cannot write " + path_ + ": " + std::strerror(errno));
+    // The file must be writable before the run is worth starting; ffmpeg writes it
+    // under a name of its own, given the file's name once it is whole.
+    std::string error;
+    if (!out_.open(error)) {
+        say("--record: cannot write " + error);
         return false;
     }
-    close(probe);
 
     int vpipe[2], apipe[2] = {-1, -1};
     if (pipe2(vpipe, O_CLOEXEC) != 0 || (!gif_ && pipe2(apipe, O_CLOEXEC) != 0)) {
@@ -149,7 +149,7 @@ bool VideoRecorder::prepare() {
     if (rc != 0) {
         for (int fd : {vpipe[1], apipe[1]})
             if (fd >= 0) close(fd);
-        if (created) unlink(path_.c_str());
+        out_.discard();
         if (rc == ENOENT)
             say("--record: ffmpeg is not installed (not found on the PATH); it is needed to make " + path_);
         else
@@ -157,6 +157,7 @@ bool VideoRecorder::prepare() {
         return false;
     }
     child_ = pid;
+    keep_child(pid);
     video_.fd = vpipe[1];
     audio_.fd = apipe[1];
     for (int fd : {video_.fd, audio_.fd})
@@ -334,12 +335,18 @@ bool VideoRecorder::finish(const pc::Machine& m) {
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
     child_ = -1;
+    keep_child(0);
     if (sigpipe_saved_) {
         sigaction(SIGPIPE, &old_sigpipe_, nullptr);
         sigpipe_saved_ = false;
     }
+    if (!failed_ && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) {
+        std::string error;
+        if (out_.commit(error)) return true;
+        fail("cannot write " + error);
+    }
+    out_.discard();
     if (failed_) return false;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) return true;
     std::string why = ffmpeg_complaint();
     if (why.empty())
         why = "ffmpeg could not make " + path_ + ": " +

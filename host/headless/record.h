@@ -24,6 +24,7 @@
 
 #include "host_link.h"
 #include "machine.h"
+#include "output_file.h"
 #include "picture.h"
 #include "render.h"
 
@@ -69,6 +70,7 @@ private:
     void fail(const std::string& why);  // says why, once
 
     std::string path_;
+    OutputFile out_;
     bool gif_ = false;
     int step_ = 1;  // model-rate slots per video slot
     HeldPicture held_{kWidth, kHeight};

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "messages.h"
+#include "output_file.h"
 #include "png.h"
 #include "render.h"
 #include "wav.h"
@@ -32,13 +34,16 @@ bool ScreenshotRecorder::wants_frame(std::uint64_t t) const {
 
 bool ScreenshotRecorder::save(const Screenshot& s) {
     std::string error;
-    if (have_last_) {
-        if (write_png_rgb(s.path, last_w_, last_h_, last_.data(), error)) return true;
-    } else {
-        // Nothing shown yet: the screen is dark.
-        std::vector<std::uint32_t> black(320 * 240, 0);
-        if (write_png_rgb(s.path, 320, 240, black.data(), error)) return true;
-    }
+    std::vector<std::uint32_t> black;
+    if (!have_last_) black.assign(320 * 240, 0);  // nothing shown yet: the screen is dark
+    const bool ok = write_output(
+        s.path,
+        [&](const std::string& file, std::string& why) {
+            return have_last_ ? write_png_rgb(file, last_w_, last_h_, last_.data(), why)
+                              : write_png_rgb(file, 320, 240, black.data(), why);
+        },
+        error);
+    if (ok) return true;
     say("--screenshot: " + error);
     failed_ = true;
     return false;
@@ -76,8 +81,15 @@ bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
 // -------------------------------------------------------------------- audio
 
 bool AudioRecorder::prepare() {
-    if (wav_.open(path_, kRate)) return true;
+    std::string error;
+    if (!out_.open(error)) {
+        said_ = true;
+        say("--audio: " + error);
+        return false;
+    }
+    if (wav_.open(out_.writing(), kRate)) return true;
     check();
+    out_.discard();
     return false;
 }
 
@@ -95,13 +107,19 @@ void AudioRecorder::until(std::uint64_t t) {
 void AudioRecorder::check() {
     if (said_ || wav_.error().empty()) return;
     said_ = true;
-    say("--audio: " + wav_.error());
+    say("--audio: " + path_ + ": " + wav_.error());
 }
 
 bool AudioRecorder::finish(const pc::Machine& m) {
     until(m.now());
-    const bool ok = wav_.close();
+    bool ok = wav_.close();
     check();
+    std::string error;
+    if (ok && !out_.commit(error)) {
+        say("--audio: " + error);
+        ok = false;
+    }
+    out_.discard();
     return ok;
 }
 
@@ -120,26 +138,43 @@ std::string DumpRecorder::safe_name(const std::string& name) {
 }
 
 bool DumpRecorder::prepare() {
+    // The folders missing on the way, made outermost first and noted, so that a run
+    // refused at start-up or stopped by a crash leaves none of them behind empty.
+    std::vector<fs::path> missing;
     std::error_code ec;
-    fs::create_directories(dir_, ec);
+    for (fs::path p = fs::path(dir_).lexically_normal(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) && ec) break;
+        made_.push_back(note_made_folder(it->string()));
+    }
     if (ec || !fs::is_directory(dir_)) {
-        say("--dump: cannot make the folder " + dir_ + ": " + ec.message());
+        say("--dump: cannot make the folder " + dir_ + ": " + (ec ? ec.message() : "it is not a folder"));
         return false;
     }
     return true;
+}
+
+void DumpRecorder::finish() {
+    for (int handle : made_) forget_folder(handle);
+    made_.clear();
 }
 
 bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     ++count_;
     char number[16];
     std::snprintf(number, sizeof number, "%02d", count_);
-    const fs::path folder = fs::path(dir_) / (std::string(number) + "-" + safe_name(name));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        say("--dump: cannot make " + folder.string() + ": " + ec.message());
+    const fs::path final_folder = fs::path(dir_) / (std::string(number) + "-" + safe_name(name));
+    // Written whole under a name of its own, then given its name.
+    OutputFolder out(final_folder.string());
+    std::string error;
+    if (!out.open(error)) {
+        say("--dump: cannot make " + error);
         return false;
     }
+    const fs::path folder = out.writing();
     const pc::Vga& vga = m.vga();
     std::array<std::uint8_t, 768> pal8{};
     std::ostringstream pal_txt;
@@ -149,13 +184,13 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
         for (int k = 0; k < 3; ++k) pal8[3 * i + k] = std::uint8_t((c[k] << 2) | (c[k] >> 4));
     }
     bool ok = true;
-    std::string error;
     std::vector<std::uint8_t> pixels(320 * 240);
     for (int p = 0; p < 3; ++p) {
         vga.page_pixels(std::uint16_t(p * 0x4B00), pixels.data());
         const std::string path = (folder / ("page" + std::to_string(p) + ".png")).string();
-        if (!write_png_indexed(path, 320, 240, pixels.data(), pal8, error)) {
-            say("--dump: " + error);
+        if (ok && !write_png_indexed(path, 320, 240, pixels.data(), pal8, error)) {
+            say("--dump: cannot write " + (final_folder / ("page" + std::to_string(p) + ".png")).string() + ": " +
+                error);
             ok = false;
         }
     }
@@ -175,13 +210,19 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
        << "  \"library\": " << library_state << "\n"
        << "}\n";
     for (auto [file, text] : {std::pair{"palette.txt", pal_txt.str()}, std::pair{"state.json", js.str()}}) {
-        std::ofstream out(folder / file);
-        out << text;
-        out.close();
-        if (!out) {
-            say("--dump: cannot write " + (folder / file).string());
+        if (!ok) break;
+        std::FILE* f = std::fopen((folder / file).c_str(), "wb");
+        const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        const int err = errno;
+        const bool closed = f && std::fclose(f) == 0;
+        if (!written || !closed) {
+            say("--dump: cannot write " + (final_folder / file).string() + ": " + std::strerror(written ? errno : err));
             ok = false;
         }
+    }
+    if (ok && !out.commit(error)) {
+        say("--dump: cannot write " + error);
+        ok = false;
     }
     return ok;
 }

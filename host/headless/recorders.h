@@ -10,6 +10,7 @@
 #include "host_link.h"
 #include "machine.h"
 #include "options.h"
+#include "output_file.h"
 #include "render.h"
 #include "wav.h"
 
@@ -38,7 +39,7 @@ private:
 // The speaker's sound as a WAV file, rendered and written at every retrace.
 class AudioRecorder {
 public:
-    explicit AudioRecorder(std::string path) : path_(std::move(path)) {}
+    explicit AudioRecorder(std::string path) : path_(path), out_(std::move(path)) {}
     bool prepare();  // starts the file; false (said on standard error) if it cannot
     void start(const pc::Machine& m);  // the sound of this machine's speaker
     void until(std::uint64_t t);       // everything before virtual time t, written
@@ -48,6 +49,7 @@ public:
 private:
     void check();
     std::string path_;
+    OutputFile out_;
     WavWriter wav_;
     std::unique_ptr<pc::SpeakerRenderer> renderer_;
     std::vector<std::int16_t> samples_;
@@ -61,12 +63,14 @@ public:
     explicit DumpRecorder(std::string dir) : dir_(std::move(dir)) {}
     bool prepare();  // creates the folder; false (with a message) if it cannot
     bool checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state);
+    void finish();  // the run has ended: the folder stays
     int count() const { return count_; }
     static std::string safe_name(const std::string& name);
 
 private:
     std::string dir_;
     int count_ = 0;
+    std::vector<int> made_;  // the folders prepare made, as output_file.h keeps them
 };
 
 }  // namespace gw::host

@@ -47,16 +47,15 @@ bool WavWriter::failed(const std::string& why) {
 }
 
 bool WavWriter::open(const std::string& path, int rate_hz) {
-    path_ = path;
     rate_ = rate_hz;
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return failed(path + ": " + std::strerror(errno));
+    if (!file_) return failed(std::strerror(errno));
     // A pipe cannot have its header completed: it gets the largest sizes, which
     // readers of a stream take as "to the end".
     seekable_ = lseek(fileno(file_), 0, SEEK_CUR) >= 0;
     unsigned char h[44];
     header(h, rate_, seekable_ ? 0 : 0xFFFFFFFFu - 36);
-    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) return failed(path + ": " + std::strerror(errno));
+    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) return failed(std::strerror(errno));
     return true;
 }
 
@@ -65,15 +64,15 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t n) {
     if (data_bytes_ + 2 * std::uint64_t(n) > most_) {
         char why[160];
         const double seconds = double(most_ / 2) / rate_;
-        std::snprintf(why, sizeof why, "%s: the sound is longer than a WAV file holds (%d h %02d min)",
-                      path_.c_str(), int(seconds / 3600), int(seconds / 60) % 60);
+        std::snprintf(why, sizeof why, "the sound is longer than a WAV file holds (%d h %02d min)",
+                      int(seconds / 3600), int(seconds / 60) % 60);
         return failed(why);
     }
     unsigned char buf[4096];
     while (n > 0) {
         const std::size_t k = std::min(n, sizeof buf / 2);
         for (std::size_t i = 0; i < k; ++i) put16(buf + 2 * i, std::uint16_t(samples[i]));
-        if (std::fwrite(buf, 2, k, file_) != k) return failed(path_ + ": " + std::strerror(errno));
+        if (std::fwrite(buf, 2, k, file_) != k) return failed(std::strerror(errno));
         data_bytes_ += 2 * k;
         samples += k;
         n -= k;
@@ -85,15 +84,15 @@ bool WavWriter::close() {
     if (!file_) return false;
     bool ok = error_.empty();
     if (ok && !seekable_) {
-        if (std::fflush(file_) != 0) ok = failed(path_ + ": " + std::strerror(errno));
+        if (std::fflush(file_) != 0) ok = failed(std::strerror(errno));
     } else if (ok) {
         unsigned char h[44];
         header(h, rate_, std::uint32_t(data_bytes_));
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0 ||
             std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0)
-            ok = failed(path_ + ": " + std::strerror(errno));
+            ok = failed(std::strerror(errno));
     }
-    if (std::fclose(file_) != 0 && ok) ok = failed(path_ + ": " + std::strerror(errno));
+    if (std::fclose(file_) != 0 && ok) ok = failed(std::strerror(errno));
     file_ = nullptr;
     return ok;
 }

@@ -20,7 +20,7 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Starts the file with its header. False, with `error()` set, when it cannot.
+    // Starts the file with its header. False, with the reason in `error()`, when it cannot.
     bool open(const std::string& path, int rate_hz);
     // Appends samples. False once anything has failed (the first failure is kept in
     // `error()`); sound past the most a file holds is a failure too.
@@ -35,7 +35,6 @@ private:
     bool failed(const std::string& why);
 
     std::FILE* file_ = nullptr;
-    std::string path_;
     int rate_ = 0;
     std::uint64_t most_;
     std::uint64_t data_bytes_ = 0;

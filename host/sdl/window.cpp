@@ -13,6 +13,7 @@
 
 #include "keys.h"
 #include "messages.h"
+#include "../headless/output_file.h"
 #include "../headless/picture.h"
 #include "../headless/png.h"
 
@@ -251,9 +252,17 @@ std::string WindowFrontEnd::save_screenshot() {
             return "";
         }
     }
+    if (path.empty()) {
+        say("screenshot: no free file name");
+        return "";
+    }
+    // Written whole over the name just reserved, or not at all.
     std::string error;
-    if (path.empty() || !write_png_rgb(path, r.w, r.h, px.data(), error)) {
-        say("screenshot: " + (path.empty() ? std::string("no free file name") : error));
+    if (!write_output(
+            path, [&](const std::string& file, std::string& why) { return write_png_rgb(file, r.w, r.h, px.data(), why); },
+            error)) {
+        ::unlink(path.c_str());
+        say("screenshot: " + error);
         return "";
     }
     std::error_code ec;

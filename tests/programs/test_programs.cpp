@@ -13,11 +13,15 @@
 //             shown), then another once it is
 //   spine     what the demonstration does around its screens: the mode, the start-up
 //             palette kept, page 0 cleared, text mode and a farewell
+//   returns3, exits3, crashes
+//             red with a tone for a second, a checkpoint, then main returns 3, the
+//             program calls exit(3), or it crashes
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
 // in nanoseconds.
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "glimwave.h"
@@ -150,6 +154,35 @@ int spine() {
     return 0;
 }
 
+void red_with_a_tone() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    fill(0, 320, 0, 240, 1);
+    sound_on(440);
+    delay_seconds(1);
+    sound_off();
+    gw_checkpoint("drawn");
+    ready();
+}
+
+int returns3() {
+    red_with_a_tone();
+    return 3;
+}
+
+int exits3() {
+    red_with_a_tone();
+    std::exit(3);
+}
+
+volatile int* nowhere = nullptr;
+
+int crashes() {
+    red_with_a_tone();
+    *nowhere = 1;
+    return 0;
+}
+
 struct Program {
     const char* name;
     int (*run)();
@@ -157,7 +190,8 @@ struct Program {
 const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
-                             {"spine", spine}};
+                             {"spine", spine}, {"returns3", returns3}, {"exits3", exits3},
+                             {"crashes", crashes}};
 
 }  // namespace
 
@@ -165,6 +199,6 @@ int main(int argc, char** argv) {
     if (argc >= 2)
         for (const Program& p : kPrograms)
             if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
-    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes|sheet|spine [host options]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PROGRAM [host options] (see the source for the programs)\n", argv[0]);
     return 2;
 }
