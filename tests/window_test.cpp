@@ -563,7 +563,7 @@ TEST_F(WindowRun, ClosingEndsTheRunAndTheRecordersFinish) {
     ASSERT_EQ(status, 0) << out;
     EXPECT_GT(std::stod(out), 1.0);
     const Rgb sheet = read_rgb_png(dir_ / "sheet.png");
-    EXPECT_EQ(sheet.width, 8 + 2 * 328);
+    EXPECT_EQ(sheet.height, 8 + 2 * (240 + 14 + 8));  // a row for the checkpoint, one for the exit
 }
 
 TEST_F(WindowRun, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {

@@ -40,7 +40,7 @@ void HeadlessFrontEnd::start(pc::Machine& m) {
 
 void HeadlessFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     if (dump_ && !dump_->checkpoint(m, name, library_state)) ok_ = false;
-    if (sheet_) sheet_->checkpoint(name);
+    if (sheet_) sheet_->checkpoint(name, m.now());
 }
 
 bool HeadlessFrontEnd::finish(pc::Machine& m) {

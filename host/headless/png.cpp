@@ -68,10 +68,16 @@ bool write_png(const std::string& path, int width, int height, int color_type,
 
 bool write_png_rgb(const std::string& path, int width, int height, const std::uint32_t* pixels,
                    std::string& error) {
+    return write_png_rgb_rows(
+        path, width, height, [&](int y) { return pixels + std::size_t(y) * width; }, error);
+}
+
+bool write_png_rgb_rows(const std::string& path, int width, int height,
+                        const std::function<const std::uint32_t*(int y)>& source, std::string& error) {
     return write_png(
         path, width, height, PNG_COLOR_TYPE_RGB, nullptr,
         [&](int y, png_byte* row) {
-            const std::uint32_t* src = pixels + std::size_t(y) * width;
+            const std::uint32_t* src = source(y);
             for (int x = 0; x < width; ++x) {
                 row[3 * x] = png_byte(src[x] >> 16);
                 row[3 * x + 1] = png_byte(src[x] >> 8);

@@ -13,6 +13,11 @@
 //             shown), then another once it is
 //   spine     what the demonstration does around its screens: the mode, the start-up
 //             palette kept, page 0 cleared, text mode and a farewell
+//   stretches two stretches of 72 ticks, each marked at its end by a checkpoint: black,
+//             then after 9 ticks four colours for 18 ticks each (the last cut to 9);
+//             red, green, blue, white in the first, yellow, cyan, magenta, white in
+//             the second
+//   checkpoints N   N checkpoints named 1 to N, a tick apart
 //   returns3, exits3, crashes
 //             red with a tone for a second, a checkpoint, then main returns 3, the
 //             program calls exit(3), or it crashes
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "glimwave.h"
 #include "machine.h"
@@ -154,6 +160,34 @@ int spine() {
     return 0;
 }
 
+int stretches() {
+    video_mode();
+    fill(0, 320, 0, 240, 1);
+    const std::uint8_t colours[2][4][3] = {{{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}},
+                                           {{63, 63, 0}, {0, 63, 63}, {63, 0, 63}, {63, 63, 63}}};
+    for (int s = 0; s < 2; ++s) {
+        set_palette_element(1, 0, 0, 0);
+        delay_ticks(9);
+        for (int k = 0; k < 4; ++k) {
+            set_palette_element(1, colours[s][k][0], colours[s][k][1], colours[s][k][2]);
+            delay_ticks(k < 3 ? 18 : 9);
+        }
+        gw_checkpoint(s == 0 ? "first" : "second");
+    }
+    return 0;
+}
+
+int g_checkpoints = 0;
+
+int checkpoints() {
+    video_mode();
+    for (int i = 1; i <= g_checkpoints; ++i) {
+        delay_ticks(1);
+        gw_checkpoint(std::to_string(i).c_str());
+    }
+    return 0;
+}
+
 void red_with_a_tone() {
     video_mode();
     set_palette_element(1, 63, 0, 0);
@@ -191,11 +225,18 @@ const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", la
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
                              {"spine", spine}, {"returns3", returns3}, {"exits3", exits3},
-                             {"crashes", crashes}};
+                             {"crashes", crashes}, {"stretches", stretches}, {"checkpoints", checkpoints}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program that takes a number of its own: it comes before the host's options.
+    if (argc >= 3 && std::strcmp(argv[1], "checkpoints") == 0) {
+        g_checkpoints = std::atoi(argv[2]);
+        argv[2] = argv[1];
+        --argc;
+        ++argv;
+    }
     if (argc >= 2)
         for (const Program& p : kPrograms)
             if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
