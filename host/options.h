@@ -43,6 +43,11 @@ struct ParseResult {
 ParseResult parse_options(const std::vector<std::string>& args);
 std::string help_text(const std::string& program);
 
+// Whether `text` is a decimal number, digits with at most one point: "12", "0.5",
+// ".5", "2."; not "0x10", "1e3", "-1", "+1", " 1" or "inf". Every number the host
+// takes is one.
+bool decimal(const std::string& text);
+
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);
 // "HH:MM:SS" to seconds after midnight.

@@ -179,7 +179,7 @@ int run(int argc, char** argv, int (*program)()) {
 
     // What the run records; a window run records it too.
     HeadlessFrontEnd recorders(o);
-    if (!recorders.prepare()) return 1;
+    if (const int refused = recorders.prepare()) return refused;
 
     // A window when there is a display to open it on; otherwise headless, said once.
     std::unique_ptr<WindowFrontEnd> window;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "headless/recorders.h"
 #include "headless/wav.h"
 #include "machine.h"
+#include "mouse_script.h"
 #include "options.h"
 #include "process_support.h"
 #include "run.h"
@@ -58,6 +60,29 @@ TEST(Options, MalformedCommandLinesAreRefusedWithAReason) {
         const auto r = parse_options(args);
         EXPECT_NE(r.error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
     }
+}
+
+// Every number the host takes is a decimal number: no other base, no exponent, no
+// sign, no spaces, nothing but digits and one point.
+TEST(Options, NumbersAreDecimal) {
+    const std::vector<std::string> bad = {"0x10", "0X10", "1e1", "1E1", "0x1p4", "+2", "-2", " 2", "2 ",
+                                          "inf", "nan", "1,5", "1.2.3", ".", "", "2s", "\xef\xbc\x92"};
+    for (const std::string& v : bad) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"--speed", v}, {"--key-at", v}, {"--screenshot", v + "=a.png"},
+                                                   {"--scale", v}, {"--clock", v + ":00:00"}})
+            EXPECT_NE(parse_options(args).error, "") << args[0] << " '" << args[1] << "'";
+        if (v.find(' ') == std::string::npos && !v.empty())  // spaces part a script's fields
+            EXPECT_NE(gw::host::parse_mouse_script(v + " 1 1 0\n").error, "") << "'" << v << "'";
+    }
+    struct Good {
+        std::string value;
+        double factor;
+    };
+    for (const Good& g : {Good{"16", 16}, Good{"0.5", 0.5}, Good{".5", 0.5}, Good{"2.", 2}, Good{"007", 7}})
+        EXPECT_DOUBLE_EQ(parse_options({"--speed", g.value}).options.speed.factor, g.factor) << g.value;
+    EXPECT_EQ(parse_options({"--key-at", ".25"}).options.keys_at_ns, std::vector<std::uint64_t>{250'000'000});
+    EXPECT_EQ(parse_options({"--speed", "pentium"}).error, "");
 }
 
 TEST(Options, DumpFolderNamesCannotLeaveTheFolder) {
@@ -434,6 +459,77 @@ TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
         EXPECT_EQ(std::count(run.err().begin(), run.err().end(), '\n'), 1) << run.err();
         EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << c.bad[1];
         fs::remove_all(d);
+    }
+}
+
+// ------------------------------------------------------------ dump folders
+
+// A dump is never mixed with another run's: a folder that holds an earlier dump (or the
+// remains of one a stopped run was writing) is cleared first; one that holds anything
+// else is refused, left as it was, and nothing of the run is made.
+TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
+    const fs::path d = temp_dir("dump-folder");
+    auto run = [&](const std::string& program) {
+        auto c = std::make_unique<gwtest::Child>(std::vector<std::string>{GW_TEST_PROGRAMS, program, "--headless",
+                                                                          "--dump", "dump", "--audio", "sound.wav"},
+                                                 gwtest::Child::Env{}, d);
+        c->wait(60);
+        return c;
+    };
+    // The sheet program marks three checkpoints, returns3 one: its dump replaces the
+    // sheet's four folders with two of its own.
+    ASSERT_EQ(*run("sheet")->wait(0), 0);
+    ASSERT_EQ(everything_in(d / "dump").size(), 4u * 6);
+    {  // and what a stopped run was writing
+        fs::create_directory(d / "dump" / ".05-exit.part-Ab12Cd");
+        std::ofstream(d / "dump" / ".05-exit.part-Ab12Cd" / "page0.png") << "partial";
+    }
+    auto second = run("returns3");
+    ASSERT_EQ(*second->wait(0), 3) << second->err();
+    std::vector<std::string> folders;
+    for (const auto& e : fs::directory_iterator(d / "dump")) folders.push_back(e.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"01-drawn", "02-exit"}));
+    EXPECT_NE(slurp(d / "dump" / "01-drawn" / "state.json").find("\"checkpoint\": \"drawn\""), std::string::npos);
+
+    // Anything else in the folder: refused with status 2, and nothing touched or made.
+    struct Case {
+        std::string what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case others[] = {
+        {"a file of the user's", [](const fs::path& f) { std::ofstream(f / "notes.txt") << "mine"; }},
+        {"a hidden file", [](const fs::path& f) { std::ofstream(f / ".keep"); }},
+        {"a dump folder with more in it", [](const fs::path& f) { std::ofstream(f / "01-drawn" / "mine.txt"); }},
+        {"a folder of another name", [](const fs::path& f) { fs::create_directory(f / "photos"); }},
+        {"a link named like a dump folder", [](const fs::path& f) { fs::create_directory_symlink("/tmp", f / "03-x"); }},
+    };
+    for (const Case& c : others) {
+        fs::remove(d / "sound.wav");
+        const fs::path copy = d / "saved";
+        fs::copy(d / "dump", copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        c.make(d / "dump");
+        const std::vector<std::string> before = everything_in(d / "dump");
+        auto refused = run("returns3");
+        EXPECT_EQ(*refused->wait(0), 2) << c.what;
+        EXPECT_EQ(std::count(refused->err().begin(), refused->err().end(), '\n'), 1) << refused->err();
+        EXPECT_EQ(refused->err().rfind("returns3: --dump: dump holds '", 0), 0u) << refused->err();
+        EXPECT_EQ(refused->out(), "") << c.what;  // the program never ran
+        EXPECT_EQ(everything_in(d / "dump"), before) << c.what;
+        EXPECT_FALSE(fs::exists(d / "sound.wav")) << c.what;
+        fs::remove_all(d / "dump");
+        fs::rename(copy, d / "dump");
+    }
+    fs::remove_all(d);
+}
+
+// A full disk under any PNG output: one line, the host's, with the cause.
+TEST(DumpFolder, AFullDiskUnderAPictureIsOneLine) {
+    for (const std::string& option : {"--contact-sheet=/dev/full", "--screenshot=0.1=/dev/full"}) {
+        gwtest::Child c({GW_TEST_PROGRAMS, "sheet", "--headless", option});
+        EXPECT_EQ(c.wait(60), 1) << option;
+        const std::string name = option.substr(0, option.find('='));
+        EXPECT_EQ(c.err(), "sheet: " + name + ": /dev/full: No space left on device\n");
     }
 }
 

@@ -11,14 +11,16 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(option
     if (!options.contact_sheet_path.empty()) sheet_.emplace(options.contact_sheet_path);
 }
 
-bool HeadlessFrontEnd::prepare() {
-    if ((!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!audio_ || audio_->prepare()) &&
-        (!video_ || video_->prepare()))
-        return true;
+int HeadlessFrontEnd::prepare() {
+    int status = dump_ ? dump_->prepare() : 0;
+    if (status == 0 && !((!sheet_ || sheet_->prepare()) && (!audio_ || audio_->prepare()) &&
+                         (!video_ || video_->prepare()) && (!dump_ || dump_->clear())))
+        status = 1;
+    if (status == 0) return 0;
     // Refused: nothing of the run is left behind.
     video_.reset();
     abandon_outputs_now();
-    return false;
+    return status;
 }
 
 bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }

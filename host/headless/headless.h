@@ -24,9 +24,9 @@ public:
     void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
     bool finish(pc::Machine& m) override;
 
-    // Makes the dump folder, starts the video encoder; false (said on standard error)
-    // if either cannot be done.
-    bool prepare();
+    // Makes the dump folder, starts the files and the video encoder: 0, or the exit
+    // status when the run cannot start (said on standard error), having left nothing.
+    int prepare();
 
 private:
     ScreenshotRecorder screenshots_;

@@ -137,11 +137,60 @@ std::string DumpRecorder::safe_name(const std::string& name) {
     return out;
 }
 
-bool DumpRecorder::prepare() {
+bool DumpRecorder::dump_entry(const std::string& folder, const std::string& name) {
+    auto digits = [](const std::string& t, std::size_t from, std::size_t to) {
+        if (to <= from || to > t.size()) return false;
+        for (std::size_t i = from; i < to; ++i)
+            if (t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    std::string numbered = name;
+    if (name.size() > 1 && name[0] == '.') {  // a folder a run was writing when it stopped
+        const auto part = name.rfind(".part-");
+        if (part == std::string::npos || name.size() != part + 12) return false;
+        numbered = name.substr(1, part - 1);
+    }
+    const auto dash = numbered.find('-');
+    if (dash == std::string::npos || dash < 2 || !digits(numbered, 0, dash) || dash + 1 >= numbered.size() ||
+        safe_name(numbered.substr(dash + 1)) != numbered.substr(dash + 1))
+        return false;
+    std::error_code ec;
+    const fs::path p = fs::path(folder) / name;
+    if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
+    for (const auto& e : fs::directory_iterator(p, ec)) {
+        const std::string f = e.path().filename().string();
+        if (!e.is_regular_file(ec) || e.is_symlink(ec) ||
+            std::find(std::begin(kDumpFiles), std::end(kDumpFiles), f) == std::end(kDumpFiles))
+            return false;
+    }
+    return !ec;
+}
+
+int DumpRecorder::prepare() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir_, ec)) || fs::is_directory(dir_, ec)) {
+        if (!fs::is_directory(dir_, ec)) {
+            say("--dump: " + dir_ + " is not a folder");
+            return 1;
+        }
+        for (const auto& e : fs::directory_iterator(dir_, ec)) {
+            const std::string name = e.path().filename().string();
+            if (!dump_entry(dir_, name)) {
+                say("--dump: " + dir_ + " holds '" + name +
+                    "', which is not an earlier dump's: give a new folder, an empty one or an earlier dump");
+                return 2;
+            }
+            earlier_.push_back((fs::path(dir_) / name).string());
+        }
+        if (ec) {
+            say("--dump: cannot read the folder " + dir_ + ": " + ec.message());
+            return 1;
+        }
+        return 0;
+    }
     // The folders missing on the way, made outermost first and noted, so that a run
     // refused at start-up or stopped by a crash leaves none of them behind empty.
     std::vector<fs::path> missing;
-    std::error_code ec;
     for (fs::path p = fs::path(dir_).lexically_normal(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
@@ -152,8 +201,21 @@ bool DumpRecorder::prepare() {
     }
     if (ec || !fs::is_directory(dir_)) {
         say("--dump: cannot make the folder " + dir_ + ": " + (ec ? ec.message() : "it is not a folder"));
-        return false;
+        return 1;
     }
+    return 0;
+}
+
+bool DumpRecorder::clear() {
+    for (const std::string& folder : earlier_) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec) {
+            say("--dump: cannot remove the earlier dump's " + folder + ": " + ec.message());
+            return false;
+        }
+    }
+    earlier_.clear();
     return true;
 }
 
