@@ -3,9 +3,14 @@
 //
 //   picture   a fine pattern in many colours, then waits for a key
 //   key       waits for a key and prints its buffer word (scan code, character)
-//   late_key  pauses two seconds, then prints every key waiting in the buffer
-//   pause     draws, then pauses two seconds
-//   forever   draws, marks a checkpoint, then pauses for ever (until the window closes)
+//   late_key  reads no key until a file "go" appears in its folder, then a tick later
+//             prints every key waiting in the buffer
+//   pause     draws, then pauses two seconds and prints how long that took in wall
+//             time and in virtual time
+//   forever   draws, marks a checkpoint, then pauses for ever (until the window closes),
+//             printing "second N" after each second
+//   stages    the library's mode's four bands, mode 13h, the text mode, each until a
+//             key, each announced ("bands", "13h", "text")
 //   tones     261 Hz for 3 ticks, then 106, 203, 300, 397 Hz for a tick each
 //   modes     a second each: four bands (red, green, blue, white) in the library's
 //             mode, mode 13h with red above and blue below, then the text mode
@@ -24,10 +29,12 @@
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
 // in nanoseconds.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "glimwave.h"
@@ -77,7 +84,8 @@ int key() {
 int late_key() {
     video_mode();
     ready();
-    delay_seconds(2);
+    while (!std::filesystem::exists("go")) delay_ticks(1);
+    delay_ticks(1);
     std::printf("keys");
     while (pc::bios_key_waiting()) std::printf(" %04X", pc::bios_read_key());
     std::printf("\n");
@@ -88,7 +96,11 @@ int pause() {
     video_mode();
     pattern();
     ready();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t v0 = now();
     delay_seconds(2);
+    std::printf("paused %.3f s for %.3f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                (now() - v0) / 1e9);
     return 0;
 }
 
@@ -97,7 +109,11 @@ int forever() {
     pattern();
     gw_checkpoint("drawn");
     ready();
-    for (;;) delay_seconds(1);
+    for (int n = 1;; ++n) {
+        delay_seconds(1);
+        std::printf("second %d\n", n);
+        std::fflush(stdout);
+    }
 }
 
 int tones() {
@@ -132,6 +148,30 @@ int modes() {
     text_mode();
     delay_seconds(1);
     std::printf("end %" PRIu64 "\n", now());
+    return 0;
+}
+
+void announce(const char* what) {
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+int stages() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    set_palette_element(2, 0, 63, 0);
+    set_palette_element(3, 0, 0, 63);
+    set_palette_element(4, 63, 63, 63);
+    for (int b = 0; b < 4; ++b) fill(80 * b, 80 * b + 80, 0, 240, std::uint8_t(b + 1));
+    announce("bands");
+    pc::bios_read_key();
+    pc::bios_set_mode(0x13);  // the start-up palette: 4 is red, 1 blue
+    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
+    announce("13h");
+    pc::bios_read_key();
+    text_mode();
+    announce("text");
+    pc::bios_read_key();
     return 0;
 }
 
@@ -225,7 +265,7 @@ const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", la
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
                              {"spine", spine}, {"returns3", returns3}, {"exits3", exits3},
-                             {"crashes", crashes}, {"stretches", stretches}, {"checkpoints", checkpoints}};
+                             {"crashes", crashes}, {"stages", stages}, {"stretches", stretches}, {"checkpoints", checkpoints}};
 
 }  // namespace
 
