@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ namespace gw::host {
 namespace {
 
 FrontEnd* g_front_end = nullptr;
+std::string g_last_checkpoint;  // "NN-NAME", for the progress line
+int g_checkpoints = 0;
 
 std::string file_name(const char* argv0) {
     std::string s = argv0 ? argv0 : "glimwave";
@@ -50,6 +54,7 @@ public:
     bool end() {
         if (ended_) return ok_;
         ended_ = true;
+        clear_progress();
         std::fflush(stdout);
         front_.checkpoint(machine_, "exit", library_state_json());
         g_front_end = nullptr;
@@ -108,10 +113,14 @@ void on_crash(int sig, siginfo_t* info, void*) {
     if (info->si_code <= 0) raise(sig);
 }
 
-// Ends the run where the program is when a stop was asked for.
-class StopAtRetrace : public pc::HostLink {
+// Between the machine and the front end, at every retrace: ends the run where the
+// program is when a stop was asked for, and keeps the progress line of a headless run
+// that records up to date (a few times a second, and never while the adapter is in a
+// text mode, where what the program prints goes).
+class RunLink : public pc::HostLink {
 public:
-    explicit StopAtRetrace(FrontEnd& front) : front_(front) {}
+    RunLink(FrontEnd& front, pc::Machine& machine, const HeadlessFrontEnd* progress_of)
+        : front_(front), machine_(machine), progress_of_(progress_of), started_(Clock::now()), shown_(started_) {}
     bool wants_frame(std::uint64_t t) override { return front_.wants_frame(t); }
     void frame(const pc::Frame& f) override { front_.frame(f); }
     void retrace(std::uint64_t t) override {
@@ -123,10 +132,34 @@ public:
             abandon_outputs_now();
             die_by(sig);
         }
+        if (progress_of_) progress(t);
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    void progress(std::uint64_t t) {
+        if (!machine_.vga().geometry().graphics) {
+            clear_progress();
+            return;
+        }
+        const auto now = Clock::now();
+        if (now - shown_ < std::chrono::milliseconds(250)) return;
+        shown_ = now;
+        const double wall = std::chrono::duration<double>(now - started_).count();
+        char text[200];
+        int n = std::snprintf(text, sizeof text, "%.1f s", t / 1e9);
+        if (!g_last_checkpoint.empty())
+            n += std::snprintf(text + n, sizeof text - n, ", after %.40s", g_last_checkpoint.c_str());
+        if (progress_of_->video_frames() > 0)
+            n += std::snprintf(text + n, sizeof text - n, ", %llu frames written",
+                               static_cast<unsigned long long>(progress_of_->video_frames()));
+        if (wall > 0) std::snprintf(text + n, sizeof text - n, ", %.0fx real time", t / 1e9 / wall);
+        show_progress(text);
+    }
     FrontEnd& front_;
+    pc::Machine& machine_;
+    const HeadlessFrontEnd* progress_of_;
+    Clock::time_point started_, shown_;
 };
 
 // The handlers of one run, put back as they were when it ends (a test may run several).
@@ -227,7 +260,14 @@ int run(int argc, char** argv, int (*program)()) {
     static const bool at_exit = std::atexit(end_on_exit) == 0;
     (void)at_exit;
     const Handlers handlers(headless);
-    StopAtRetrace link(front);
+    const bool records = !o.record_path.empty() || !o.contact_sheet_path.empty() || !o.audio_path.empty() ||
+                         !o.dump_dir.empty() || !o.screenshots.empty();
+    g_last_checkpoint.clear();
+    g_checkpoints = 0;
+    const bool progress = headless && records && progress_wanted();
+    RunLink link(front, machine, progress ? &recorders : nullptr);
+    std::optional<ProgressAside> aside;
+    if (progress) aside.emplace();
 
     machine.link(&link);
     front.start(machine);
@@ -250,5 +290,8 @@ extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bi
 extern "C" void gw_checkpoint(const char* name) {
     using namespace gw::host;
     if (!g_front_end || !pc::Machine::exists()) return;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d-", ++g_checkpoints);
+    g_last_checkpoint = number + DumpRecorder::safe_name(name ? name : "");
     g_front_end->checkpoint(pc::Machine::current(), name ? name : "", library_state_json());
 }

@@ -533,6 +533,55 @@ TEST(DumpFolder, AFullDiskUnderAPictureIsOneLine) {
     }
 }
 
+// ---------------------------------------------------------- the progress line
+
+// A headless run that records, on a terminal, shows how it goes on one line drawn over
+// itself; what the program prints never shares that line; the line is gone at the end.
+TEST(Progress, OneLineOnATerminalClearedForWhatTheProgramPrints) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const fs::path d = temp_dir("progress");
+    gwtest::Child c({GW_TEST_PROGRAMS, "checkpoints", "3000", "--headless", "--contact-sheet", (d / "s.png").string()},
+                    {}, {}, [&] {
+                        const int fd = open(slave.c_str(), O_RDWR);
+                        dup2(fd, 1);
+                        dup2(fd, 2);
+                    });
+    std::string tty;
+    std::optional<int> status;
+    for (int i = 0; i < 6000 && !status; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) tty.append(buf, std::size_t(n));
+        }
+        status = c.ended();
+    }
+    for (char buf[4096]; fcntl(master, F_SETFL, O_NONBLOCK) == 0;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        tty.append(buf, std::size_t(n));
+    }
+    close(master);
+    ASSERT_EQ(status, 0) << tty;
+    // Drawn at least once: the virtual time, the last checkpoint, the speed.
+    EXPECT_NE(tty.find("\rcheckpoints: "), std::string::npos) << tty;
+    EXPECT_NE(tty.find(", after "), std::string::npos) << tty;
+    EXPECT_NE(tty.find("x real time"), std::string::npos) << tty;
+    // "done" starts a line of its own, the progress cleared before it; nothing follows.
+    const auto done = tty.find("done\r\n");
+    ASSERT_NE(done, std::string::npos) << tty;
+    const std::string before = tty.substr(0, done);
+    const std::string last_line = before.substr(before.find_last_of('\r') + 1);
+    EXPECT_EQ(last_line, "") << "'" << last_line << "' before the program's line";
+    EXPECT_EQ(tty.substr(done), "done\r\n");
+    fs::remove_all(d);
+}
+
 // -------------------------------------------------- the program as a process
 
 struct Process {

@@ -110,19 +110,24 @@ public:
         return true;
     }
 
+    // The exit status (-1 for a signal) if the child has ended; nullopt, and it goes on,
+    // if not.
+    std::optional<int> ended() {
+        if (status_) return status_;
+        int s = 0;
+        rusage use{};
+        if (wait4(pid_, &s, WNOHANG, &use) != pid_) return std::nullopt;
+        status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        signal_ = WIFSIGNALED(s) ? WTERMSIG(s) : 0;
+        max_rss_kb_ = use.ru_maxrss;
+        return status_;
+    }
+
     // The exit status (-1 for a signal); nullopt, and the child killed, after `seconds`.
     std::optional<int> wait(double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!status_) {
-            int s = 0;
-            rusage use{};
-            const pid_t r = wait4(pid_, &s, WNOHANG, &use);
-            if (r == pid_) {
-                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-                signal_ = WIFSIGNALED(s) ? WTERMSIG(s) : 0;
-                max_rss_kb_ = use.ru_maxrss;
-                break;
-            }
+            if (ended()) break;
             if (std::chrono::steady_clock::now() > until) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);

@@ -27,6 +27,8 @@ public:
     // Makes the dump folder, starts the files and the video encoder: 0, or the exit
     // status when the run cannot start (said on standard error), having left nothing.
     int prepare();
+    // Frames of the video written so far (0 without one).
+    std::uint64_t video_frames() const { return video_ ? video_->slots_written() : 0; }
 
 private:
     ScreenshotRecorder screenshots_;

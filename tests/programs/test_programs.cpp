@@ -22,7 +22,8 @@
 //             then after 9 ticks four colours for 18 ticks each (the last cut to 9);
 //             red, green, blue, white in the first, yellow, cyan, magenta, white in
 //             the second
-//   checkpoints N   N checkpoints named 1 to N, a tick apart
+//   checkpoints N   N checkpoints named 1 to N, a tick apart, then the text mode and
+//             "done"
 //   returns3, exits3, crashes
 //             red with a tone for a second, a checkpoint, then main returns 3, the
 //             program calls exit(3), or it crashes
@@ -225,6 +226,8 @@ int checkpoints() {
         delay_ticks(1);
         gw_checkpoint(std::to_string(i).c_str());
     }
+    text_mode();
+    std::printf("done\n");
     return 0;
 }
 
