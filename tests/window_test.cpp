@@ -590,6 +590,22 @@ TEST_F(WindowRun, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
     EXPECT_EQ(p->err(), "pause: --record: cannot write full.mp4: No space left on device\n");
 }
 
+// Without a sound card the run is silent and says so in one line of its own: the sound
+// library's own complaints stay off standard error.
+TEST_F(WindowRun, NoSoundDeviceIsOneLine) {
+    auto p = program({"key"}, {{"SDL_AUDIODRIVER", "alsa"}});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    x({"xdotool", "key", "--window", find_window("key - GLIMWAVE"), "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_EQ(p->err().find("ALSA lib"), std::string::npos) << p->err();
+    // A machine with a card plays it and says nothing.
+    if (!p->err().empty()) {
+        EXPECT_EQ(p->err().rfind("key: no sound device (", 0), 0u) << p->err();
+        EXPECT_NE(p->err().find("); the run is silent\n"), std::string::npos) << p->err();
+        EXPECT_EQ(std::count(p->err().begin(), p->err().end(), '\n'), 1) << p->err();
+    }
+}
+
 TEST_F(WindowRun, TheClockKeepsToWallTime) {
     // Two virtual seconds of pause take two seconds of wall time, as the program
     // measures it: never less; more only by what a loaded machine costs.
