@@ -6,7 +6,7 @@
 //   late_key  reads no key until a file "go" appears in its folder, then a tick later
 //             prints every key waiting in the buffer
 //   pause     draws, then pauses two seconds and prints how long that took in wall
-//             time and in virtual time
+//             time and in virtual time, and the processor time it took
 //   forever   draws, marks a checkpoint, then pauses for ever (until the window closes),
 //             printing "second N" after each second
 //   stages    the library's mode's four bands, mode 13h, the text mode, each until a
@@ -30,6 +30,8 @@
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
 // in nanoseconds.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -93,15 +95,24 @@ int late_key() {
     return 0;
 }
 
+// The processor time of the whole process so far, every thread's.
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int pause() {
     video_mode();
     pattern();
     ready();
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t v0 = now();
+    const double cpu0 = cpu_seconds();
     delay_seconds(2);
-    std::printf("paused %.3f s for %.3f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
-                (now() - v0) / 1e9);
+    std::printf("paused %.3f s for %.3f s using %.4f s of processor\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), (now() - v0) / 1e9,
+                cpu_seconds() - cpu0);
     return 0;
 }
 
