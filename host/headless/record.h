@@ -9,8 +9,11 @@
 // read as a tenth when shorter than two, keeps every second slot (29.86 Hz).
 //
 // ffmpeg runs as a child process with an argument vector (no shell), the output name
-// behind "file:" so that no name is taken for an option or another protocol. Frames
-// and sound reach it through two pipes, fed together so that neither waits on the other.
+// behind "file:" so that no name is taken for an option or another protocol; it writes
+// under a temporary name, given the file's own when the video is whole. Frames and sound
+// reach it through two pipes, fed together so that neither waits on the other; its
+// messages come back through a third, read as the run goes: a line there means it has
+// failed (a full disk, say), and it is stopped at once rather than waited on.
 #pragma once
 
 #include <signal.h>
