@@ -2,6 +2,7 @@
 // screenshots, sound, and the demonstration program as a process.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdio>
@@ -278,7 +279,7 @@ TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
         const fs::path wav = d / (std::to_string(seconds[i]) + ".wav");
         gwtest::Child c({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", std::to_string(seconds[i]), "--audio",
                          wav.string()},
-                        {}, {}, [] {
+                        {{"GW_PEAK_MEMORY", "1"}}, {}, [] {
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers' own reservations exceed any such limit
                             // Far less than the twenty minutes' 106 MB of sound.
                             const rlimit limit{64u << 20, 64u << 20};
@@ -286,7 +287,8 @@ TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
 #endif
                         });
         ASSERT_EQ(c.wait(300), 0) << c.err();
-        rss[i] = c.max_rss_kb();
+        rss[i] = gwtest::peak_memory_kb(c.out());
+        ASSERT_GT(rss[i], 0) << c.out();
         const std::string b = slurp(wav);
         ASSERT_GE(b.size(), 44u);
         EXPECT_EQ(b.substr(0, 4), "RIFF");

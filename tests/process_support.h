@@ -7,7 +7,6 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,8 +91,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return pid_; }
-    int signal() const { return signal_; }          // what ended it, once it has ended (0: none)
-    long max_rss_kb() const { return max_rss_kb_; }  // its peak memory, once it has ended
+    int signal() const { return signal_; }  // what ended it, once it has ended (0: none)
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
 
@@ -115,11 +113,9 @@ public:
     std::optional<int> ended() {
         if (status_) return status_;
         int s = 0;
-        rusage use{};
-        if (wait4(pid_, &s, WNOHANG, &use) != pid_) return std::nullopt;
+        if (waitpid(pid_, &s, WNOHANG) != pid_) return std::nullopt;
         status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
         signal_ = WIFSIGNALED(s) ? WTERMSIG(s) : 0;
-        max_rss_kb_ = use.ru_maxrss;
         return status_;
     }
 
@@ -170,8 +166,14 @@ private:
     std::string out_, err_;
     std::optional<int> status_;
     int signal_ = 0;
-    long max_rss_kb_ = 0;
 };
+
+// The peak memory a test program printed at its end (GW_PEAK_MEMORY set), in kB; -1
+// when it printed none.
+inline long peak_memory_kb(const std::string& out) {
+    const auto at = out.find("peak memory ");
+    return at == std::string::npos ? -1 : std::stol(out.substr(at + 12));
+}
 
 // Runs a command to its end and returns its status and standard output.
 inline std::pair<int, std::string> run_command(const std::vector<std::string>& argv, const Child::Env& env = {},

@@ -340,11 +340,19 @@ TEST_F(Recording, TheSheetHoldsAtMostItsRowsInBoundedMemory) {
     const int checkpoints[2] = {70, 2000};
     for (int i = 0; i < 2; ++i) {
         const fs::path sheet = dir_ / ("sheet-" + std::to_string(i) + ".png");
+        // Under the address sanitizer, what is freed is held back for a while (256 MB by
+        // default), which each checkpoint's few kilobytes of state would fill: held
+        // back little, the peak is what the run keeps.
+        Child::Env env = no_display();
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=4"});
+        env.push_back({"GW_PEAK_MEMORY", "1"});
         Child run({GW_TEST_PROGRAMS, "checkpoints", std::to_string(checkpoints[i]), "--headless", "--contact-sheet",
                    sheet.string()},
-                  no_display());
+                  env);
         ASSERT_EQ(run.wait(300), 0) << run.err();
-        rss[i] = run.max_rss_kb();
+        rss[i] = peak_memory_kb(run.out());
+        ASSERT_GT(rss[i], 0) << run.out();
         EXPECT_EQ(run.err(), "checkpoints: --contact-sheet: the sheet holds 64 rows; checkpoint 65 ('65') and those "
                              "after it are left out\n");
         const Rgb s = read_rgb_png(sheet);

@@ -29,7 +29,8 @@
 //             program calls exit(3), or it crashes
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
-// in nanoseconds.
+// in nanoseconds. With GW_PEAK_MEMORY set in the environment, the most memory the run
+// held is printed at its end ("peak memory N kB").
 #include <sys/resource.h>
 
 #include <chrono>
@@ -263,12 +264,27 @@ int exits3() {
     std::exit(3);
 }
 
-volatile int* nowhere = nullptr;
+// A jump to nowhere: a crash the sanitizers do not catch before it happens, so that
+// their builds see the same signal.
+void (*volatile nowhere)() = nullptr;
 
 int crashes() {
     red_with_a_tone();
-    *nowhere = 1;
+    nowhere();
     return 0;
+}
+
+// The most memory the program has held (since it started: a count that includes the
+// process it was forked from, as the resource usage does, would say more of the test
+// than of the program).
+long peak_memory_kb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb;
 }
 
 struct Program {
@@ -293,7 +309,11 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2)
         for (const Program& p : kPrograms)
-            if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
+            if (std::strcmp(argv[1], p.name) == 0) {
+                const int status = gw::host::run(argc - 1, argv + 1, p.run);
+                if (std::getenv("GW_PEAK_MEMORY")) std::printf("peak memory %ld kB\n", peak_memory_kb());
+                return status;
+            }
     std::fprintf(stderr, "usage: %s PROGRAM [host options] (see the source for the programs)\n", argv[0]);
     return 2;
 }
