@@ -185,8 +185,8 @@ TEST(Pacing, AheadSleepsLateGoesOnAndFarBehindStartsAfresh) {
 // ------------------------------------------------------------- the sound queue
 
 // The queue the sound device plays from, fed at each retrace, against a device of the
-// test's own that takes 512 samples at a time on a clock of its own: a steady tone
-// must come out whole, about two frames behind, the device never running dry.
+// test's own that takes 512 samples at a time (or `buffer`) on a clock of its own: a
+// steady tone must come out whole, about two frames behind, the device never running dry.
 struct Playback {
     // Samples ahead of the device just after each retrace: waiting, and waiting with
     // what the device still holds (how long the newest sample takes to be heard).
@@ -196,7 +196,8 @@ struct Playback {
     std::vector<std::int16_t> played;
 };
 
-Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late_frame = -1) {
+Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late_frame = -1,
+              std::size_t buffer = 512) {
     const int rate = 48000;
     const double frame = gw::host::SdlSpeaker::kFrame;
     std::vector<std::int16_t> waiting, fresh;
@@ -208,11 +209,11 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
         const double now = k * frame + (late_frame > 0 && k >= late_frame ? 2.5 * frame : 0);
         // The device plays what it took, and takes more, up to now.
         while (started && next_take <= now) {
-            const std::size_t n = std::min<std::size_t>(512, waiting.size());
+            const std::size_t n = std::min<std::size_t>(buffer, waiting.size());
             p.played.insert(p.played.end(), waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
             waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
-            if (k > 3) p.dry += 512 - n;
-            next_take += 512.0 / (rate * device_speed);
+            if (k > 3) p.dry += buffer - n;
+            next_take += double(buffer) / (rate * device_speed);
         }
         // The host renders up to this retrace: a 300 Hz square wave, +-12000.
         const std::uint64_t until = std::uint64_t(k * frame * rate);
@@ -225,7 +226,7 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
         }
         if (k > 10) {
             p.waiting_min = std::min(p.waiting_min, waiting.size());
-            const double held = (next_take - now) * rate * device_speed;  // of the device's 512
+            const double held = (next_take - now) * rate * device_speed;  // of the device's buffer
             p.ahead_max = std::max(p.ahead_max, double(waiting.size()) + held);
         }
     }
@@ -251,6 +252,28 @@ TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
         // The tone comes out whole: every half period a whole number of samples near
         // 80, whatever was stretched.
         int run = -1, odd = 0;  // counted from the first change after two seconds
+        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
+            if (run >= 0) ++run;
+            if (p.played[i + 1] != p.played[i]) {
+                odd += run >= 0 && std::abs(run - 80) > 1;
+                run = 0;
+            }
+        }
+        EXPECT_EQ(odd, 0) << speed;
+    }
+}
+
+// The same tone whole through a device that takes a tenth of a second at a time, as
+// SDL's disk and dummy drivers do: what waits swings by that much between its takes,
+// and none of it is cut.
+TEST(SoundQueue, ADeviceThatTakesMuchAtATimeGetsItWhole) {
+    for (double speed : {1.0, 0.995, 1.005}) {
+        gw::host::SoundQueue q(48000, 4800);
+        const Playback p = play(q, speed, 1200, -1, 4800);
+        EXPECT_EQ(p.dry, 0u) << speed;
+        EXPECT_EQ(q.relaid(), 0) << speed;
+        EXPECT_EQ(q.cut(), 0) << speed;
+        int run = -1, odd = 0;
         for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
             if (run >= 0) ++run;
             if (p.played[i + 1] != p.played[i]) {
