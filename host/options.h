@@ -56,6 +56,11 @@ ParseResult parse_options(const std::vector<std::string>& args, bool program_arg
 // `usage` names the program's own arguments, after the options, e.g. "[FILE]".
 std::string help_text(const std::string& program, const std::string& usage = "");
 
+// Whether `text` is a decimal number, digits with at most one point: "12", "0.5",
+// ".5", "2."; not "0x10", "1e3", "-1", "+1", " 1" or "inf". Every number the host
+// takes is one.
+bool decimal(const std::string& text);
+
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);
 // A key as --key-at names it, to the word the BIOS puts in its buffer for it on a US
