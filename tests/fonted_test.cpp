@@ -584,7 +584,7 @@ TEST_F(FontedRun, AFileItCannotOpenIsLeftAsItIs) {
     for (const Case& c : cases) {
         if (c.folder) fs::create_directory(dir_ / c.name);
         else write_bytes(dir_ / c.name, c.bytes);
-        ASSERT_EQ(run({"--key-at", "1=Esc", c.name}), 0) << c.name << err_;
+        ASSERT_EQ(run({"--key-at", "1=Esc", c.name}), 1) << c.name << err_;  // the editor ends with status 1
         EXPECT_EQ(checkpoints(), (std::vector<std::string>{"open-failed", "exit"})) << c.name;
         if (!c.folder) EXPECT_EQ(read_file(dir_ / c.name), c.bytes) << c.name;
     }

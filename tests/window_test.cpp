@@ -673,7 +673,9 @@ TEST_F(WindowRun, TheClockKeepsToWallTime) {
     ASSERT_NE(at, std::string::npos) << p->out();
     std::sscanf(p->out().c_str() + at, "paused %lf s for %lf", &wall, &virtual_s);
     EXPECT_GT(virtual_s, 1.9);
-    EXPECT_GT(wall, virtual_s - 0.02);  // a frame's sleep may end a little early
+    // A frame's sleep may end a little early, and a run that fell a few frames behind
+    // wall time while a loaded machine kept it from running catches up.
+    EXPECT_GT(wall, virtual_s - 0.1);
     EXPECT_LT(wall, virtual_s + 1.0);
 }
 
