@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,8 +8,18 @@
 
 namespace gw::host {
 
+bool decimal(const std::string& text) {
+    bool digit = false, point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
 std::optional<std::uint64_t> parse_seconds(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    if (!decimal(text)) return std::nullopt;
     char* end = nullptr;
     const double s = std::strtod(text.c_str(), &end);
     if (*end != '\0' || !std::isfinite(s) || s < 0 || s > 1e7) return std::nullopt;
@@ -157,8 +168,8 @@ std::optional<std::uint32_t> parse_clock(const std::string& text) {
     return std::uint32_t(h * 3600 + m * 60 + s);
 }
 
-std::string help_text(const std::string& program) {
-    return "usage: " + program + " [options]\n"
+std::string help_text(const std::string& program, const std::string& usage) {
+    return "usage: " + program + " [options]" + (usage.empty() ? "" : " " + usage) + "\n"
            "\n"
            "Runs the program on the GLIMWAVE PC: a VGA adapter, BIOS, timer and speaker,\n"
            "keyboard and mouse, shown in a window or run without one.\n"
@@ -195,13 +206,15 @@ std::string help_text(const std::string& program) {
            "  --no-mouse             no mouse driver (the PC has one by default)\n"
            "  --dump DIR             at each checkpoint the program marks, and at exit,\n"
            "                         write DIR/NN-NAME/ with page0-2.png, palette.txt and\n"
-           "                         state.json\n"
+           "                         state.json. DIR is new, empty or an earlier dump,\n"
+           "                         which this one replaces\n"
            "\n"
-           "Exit status: 0 when the run ended, 1 when an output could not be written,\n"
-           "2 for a malformed command line.\n";
+           "Numbers are decimal. Exit status: the program's own, 1 when an output could\n"
+           "not be written, 2 for a malformed command line or a --dump folder that holds\n"
+           "something else.\n";
 }
 
-ParseResult parse_options(const std::vector<std::string>& args) {
+ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments) {
     ParseResult r;
     Options& o = r.options;
     auto fail = [&r](const std::string& why) {
@@ -209,6 +222,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         return r;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (program_arguments && args[i] == "--") {
+            o.program_args.insert(o.program_args.end(), args.begin() + long(i + 1), args.end());
+            break;
+        }
+        if (program_arguments && (args[i].size() < 2 || args[i][0] != '-')) {
+            o.program_args.push_back(args[i]);
+            continue;
+        }
         std::string name = args[i], value;
         bool has_value = false;
         if (name.rfind("--", 0) == 0) {
@@ -249,7 +270,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             o.contact_sheet_path = value;
         } else if (name == "--speed") {
             if (!need_value()) return fail("--speed needs a value");
-            auto s = pc::parse_speed(value);
+            // A machine's name, or a factor written as a decimal number, as every number
+            // here is ("0x10" is not 16, nor "+16" or " 16").
+            const bool named = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            });
+            auto s = named || decimal(value) ? pc::parse_speed(value) : std::nullopt;
             if (!s) return fail("--speed: '" + value + "' is not 386, 486, pentium or a positive factor");
             o.speed = *s;
         } else if (name == "--clock") {

@@ -40,6 +40,8 @@ struct Options {
     bool fullscreen = false;
     std::string record_path;         // MP4 with sound, or GIF when it ends in .gif
     std::string contact_sheet_path;  // PNG: the picture at each checkpoint, in a grid
+    // What follows the options, for a program that takes arguments of its own.
+    std::vector<std::string> program_args;
 };
 
 struct ParseResult {
@@ -47,8 +49,17 @@ struct ParseResult {
     std::string error;  // empty when the command line was good
 };
 
-ParseResult parse_options(const std::vector<std::string>& args);
-std::string help_text(const std::string& program);
+// With `program_arguments`, the arguments that are not options ("-" alone included)
+// are the program's, in their order, wherever they stand, and so is everything after
+// "--". Without it such an argument is refused.
+ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments = false);
+// `usage` names the program's own arguments, after the options, e.g. "[FILE]".
+std::string help_text(const std::string& program, const std::string& usage = "");
+
+// Whether `text` is a decimal number, digits with at most one point: "12", "0.5",
+// ".5", "2."; not "0x10", "1e3", "-1", "+1", " 1" or "inf". Every number the host
+// takes is one.
+bool decimal(const std::string& text);
 
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);

@@ -1094,6 +1094,24 @@ int16_t gw_key_waiting(void);
 uint16_t gw_read_key(void);
 
 /**
+ * One of the program's own arguments: those that are not the start-up's options,
+ * wherever they stand, and whatever follows "--". Only a program that says which
+ * arguments it takes gets any: it defines gw_usage(); without it the start-up refuses
+ * any argument that is not one of its options.
+ * @param index 0 for the first argument.
+ * @return the argument, or a null pointer past the last one.
+ */
+const char* gw_argument(int16_t index);
+
+/**
+ * Defined by a program that takes arguments of its own, for instance
+ * `const char* gw_usage(void) { return "[FILE]"; }`; `--help` shows the text after the
+ * program's name. The start-up does not define it.
+ * @return the arguments' synopsis.
+ */
+const char* gw_usage(void);
+
+/**
  * The program's own entry point, called by the start-up.
  * @return the program's exit status.
  */

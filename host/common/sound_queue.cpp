@@ -41,7 +41,10 @@ SoundQueue::SoundQueue(int rate, std::size_t device_buffer)
       // The device takes its buffer at once: the mark leaves room for that.
       target_(std::max(std::size_t(rate * kFrameSeconds * 1.25),
                        device_buffer + std::size_t(rate * kFrameSeconds * 0.65))),
-      high_(target_ + std::size_t(rate * kFrameSeconds * 1.5)),
+      // A device that takes more than a frame and a half at a time (SDL's disk and dummy
+      // drivers take a tenth of a second) leaves that much more waiting just before it
+      // takes: only more than that is too much.
+      high_(target_ + std::max(std::size_t(rate * kFrameSeconds * 1.5), device_buffer)),
       average_(double(target_)) {}
 
 const std::vector<std::int16_t>& SoundQueue::feed(std::vector<std::int16_t>& fresh, std::size_t queued) {

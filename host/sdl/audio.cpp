@@ -1,6 +1,7 @@
 #include "audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,9 +11,32 @@ namespace gw::host {
 
 // ----------------------------------------------------------------- the device
 
+namespace {
+
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own lines when it finds no sound card ("ALSA lib
+// confmisc.c:855:(parse_card) cannot find card '0'", eight of them, twice): the run
+// says what matters in one line of its own. SDL loads the library by name as it opens
+// the device; loaded here first (and kept), its error handler is set to say nothing.
+void quiet_alsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(say_nothing);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 SdlSpeaker::~SdlSpeaker() { close(); }
 
 bool SdlSpeaker::open(std::string& why) {
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return false;
