@@ -236,33 +236,35 @@ void PageFrontEnd::retrace(std::uint64_t t) {
 void PageFrontEnd::take_input() {
     double rec[5];
     char code[32];
-    // Input gathered since the last retrace arrives now. A button let go after it was
-    // held within that time (a tap on a touch screen, a quick click, the end of a
-    // drag) is let go a frame later, so that a program that looks at the mouse once a
-    // frame sees the press and where it went; what follows comes with the release, and
-    // nothing later overtakes it.
-    std::uint64_t when = std::max(machine_->now(), input_at_);
-    unsigned held_at_when = 0;  // buttons held by what was posted for `when`
+    // Input gathered since the last retrace arrives now, but a change of the buttons
+    // is kept a frame apart from what comes before and after it: a press comes where it
+    // was made, the moves that follow it a frame later, and a release after them, so
+    // that a program that looks at the mouse once a frame sees the press, the way it
+    // went and the release, however quickly they came (a tap on a touch screen, a
+    // quick click, a short drag). Nothing later overtakes what came before.
+    const std::uint64_t frame = std::uint64_t(kFrameSeconds * 1e9);
     while (int kind = gwjs_next_event(rec, code, int(sizeof code))) {
         if (kind == 1) {
             const auto usage = key_usage(code);
             if (!usage) continue;
             const auto mods = key_modifiers(rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[3] != 0, rec[4] != 0);
-            if (const auto key = bios_key(*usage, mods)) machine_->post_key(when, *key);
+            if (const auto key = bios_key(*usage, mods)) machine_->post_key(machine_->now(), *key);
         } else if (kind == 2) {
             int area[4];
             gwjs_area(area);
             const PictureFraction at = picture_fraction(int(rec[0]), int(rec[1]), area[0], area[1], area[2], area[3]);
             const unsigned buttons = unsigned(rec[2]) & 7;
-            if (held_at_when & ~buttons) {
-                when += std::uint64_t(kFrameSeconds * 1e9);
-                held_at_when = 0;
-            }
-            held_at_when |= buttons;
+            const bool change = buttons != pointer_buttons_;
+            std::uint64_t when = std::max(machine_->now(), pointer_at_);
+            if ((change || pointer_changed_) && pointer_posted_ && when < pointer_at_ + frame / 2)
+                when = pointer_at_ + frame;
             post_pointer(*machine_, at.x, at.y, buttons, when);
+            pointer_at_ = when;
+            pointer_buttons_ = buttons;
+            pointer_changed_ = change;
+            pointer_posted_ = true;
         }
     }
-    input_at_ = when;
 }
 
 void PageFrontEnd::lay_out() {

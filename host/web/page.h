@@ -63,7 +63,10 @@ private:
     bool stale_ = false;
     bool have_frame_ = false;
     int area_version_ = -1;
-    std::uint64_t input_at_ = 0;  // when the last input was posted for
+    // The pointer as last posted: when for, its buttons, whether they changed then.
+    std::uint64_t pointer_at_ = 0;
+    unsigned pointer_buttons_ = 0;
+    bool pointer_changed_ = false, pointer_posted_ = false;
 
     std::vector<Screenshot> shots_;  // still to take, in time order
 
