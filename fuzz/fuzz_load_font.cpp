@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t first = std::uint8_t(text_start_char()), last = std::uint8_t(text_end_char());
     const std::uint8_t mid = std::uint8_t((first + last) / 2);
     text_char(0, 0, first);
-    const char text[] = {char(mid), char(last), 'A', 0};
+    const char text[] = {char(last), 'A', 0};
     print_text(100, 100, text);
     // From here every glyph byte is still read, but in the transparent colour on the
     // transparent colour nothing is drawn: the pixels cost more than the reading.
