@@ -9,6 +9,8 @@ GW_RECORD_PACKAGES="ffmpeg"
 GW_DOCS_PACKAGES="doxygen"
 # Building and running the tests and benchmarks (the window's tests run under Xvfb).
 GW_TEST_PACKAGES="$GW_DOCS_PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev clang $GW_RECORD_PACKAGES xvfb xdotool imagemagick libx11-dev netpbm console-setup-linux zlib1g-dev"
+# Fuzzing (scripts/fuzz.sh, the fuzz preset): clang with its libFuzzer and sanitizer runtimes.
+GW_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # The console fonts that fonts/*.fnt are made from, and zlib for font2gw to read them
 # compressed (scripts/make_fonts.sh); the tests check that they still give the
 # committed files.
