@@ -1,12 +1,26 @@
 // load_font on any bytes; a font that loads is selected and drawn with, so that every
 // glyph read is checked, and is loaded again while current, so that the current
-// font's copy outliving its slot is checked too.
+// font's copy outliving its slot is checked too. Text is clipped to page 0.
+// fresh_state resets the colours and transparency changed here.
 #include "fuzz_support.h"
 
+namespace {
+
+int load(const std::uint8_t* data, std::size_t size) {
+    gw::ByteSource in(data, size);
+    return gw::load_font_from(in, 2);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    gwfuzz::machine();
-    const std::string path = gwfuzz::input_file(data, size);
-    if (load_font(2, path.c_str()) != 0) return 0;
+    pc::Machine& m = gwfuzz::machine(0);
+    gwfuzz::fresh_state();
+    const int result = load(data, size);
+    if (result != 0) {
+        if (result != -1 || is_font_loaded(2)) __builtin_trap();
+        return 0;
+    }
     set_current_font(2);
     // Header byte 3 is not interpreted by the loader: here it picks the placement.
     const std::uint8_t pick = size > 3 ? data[3] : 0;
@@ -18,15 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t first = std::uint8_t(text_start_char()), last = std::uint8_t(text_end_char());
     const std::uint8_t mid = std::uint8_t((first + last) / 2);
     text_char(0, 0, first);
-    text_char(160, 120, last);
-    const char text[] = {char(mid), char(first + 1), char(last - 1), 'A', 0};
+    const char text[] = {char(last), 'A', 0};
     print_text(100, 100, text);
-    load_font(2, path.c_str());  // the current font keeps drawing its own copy
+    // From here every glyph byte is still read, but in the transparent colour on the
+    // transparent colour nothing is drawn: the pixels cost more than the reading.
+    transparent_on();
+    set_text_color(0, 0);
+    load(data, size);  // the current font keeps drawing its own copy
     text_char(10, 10, mid);
     set_current_font(2);
     text_char(10, 10, last);
     free_font(2);
     text_char(20, 20, first);
     set_current_font(0);
+    gwfuzz::check_outside(m, 0);
     return 0;
 }

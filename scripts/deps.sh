@@ -14,6 +14,8 @@ GW_TEST_PACKAGES="$GW_DOCS_PACKAGES googletest libgtest-dev libgmock-dev libbenc
 # playwright-core, installed by gw_need_node_modules; no browser is downloaded).
 GW_WEB_PACKAGES="emscripten binaryen clang-14 lld-14 node-acorn python3"
 GW_BROWSER_PACKAGES="chromium"
+# Fuzzing (scripts/fuzz.sh, the fuzz preset): clang with its libFuzzer and sanitizer runtimes.
+GW_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # The console fonts that fonts/*.fnt are made from, and zlib for font2gw to read them
 # compressed (scripts/make_fonts.sh); the tests check that they still give the
 # committed files.
