@@ -14,7 +14,12 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/glimwaveConfig.cmake.i
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/glimwaveConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/glimwaveConfig.cmake ${PROJECT_BINARY_DIR}/glimwaveConfigVersion.cmake
+        ${PROJECT_SOURCE_DIR}/cmake/GlimwaveWebPage.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave)
+# What glimwave_add_web_page() makes a page of.
+install(FILES ${PROJECT_SOURCE_DIR}/host/web/shell.html ${PROJECT_SOURCE_DIR}/host/web/page.js
+        ${PROJECT_SOURCE_DIR}/host/web/page.css ${PROJECT_SOURCE_DIR}/host/web/make_page.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave/web)
 
 # The pkg-config file finds its prefix from where it lies, so that an install moved or
 # made with --prefix still describes itself.

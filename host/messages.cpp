@@ -61,6 +61,9 @@ ssize_t write_aside(void*, const char* data, std::size_t n) {
 }  // namespace
 
 ProgressAside::ProgressAside() {
+#ifdef __EMSCRIPTEN__
+    return;  // a page has no terminal (and its C library's stdout cannot be replaced)
+#endif
     if (isatty(STDOUT_FILENO) != 1) return;  // elsewhere, it cannot meet the line
     cookie_io_functions_t io{};
     io.write = write_aside;
@@ -69,13 +72,17 @@ ProgressAside::ProgressAside() {
     setvbuf(mine_, nullptr, _IOLBF, BUFSIZ);  // as a terminal's standard output is
     std::fflush(stdout);
     saved_ = stdout;
+#ifndef __EMSCRIPTEN__
     stdout = mine_;
+#endif
 }
 
 ProgressAside::~ProgressAside() {
     if (!mine_) return;
     std::fflush(mine_);
+#ifndef __EMSCRIPTEN__
     if (stdout == mine_) stdout = saved_;
+#endif
     std::fclose(mine_);
 }
 

@@ -1,24 +1,32 @@
 #include "run.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "checkpoint.h"
 #include "glimwave.h"
-#include "headless/headless.h"
 #include "headless/output_file.h"
 #include "library_state.h"
 #include "machine.h"
 #include "messages.h"
 #include "options.h"
+#include "pointer.h"
+#ifdef __EMSCRIPTEN__
+#include "web/page.h"
+#else
+#include "headless/headless.h"
 #include "sdl/window.h"
+#endif
 
 namespace gw::host {
 
@@ -120,8 +128,10 @@ void on_crash(int sig, siginfo_t* info, void*) {
 // text mode, where what the program prints goes).
 class RunLink : public pc::HostLink {
 public:
-    RunLink(FrontEnd& front, pc::Machine& machine, const HeadlessFrontEnd* progress_of)
-        : front_(front), machine_(machine), progress_of_(progress_of), started_(Clock::now()), shown_(started_) {}
+    // `frames_written`: the video's frames so far, for the progress line; none, no line.
+    RunLink(FrontEnd& front, pc::Machine& machine, std::function<std::uint64_t()> frames_written)
+        : front_(front), machine_(machine), frames_written_(std::move(frames_written)), started_(Clock::now()),
+          shown_(started_) {}
     bool wants_frame(std::uint64_t t) override { return front_.wants_frame(t); }
     void frame(const pc::Frame& f) override { front_.frame(f); }
     void retrace(std::uint64_t t) override {
@@ -133,7 +143,7 @@ public:
             abandon_outputs_now();
             die_by(sig);
         }
-        if (progress_of_) progress(t);
+        if (frames_written_) progress(t);
     }
 
 private:
@@ -151,15 +161,15 @@ private:
         int n = std::snprintf(text, sizeof text, "%.1f s", t / 1e9);
         if (!g_last_checkpoint.empty())
             n += std::snprintf(text + n, sizeof text - n, ", after %.40s", g_last_checkpoint.c_str());
-        if (progress_of_->video_frames() > 0)
+        if (const std::uint64_t frames = frames_written_(); frames > 0)
             n += std::snprintf(text + n, sizeof text - n, ", %llu frames written",
-                               static_cast<unsigned long long>(progress_of_->video_frames()));
+                               static_cast<unsigned long long>(frames));
         if (wall > 0) std::snprintf(text + n, sizeof text - n, ", %.0fx real time", t / 1e9 / wall);
         show_progress(text);
     }
     FrontEnd& front_;
     pc::Machine& machine_;
-    const HeadlessFrontEnd* progress_of_;
+    std::function<std::uint64_t()> frames_written_;
     Clock::time_point started_, shown_;
 };
 
@@ -191,6 +201,63 @@ private:
     bool stop_;
 };
 
+// ------------------------------------------------------------ the front ends
+
+// What a front end is opened with, and what keeps it.
+struct StartUp {
+    std::string name;               // the program's, for titles and messages
+    const Options& options;
+    FrontEnd* recorders = nullptr;  // what the run records, where a front end keeps files
+    std::function<int()> end_run;   // ends the run where the program is (set before it starts)
+    std::unique_ptr<FrontEnd> owned;
+};
+
+// One way of showing the run. `open` gives nullptr, with the reason, when it cannot be
+// had here. A `free_running` front end lets the virtual clock run as fast as the host
+// computes; such a run starts at 09:00:00 and presses a key for a program that waits
+// for one, so that it repeats exactly and ends.
+struct FrontEndChoice {
+    const char* name;
+    FrontEnd* (*open)(StartUp& s, std::string& why);
+    bool (*free_running)(const Options& o);
+};
+
+#ifdef __EMSCRIPTEN__
+FrontEnd* open_page(StartUp& s, std::string& why) {
+    s.owned = PageFrontEnd::open(s.name, s.options, why);
+    return s.owned.get();
+}
+#else
+FrontEnd* open_window(StartUp& s, std::string& why) {
+    const Options& o = s.options;
+    if (o.headless) return nullptr;
+    auto window = WindowFrontEnd::open({s.name, o.scale, o.fullscreen, true}, *s.recorders, why);
+    if (!window) return nullptr;
+    // The pointer over the window's picture goes to the mouse driver.
+    window->set_pointer_sink([](double fx, double fy, unsigned buttons) {
+        if (pc::Machine::exists()) post_pointer(pc::Machine::current(), fx, fy, buttons);
+    });
+    // Closing the window ends the run where the program is: the recorders finish
+    // their files and the process ends. (SDL turns Ctrl+C into the same.)
+    window->on_close([&s] { std::exit(s.end_run()); });
+    s.owned = std::move(window);
+    return s.owned.get();
+}
+
+FrontEnd* open_headless(StartUp& s, std::string&) { return s.recorders; }
+#endif
+
+// The front ends, in the order they are tried: the first that can be had shows the run.
+const FrontEndChoice kFrontEnds[] = {
+#ifdef __EMSCRIPTEN__
+    {"page", open_page, [](const Options& o) { return o.headless; }},
+#else
+    {"window", open_window, [](const Options&) { return false; }},
+    {"headless", open_headless, [](const Options&) { return true; }},
+#endif
+};
+constexpr std::size_t kFrontEndCount = sizeof kFrontEnds / sizeof kFrontEnds[0];
+
 }  // namespace
 
 }  // namespace gw::host
@@ -221,53 +288,47 @@ int run(int argc, char** argv, int (*program)()) {
     }
     g_program_args = o.program_args;
 
+#ifndef __EMSCRIPTEN__
     // What the run records; a window run records it too.
     HeadlessFrontEnd recorders(o);
     if (const int refused = recorders.prepare()) return refused;
+#endif
+    StartUp startup{name, o, nullptr, {}, {}};
+#ifndef __EMSCRIPTEN__
+    startup.recorders = &recorders;
+#endif
 
-    // A window when there is a display to open it on; otherwise headless, said once.
-    std::unique_ptr<WindowFrontEnd> window;
-    if (!o.headless) {
+    // The first front end that can be had; one that cannot says why, once.
+    FrontEnd* chosen = nullptr;
+    const FrontEndChoice* choice = nullptr;
+    for (std::size_t i = 0; i < kFrontEndCount && !chosen; ++i) {
         std::string why;
-        window = WindowFrontEnd::open({name, o.scale, o.fullscreen, true}, recorders, why);
-        if (!window) say(why + "; running headless");
+        chosen = kFrontEnds[i].open(startup, why);
+        if (chosen) {
+            choice = &kFrontEnds[i];
+        } else if (i + 1 < kFrontEndCount) {
+            if (!why.empty()) say(why + "; running " + kFrontEnds[i + 1].name);
+        } else {
+            say(why);
+            return 2;
+        }
     }
-    const bool headless = !window;
-    FrontEnd& front = window ? static_cast<FrontEnd&>(*window) : recorders;
+    FrontEnd& front = *chosen;
+    const bool free_running = choice->free_running(o);
+    const bool headless = std::string(choice->name) == "headless";
 
     pc::MachineConfig config;
     config.speed = o.speed;
     config.mouse = o.no_mouse ? pc::MouseSetup::none : pc::MouseSetup::driver;
-    config.clock_seconds = o.clock_seconds ? *o.clock_seconds : headless ? 9 * 3600 : local_time_of_day();
+    config.clock_seconds = o.clock_seconds ? *o.clock_seconds : free_running ? 9 * 3600 : local_time_of_day();
     pc::Machine machine(config);
 
     for (const KeyPress& k : o.keys_at) machine.post_key(k.time_ns, k.key);
-    if (o.keys_at.empty() && headless) machine.set_auto_key(3 * pc::kSecond);
+    if (o.keys_at.empty() && free_running) machine.set_auto_key(3 * pc::kSecond);
     for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
-    // The pointer over the window's picture goes to the mouse driver, mapped onto the
-    // range the program gave it: each column and row of the range takes an equal
-    // share of the picture.
-    if (window)
-        window->set_pointer_sink([&machine](double fx, double fy, unsigned buttons) {
-            const pc::MouseDriver* driver = machine.mouse();
-            if (!driver) return;
-            auto place = [](double f, int lo, int hi) {
-                const int v = lo + int(f * (hi - lo + 1));
-                return std::int16_t(v > hi ? hi : v < lo ? lo : v);
-            };
-            pc::InputEvent e;
-            e.kind = pc::InputEvent::Kind::mouse;
-            e.time_ns = machine.now();
-            e.x = place(fx, driver->min_x(), driver->max_x());
-            e.y = place(fy, driver->min_y(), driver->max_y());
-            e.buttons = std::uint16_t(buttons & 7);
-            machine.post(e);
-        });
 
     Session session(front, machine);
-    // Closing the window ends the run where the program is: the recorders finish
-    // their files and the process ends. (SDL turns Ctrl+C into the same.)
-    if (window) window->on_close([&] { std::exit(session.end() ? 0 : 1); });
+    startup.end_run = [&session] { return session.end() ? 0 : 1; };
     static const bool at_exit = std::atexit(end_on_exit) == 0;
     (void)at_exit;
     const Handlers handlers(headless);
@@ -276,7 +337,11 @@ int run(int argc, char** argv, int (*program)()) {
     g_last_checkpoint.clear();
     g_checkpoints = 0;
     const bool progress = headless && records && progress_wanted();
-    RunLink link(front, machine, progress ? &recorders : nullptr);
+    std::function<std::uint64_t()> frames_written;
+#ifndef __EMSCRIPTEN__
+    if (progress) frames_written = [&recorders] { return recorders.video_frames(); };
+#endif
+    RunLink link(front, machine, std::move(frames_written));
     std::optional<ProgressAside> aside;
     if (progress) aside.emplace();
 
@@ -310,6 +375,6 @@ extern "C" void gw_checkpoint(const char* name) {
     if (!g_front_end || !pc::Machine::exists()) return;
     char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++g_checkpoints);
-    g_last_checkpoint = number + DumpRecorder::safe_name(name ? name : "");
+    g_last_checkpoint = number + checkpoint_safe_name(name ? name : "");
     g_front_end->checkpoint(pc::Machine::current(), name ? name : "", library_state_json());
 }

@@ -296,7 +296,15 @@ void Machine::poll(Poll kind) {
     if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
-        if (t > hot.now) advance_to(t);
+        // A front end posts input at the retraces on the way (a window or a page held
+        // to wall time): the wait ends at the first of it, so that each arrives at
+        // its own moment, a press apart from the release that follows it.
+        while (hot.deadline <= t) {
+            hot.now = std::max(hot.now, hot.deadline);
+            reach_deadline();
+            t = std::min(t, next_input_time());
+        }
+        if (t > hot.now) hot.now = t;
     }
     safe_point();
 }

@@ -9,6 +9,11 @@ GW_RECORD_PACKAGES="ffmpeg"
 GW_DOCS_PACKAGES="doxygen"
 # Building and running the tests and benchmarks (the window's tests run under Xvfb).
 GW_TEST_PACKAGES="$GW_DOCS_PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev clang $GW_RECORD_PACKAGES xvfb xdotool imagemagick libx11-dev netpbm console-setup-linux zlib1g-dev"
+# The web page: Emscripten (with its optimiser's acorn, binaryen, clang and lld), Python
+# to serve the page, and Chromium for the browser tests (driven through npm's
+# playwright-core, installed by gw_need_node_modules; no browser is downloaded).
+GW_WEB_PACKAGES="emscripten binaryen clang-14 lld-14 node-acorn python3"
+GW_BROWSER_PACKAGES="chromium"
 # Fuzzing (scripts/fuzz.sh, the fuzz preset): clang with its libFuzzer and sanitizer runtimes.
 GW_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # The console fonts that fonts/*.fnt are made from, and zlib for font2gw to read them
@@ -33,5 +38,23 @@ gw_need_packages() {
     echo "Install them with:"
     echo "  sudo apt-get install -y$missing"
     exit 1
+  fi
+}
+
+# Node.js and npm, for the browser tests: Debian's, unless the machine has its own
+# (a Node.js of another origin brings npm with it, and Debian's npm would not fit it).
+gw_need_node() {
+  if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then return 0; fi
+  gw_need_packages nodejs npm
+}
+
+# The npm packages the browser tests use, as tests/web/package-lock.json pins them.
+gw_need_node_modules() {
+  gw_need_node
+  if ! (cd tests/web && node -e '
+      const lock = require("./package-lock.json").packages;
+      for (const [at, p] of Object.entries(lock))
+        if (at && require("./" + at + "/package.json").version !== p.version) process.exit(1);' 2>/dev/null); then
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }

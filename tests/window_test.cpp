@@ -2,6 +2,7 @@
 // buffer, holding the clock to wall time), then the window itself under an X server
 // of the test's own (Xvfb, with SDL's X11 driver): its size, what it shows, keys,
 // closing, and the sound through SDL's disk driver.
+#include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +12,12 @@
 #include <functional>
 #include <thread>
 
-#include "headless/picture.h"
+#include "common/keys.h"
+#include "common/pacing.h"
+#include "common/picture.h"
 #include "options.h"
 #include "process_support.h"
 #include "sdl/audio.h"
-#include "sdl/keys.h"
-#include "sdl/pacing.h"
 
 // Last, and its macros that clash with the rest put away.
 #include <X11/Xlib.h>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -56,12 +57,12 @@ std::string make_beside(const std::string& target, bool folder) {
     if (name.size() > 200) name.resize(200);
     const std::string stem = (where == "/" ? "" : where) + "/." + name + ".part-";
     static unsigned counter = 0;
-    unsigned long seed = (unsigned long)getpid() * 2654435761u ^ (unsigned long)time(nullptr) ^ (++counter * 40503u);
+    std::uint64_t seed = std::uint64_t(getpid()) * 2654435761u ^ std::uint64_t(time(nullptr)) ^ (++counter * 40503u);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int tries = 0; tries < 100; ++tries) {
         std::string path = stem;
         for (int i = 0; i < 6; ++i) {
-            seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             path += letters[(seed >> 33) % 62];
         }
         if (folder ? mkdir(path.c_str(), 0777) == 0 : [&] {

@@ -10,6 +10,7 @@
 
 #include "messages.h"
 #include "output_file.h"
+#include "checkpoint.h"
 #include "png.h"
 #include "render.h"
 #include "wav.h"
@@ -125,17 +126,7 @@ bool AudioRecorder::finish(const pc::Machine& m) {
 
 // -------------------------------------------------------------------- dumps
 
-std::string DumpRecorder::safe_name(const std::string& name) {
-    std::string out;
-    for (char c : name.substr(0, 64)) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
-        out += ok ? c : '_';
-    }
-    if (out.empty()) out = "checkpoint";
-    if (out[0] == '.') out[0] = '_';  // never "." or "..", never hidden
-    return out;
-}
+std::string DumpRecorder::safe_name(const std::string& name) { return checkpoint_safe_name(name); }
 
 bool DumpRecorder::dump_entry(const std::string& folder, const std::string& name) {
     auto digits = [](const std::string& t, std::size_t from, std::size_t to) {
@@ -226,9 +217,7 @@ void DumpRecorder::finish() {
 
 bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     ++count_;
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", count_);
-    const fs::path final_folder = fs::path(dir_) / (std::string(number) + "-" + safe_name(name));
+    const fs::path final_folder = fs::path(dir_) / checkpoint_folder(count_, name);
     // Written whole under a name of its own, then given its name.
     OutputFolder out(final_folder.string());
     std::string error;
@@ -239,10 +228,8 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
     const fs::path folder = out.writing();
     const pc::Vga& vga = m.vga();
     std::array<std::uint8_t, 768> pal8{};
-    std::ostringstream pal_txt;
     for (int i = 0; i < 256; ++i) {
         const auto c = vga.dac(i);
-        pal_txt << i << ' ' << int(c[0]) << ' ' << int(c[1]) << ' ' << int(c[2]) << '\n';
         for (int k = 0; k < 3; ++k) pal8[3 * i + k] = std::uint8_t((c[k] << 2) | (c[k] >> 4));
     }
     bool ok = true;
@@ -256,22 +243,9 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
             ok = false;
         }
     }
-    const std::uint16_t latched = vga.latched_start();
-    const int page = latched % 0x4B00 == 0 && latched / 0x4B00 <= 2 ? latched / 0x4B00 : -1;
-    std::ostringstream js;
-    char time_s[32];
-    std::snprintf(time_s, sizeof time_s, "%.6f", m.now() / 1e9);
-    js << "{\n"
-       << "  \"checkpoint\": \"" << safe_name(name) << "\",\n"
-       << "  \"number\": " << count_ << ",\n"
-       << "  \"time_s\": " << time_s << ",\n"
-       << "  \"display\": {\"page\": " << (page < 0 ? std::string("null") : std::to_string(page))
-       << ", \"latched_start\": " << latched << ", \"start_address\": " << vga.start_address()
-       << ", \"width\": " << vga.geometry().width << ", \"height\": " << vga.geometry().height
-       << "},\n"
-       << "  \"library\": " << library_state << "\n"
-       << "}\n";
-    for (auto [file, text] : {std::pair{"palette.txt", pal_txt.str()}, std::pair{"state.json", js.str()}}) {
+    // What the page's checkpoints hold too (common/checkpoint.h).
+    for (auto [file, text] : {std::pair{"palette.txt", palette_text(vga)},
+                              std::pair{"state.json", checkpoint_state_json(m, name, count_, library_state)}}) {
         if (!ok) break;
         std::FILE* f = std::fopen((folder / file).c_str(), "wb");
         const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();

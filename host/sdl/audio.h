@@ -18,39 +18,10 @@
 #include <vector>
 
 #include "render.h"
+#include "sound_queue.h"
 #include "speaker.h"
 
 namespace gw::host {
-
-// What to hand the device at each retrace, from the samples rendered since the last one
-// and what the device still has waiting. No SDL here: the tests drive it against a
-// device of their own.
-class SoundQueue {
-public:
-    // `device_buffer`: the samples the device takes at a time.
-    SoundQueue(int rate, std::size_t device_buffer);
-    // The samples to queue now (`fresh` is used up).
-    const std::vector<std::int16_t>& feed(std::vector<std::int16_t>& fresh, std::size_t queued);
-
-    std::size_t frame() const { return frame_; }
-    std::size_t target() const { return target_; }  // the mark, just before a retrace
-    std::size_t high() const { return high_; }
-    // Samples said twice or left out to follow the device's clock, and the times the
-    // lead was laid again (the device ran dry) or new samples were cut (too many waiting).
-    std::size_t stretched() const { return stretched_; }
-    int relaid() const { return relaid_; }
-    int cut() const { return cut_; }
-
-private:
-    std::size_t frame_, target_, high_;
-    double average_;  // samples waiting just before a retrace, smoothed
-    std::vector<std::int16_t> out_;
-    std::int16_t last_ = 0;
-    bool started_ = false;
-    bool changed_ = true;  // the level changed since the last sample stretched
-    std::size_t stretched_ = 0;
-    int relaid_ = 0, cut_ = 0;
-};
 
 class SdlSpeaker {
 public:

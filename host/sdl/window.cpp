@@ -14,7 +14,7 @@
 #include "keys.h"
 #include "messages.h"
 #include "../headless/output_file.h"
-#include "../headless/picture.h"
+#include "picture.h"
 #include "../headless/png.h"
 
 namespace gw::host {

@@ -1,0 +1,148 @@
+// The page's figures, each beside its baseline measured in the same run:
+//   - the demonstration in the page's fast mode against the native headless run (goal: within 3x);
+//   - a pause in real time: the browser's share of a core, beside an empty page's (goal: under 5 %);
+//   - the demonstration page's download, compressed, pictures included (goal: under 1 MB).
+// node web_bench.mjs WEB_BUILD NATIVE_GW_DEMO DEMO_DIR
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+
+import * as web from "../../tests/web/support.mjs";
+
+const [webBuild, nativeDemo, demoDir] = process.argv.slice(2);
+const runs = 5;
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---------------------------------------------------------------- fast mode
+
+function nativeRun() {
+  const t0 = process.hrtime.bigint();
+  execFileSync(nativeDemo, ["--headless"], { cwd: demoDir, stdio: "ignore" });
+  return Number(process.hrtime.bigint() - t0) / 1e6;
+}
+
+const browser = await web.launch();
+const demo = await web.serve(path.join(webBuild, "demo"));
+const native = [], page = [], load = [];
+for (let i = 0; i < runs; i++) {
+  native.push(nativeRun());
+  const t0 = Date.now();
+  const p = await web.open(browser, `${demo.url}/gw_demo.html?headless`);
+  await web.waitForState(p, ["ended"], 120000);
+  const s = await p.evaluate(() => glimwave.stats);
+  page.push(s.wall_ms);
+  load.push(Date.now() - t0 - s.wall_ms);
+  await p.context().close();
+}
+const ratio = median(page) / median(native);
+console.log(`demonstration, native headless:   ${median(native).toFixed(0)} ms (median of ${runs})`);
+console.log(`demonstration, page's fast mode:  ${median(page).toFixed(0)} ms (and ${median(load).toFixed(0)} ms to load and start)`);
+console.log(`  ratio page / native:            ${ratio.toFixed(2)} (goal: at most 3)`);
+
+// ---------------------------------------------------------------- a pause
+
+// CPU seconds used so far by every process below `rootPid` (this script's: the browser
+// playwright started and all of the browser's own), by the kind of process
+// (Chromium's --type: renderer, gpu-process, utility; "browser" for the main one).
+function browserCpu(rootPid) {
+  const tick = 100;  // USER_HZ
+  const parent = {}, cpu = {}, kind = {};
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent[pid] = f[1];
+      cpu[pid] = (Number(f[11]) + Number(f[12])) / tick;
+      const type = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").replace(/\0/g, " "));
+      kind[pid] = type ? type[1] : "browser";
+    } catch {}
+  }
+  const total = { all: 0 };
+  for (const pid of Object.keys(cpu)) {
+    if (pid === String(rootPid)) continue;
+    for (let p = parent[pid]; p; p = parent[p]) {
+      if (String(p) === String(rootPid)) {
+        total.all += cpu[pid];
+        total[kind[pid]] = (total[kind[pid]] || 0) + cpu[pid];
+        break;
+      }
+      if (p === "0" || p === "1") break;
+    }
+  }
+  return total;
+}
+
+// The share of a core each kind of process took over `seconds`.
+// With `page`, also the share its main thread was busy (Chromium's TaskDuration: the
+// page's script, the wasm and the canvas work on that thread).
+async function share(seconds, page) {
+  const cdp = page ? await page.context().newCDPSession(page) : null;
+  const busy = async () => {
+    if (!cdp) return 0;
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    return metrics.find((m) => m.name === "TaskDuration").value;
+  };
+  if (cdp) await cdp.send("Performance.enable");
+  const b0 = await busy(), c0 = browserCpu(process.pid), t0 = Date.now();
+  await sleep(seconds * 1000);
+  const b1 = await busy(), c1 = browserCpu(process.pid), wall = (Date.now() - t0) / 1000;
+  const out = {};
+  for (const k of Object.keys(c1)) out[k] = (c1[k] - (c0[k] || 0)) / wall;
+  out.main = (b1 - b0) / wall;
+  return out;
+}
+const percent = (s) =>
+  `${(s.all * 100).toFixed(1)} % (` +
+  Object.keys(s).filter((k) => k !== "all" && k !== "main").sort().map((k) => `${k} ${(s[k] * 100).toFixed(1)}`).join(", ") +
+  `); the page's main thread busy ${(s.main * 100).toFixed(1)} %`;
+
+const window = 8;
+const blank = await (await browser.newContext()).newPage();
+await blank.setContent("<p>an empty page</p>");
+const idle = await share(window, blank);
+await blank.context().close();
+
+
+const pauses = await web.serve(path.join(webBuild, "bench", "web"));
+const p = await web.open(browser, `${pauses.url}/pause_page.html`);
+await web.waitForState(p, ["waiting"], 30000);
+await p.keyboard.press("Space");
+await web.waitForState(p, ["running"], 10000);
+await sleep(2000);
+const delay = await share(window, p);
+await p.waitForFunction(() => glimwave.stats.virtual_s > 21, null, { timeout: 60000 });
+await sleep(1000);
+const keyWait = await share(window, p);
+await p.keyboard.press("Space");
+await web.waitForState(p, ["ended"], 30000);
+console.log(`a pause in real time, the browser's share of a core (over ${window} s), all its processes:`);
+console.log(`  delay_seconds:                  ${percent(delay)}`);
+console.log(`  waiting for a key:              ${percent(keyWait)}`);
+console.log(`  an empty page, for comparison:  ${percent(idle)}`);
+console.log(`  the page's own share of a core in the pause (its main thread): ${(delay.main * 100).toFixed(1)} % in ` +
+            `delay_seconds, ${(keyWait.main * 100).toFixed(1)} % waiting for a key (goal: under 5 %); ` +
+            `the whole browser beyond an empty page's: ${((delay.all - idle.all) * 100).toFixed(1)} %, ` +
+            `${((keyWait.all - idle.all) * 100).toFixed(1)} %`);
+
+// ---------------------------------------------------------------- the download
+
+let raw = 0, packed = 0;
+const parts = [];
+for (const f of ["gw_demo.html", "gw_demo.js", "gw_demo.wasm"]) {
+  const bytes = fs.readFileSync(path.join(webBuild, "demo", f));
+  const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  packed += gz;
+  parts.push(`${f} ${(gz / 1024).toFixed(0)} KiB`);
+}
+const pictures = ["GW_DEMO.PCX", "KESTOLOG.PCX", "GLIMWAVE.PCX"].reduce(
+  (n, f) => n + fs.statSync(path.join(demoDir, f)).size, 0);
+console.log(`the demonstration's page, pictures included (${(pictures / 1024).toFixed(0)} KiB of them, packed in):`);
+console.log(`  ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB compressed with gzip -9 (goal: under 1024 KiB): ${parts.join(", ")}`);
+
+await browser.close();
+await demo.close();
+await pauses.close();

@@ -1,0 +1,60 @@
+# glimwave_add_web_page(target [FILES file ...])
+#
+# Turns a program built with the library into a web page, when the build is made with
+# Emscripten: beside the program's target.js and target.wasm it writes target.html,
+# the page that runs it (the canvas, the sound, the keys and the pointer, the text
+# panel for what it prints, downloads for the files it writes). The FILES are packed
+# into the program, each by its own name in the current folder, where the program's
+# fopen finds them. In a build for any other platform it does nothing, so that one
+# CMakeLists.txt serves both.
+#
+# The page takes the host's options from its address: page.html?speed=pentium&mouse=0.
+
+if(NOT DEFINED GLIMWAVE_WEB_ASSETS)
+  if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/web/page.js")
+    set(GLIMWAVE_WEB_ASSETS "${CMAKE_CURRENT_LIST_DIR}/web")             # installed
+  else()
+    set(GLIMWAVE_WEB_ASSETS "${CMAKE_CURRENT_LIST_DIR}/../host/web")     # the source tree
+  endif()
+endif()
+set(GLIMWAVE_WEB_ASSETS "${GLIMWAVE_WEB_ASSETS}" CACHE INTERNAL "The page's shell, script and style")
+
+function(glimwave_add_web_page target)
+  if(NOT EMSCRIPTEN)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 GWP "" "" "FILES")
+  if(GWP_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "glimwave_add_web_page(${target}): unexpected ${GWP_UNPARSED_ARGUMENTS}")
+  endif()
+  string(MAKE_C_IDENTIFIER "glimwave_${target}" factory)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  # The blocking main yields to the browser at each retrace through ASYNCIFY; its
+  # saved stack holds the whole call chain down to the adapter.
+  target_link_options(${target} PRIVATE
+    -sMODULARIZE=1 -sEXPORT_NAME=${factory} -sENVIRONMENT=web
+    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=131072 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
+    -sEXIT_RUNTIME=0)
+  foreach(file IN LISTS GWP_FILES)
+    get_filename_component(path "${file}" ABSOLUTE)
+    get_filename_component(name "${file}" NAME)
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "glimwave_add_web_page(${target}): no file ${path}")
+    endif()
+    target_link_options(${target} PRIVATE "SHELL:--embed-file \"${path}@/${name}\"")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${path}")
+  endforeach()
+  # Emscripten's JavaScript optimiser needs acorn, which Debian keeps where only
+  # Debian's own Node.js looks.
+  if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
+    set(launcher ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+    set_target_properties(${target} PROPERTIES C_LINKER_LAUNCHER "${launcher}" CXX_LINKER_LAUNCHER "${launcher}")
+  endif()
+  set(assets ${GLIMWAVE_WEB_ASSETS}/shell.html ${GLIMWAVE_WEB_ASSETS}/page.js ${GLIMWAVE_WEB_ASSETS}/page.css)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${assets})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${target} -DFACTORY=${factory} -DSCRIPT=${target}.js
+            -DASSETS=${GLIMWAVE_WEB_ASSETS} -DOUT=$<TARGET_FILE_DIR:${target}>/${target}.html
+            -P ${GLIMWAVE_WEB_ASSETS}/make_page.cmake
+    VERBATIM)
+endfunction()

@@ -1,0 +1,352 @@
+#include "page.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "checkpoint.h"
+#include "key_codes.h"
+#include "keys.h"
+#include "pointer.h"
+
+// ------------------------------------------------------------ the page's script
+//
+// Each of these is a call into Module.gw (page.js), which owns the canvas, the sound,
+// the input queue and the page's panels.
+
+// Real time: shows "click to start" and resolves on the visitor's first click or key
+// with the sound's sample rate (0 without sound). Fast mode resolves at once with 0.
+EM_ASYNC_JS(int, gwjs_begin, (int fast, int fullscreen), {
+    return await Module.gw.begin(!!fast, !!fullscreen);
+});
+
+// Gives the browser its turn: for `ms` milliseconds, or (0) just long enough to run
+// what is waiting.
+EM_ASYNC_JS(void, gwjs_sleep, (double ms), {
+    await Module.gw.sleep(ms);
+});
+
+EM_JS(int, gwjs_hidden, (), { return Module.gw.hidden() ? 1 : 0; });
+
+EM_JS(void, gwjs_present, (const void* rgba, int w, int h), {
+    Module.gw.present(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h);
+});
+
+// The area the picture goes in: CSS pixels and device pixels; returns its version,
+// which changes when the area does.
+EM_JS(int, gwjs_area, (int* out), {
+    const [size, version] = Module.gw.area();
+    for (let i = 0; i < 4; i++) HEAP32[(out >> 2) + i] = size[i];
+    return version;
+});
+
+EM_JS(void, gwjs_place, (int x, int y, int w, int h), { Module.gw.place(x, y, w, h); });
+
+// The next input event: 0 none; 1 a key pressed (`code` gets KeyboardEvent.code and
+// rec[0..4] shift, ctrl, alt, caps lock, num lock); 2 the pointer (rec[0..1] its place in the
+// area in CSS pixels, rec[2] the buttons held).
+EM_JS(int, gwjs_next_event, (double* rec, char* code, int cap), {
+    const e = Module.gw.nextEvent();
+    if (!e) return 0;
+    const at = rec >> 3;
+    if (e.kind === 1) {
+        for (let i = 0; i < 5; i++) HEAPF64[at + i] = e.mods[i] ? 1 : 0;
+        stringToUTF8(e.code, code, cap);
+    } else {
+        HEAPF64[at] = e.x;
+        HEAPF64[at + 1] = e.y;
+        HEAPF64[at + 2] = e.buttons;
+    }
+    return e.kind;
+});
+
+// Samples waiting to be played, and the samples to add to them, which begin to be due
+// `lead_ms` from now.
+EM_JS(int, gwjs_sound_queued, (), { return Module.gw.soundQueued(); });
+EM_JS(void, gwjs_sound, (const std::int16_t* samples, int n, double lead_ms), {
+    Module.gw.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + n), lead_ms);
+});
+EM_JS(void, gwjs_tone, (double time_ns, double hz), { Module.gw.tone(time_ns, hz); });
+
+EM_JS(void, gwjs_shot, (double time_s, const char* path), { Module.gw.shot(time_s, UTF8ToString(path)); });
+
+EM_JS(void, gwjs_checkpoint,
+      (int number, const char* folder, const char* state, const char* palette, const std::uint8_t* dac,
+       const std::uint8_t* pages),
+      {
+          Module.gw.checkpoint(number, UTF8ToString(folder), UTF8ToString(state), UTF8ToString(palette),
+                               Module.HEAPU8.slice(dac, dac + 768), Module.HEAPU8.slice(pages, pages + 3 * 76800));
+      });
+
+EM_JS(void, gwjs_report, (double virtual_s, double wall_ms, int reanchored, int relaid), {
+    Module.gw.report(virtual_s, wall_ms, reanchored, relaid);
+});
+
+// The files the program wrote: every regular file that is new or changed since
+// gwjs_files(0), handed to the page to offer for download.
+EM_JS(void, gwjs_files, (int after), {
+    const skip = {"/dev": 1, "/proc": 1};
+    const walk = (dir, visit) => {
+        for (const name of FS.readdir(dir)) {
+            if (name === "." || name === "..") continue;
+            const path = (dir === "/" ? "" : dir) + "/" + name;
+            if (skip[path]) continue;
+            let st;
+            try { st = FS.stat(path); } catch (e) { continue; }
+            if (FS.isDir(st.mode)) walk(path, visit);
+            else if (FS.isFile(st.mode)) visit(path, st);
+        }
+    };
+    if (!after) {
+        Module.gwFilesBefore = {};
+        walk("/", (path, st) => { Module.gwFilesBefore[path] = st.mtime.getTime() + ":" + st.size; });
+        return;
+    }
+    walk("/", (path, st) => {
+        if (Module.gwFilesBefore[path] === st.mtime.getTime() + ":" + st.size) return;
+        Module.gw.written(path, FS.readFile(path));
+    });
+});
+
+EM_JS(void, gwjs_ended, (int status), { Module.gw.ended(status); });
+
+namespace gw::host {
+
+namespace {
+
+double wall_ms() { return emscripten_get_now(); }
+
+// Frames come about every 17 ms; keeping the last few before a requested screenshot
+// is enough to have the one shown at it (as the headless screenshots do).
+constexpr std::uint64_t kShotMargin = 60 * pc::kMs;
+// Fast mode yields to the browser this often (wall time).
+constexpr double kYieldMs = 40;
+
+std::uint32_t rgba(std::uint32_t rgb) {
+    // 0x00RRGGBB to the bytes R, G, B, 255 in memory.
+    return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+}  // namespace
+
+void page_ended(int status) { gwjs_ended(status); }
+
+std::unique_ptr<PageFrontEnd> PageFrontEnd::open(const std::string& program, const Options& o, std::string& why) {
+    if (!o.record_path.empty()) {
+        why = "--record: a page cannot make a video (the window and headless runs can)";
+        return nullptr;
+    }
+    if (!o.contact_sheet_path.empty()) {
+        why = "--contact-sheet: not in a page (the window and headless runs can make one)";
+        return nullptr;
+    }
+    if (!o.audio_path.empty()) {
+        why = "--audio: not in a page (the window and headless runs can save the sound)";
+        return nullptr;
+    }
+    return std::unique_ptr<PageFrontEnd>(new PageFrontEnd(program, o));
+}
+
+PageFrontEnd::PageFrontEnd(const std::string& program, const Options& options)
+    : program_(program), options_(options), fast_(options.headless), shots_(options.screenshots) {
+    std::stable_sort(shots_.begin(), shots_.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.time_ns < b.time_ns; });
+}
+
+void PageFrontEnd::start(pc::Machine& m) {
+    machine_ = &m;
+    gwjs_files(0);
+    rate_ = gwjs_begin(fast_, options_.fullscreen);
+    if (rate_ > 0) {
+        renderer_ = std::make_unique<pc::SpeakerRenderer>(m.speaker(), rate_);
+        // The browser takes its sound a render quantum at a time, behind a buffer of
+        // its own that the latency it reports covers.
+        queue_ = std::make_unique<SoundQueue>(rate_, 128);
+    }
+    lay_out();
+    wall_start_ms_ = last_yield_ms_ = wall_ms();
+    virtual_start_ = m.now();
+    pacer_.anchor(m.now(), Pacer::Clock::now());
+}
+
+bool PageFrontEnd::wants_frame(std::uint64_t t) {
+    if (!shots_.empty() && t + kShotMargin >= shots_.front().time_ns) return true;
+    // Fast mode shows a frame each time it yields.
+    return !fast_ || wall_ms() - last_yield_ms_ >= kYieldMs;
+}
+
+void PageFrontEnd::frame(const pc::Frame& f) {
+    // Every screenshot due before this frame was of the one the canvas shows now.
+    shots_before(f.time_ns, false);
+    const std::size_t n = std::size_t(f.width) * f.height;
+    // A program that waits shows the same picture frame after frame: converting and
+    // drawing it again would cost more than everything else in the pause.
+    if (f.width == width_ && f.height == height_ && shown_.size() == n &&
+        std::memcmp(shown_.data(), f.pixels, n * 4) == 0)
+        return;
+    shown_.assign(f.pixels, f.pixels + n);
+    rgba_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) rgba_[i] = rgba(f.pixels[i]);
+    width_ = f.width;
+    height_ = f.height;
+    have_frame_ = true;
+    stale_ = true;
+    if (fast_) present();  // it may be wanted for a screenshot before the next yield
+}
+
+void PageFrontEnd::present() {
+    if (!stale_) return;
+    gwjs_present(rgba_.data(), width_, height_);
+    stale_ = false;
+}
+
+void PageFrontEnd::retrace(std::uint64_t t) {
+    if (!machine_) return;
+    if (fast_) {
+        if (wall_ms() - last_yield_ms_ < kYieldMs) return;
+        present();
+        gwjs_sleep(0);
+        last_yield_ms_ = wall_ms();
+        take_input();
+        lay_out();
+        report(t);
+        return;
+    }
+    take_input();
+    lay_out();
+    // A hidden tab holds the clock: the run goes on from where it was when the page is
+    // seen again, without catching up in a burst.
+    if (gwjs_hidden()) {
+        while (gwjs_hidden()) gwjs_sleep(100);
+        pacer_.anchor(t, Pacer::Clock::now());
+    }
+    // The sound up to this retrace is known now, about a frame before the wall clock
+    // reaches it: handed over at once, it is heard that much sooner.
+    const auto when = pacer_.due(t, Pacer::Clock::now());
+    const double lead_ms = when ? std::chrono::duration<double, std::milli>(*when - Pacer::Clock::now()).count() : 0;
+    sound(t, lead_ms);
+    gwjs_sleep(std::max(lead_ms, 0.0));  // when late, the browser still gets its turn
+    present();
+    report(t);
+}
+
+void PageFrontEnd::take_input() {
+    double rec[5];
+    char code[32];
+    // Input gathered since the last retrace arrives now, but a change of the buttons
+    // is kept a frame apart from what comes before and after it: a press comes where it
+    // was made, the moves that follow it a frame later, and a release after them, so
+    // that a program that looks at the mouse once a frame sees the press, the way it
+    // went and the release, however quickly they came (a tap on a touch screen, a
+    // quick click, a short drag). Nothing later overtakes what came before.
+    const std::uint64_t frame = std::uint64_t(kFrameSeconds * 1e9);
+    while (int kind = gwjs_next_event(rec, code, int(sizeof code))) {
+        if (kind == 1) {
+            const auto usage = key_usage(code);
+            if (!usage) continue;
+            const auto mods = key_modifiers(rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[3] != 0, rec[4] != 0);
+            if (const auto key = bios_key(*usage, mods)) machine_->post_key(machine_->now(), *key);
+        } else if (kind == 2) {
+            int area[4];
+            gwjs_area(area);
+            const PictureFraction at = picture_fraction(int(rec[0]), int(rec[1]), area[0], area[1], area[2], area[3]);
+            const unsigned buttons = unsigned(rec[2]) & 7;
+            const bool change = buttons != pointer_buttons_;
+            std::uint64_t when = std::max(machine_->now(), pointer_at_);
+            if ((change || pointer_changed_) && pointer_posted_ && when < pointer_at_ + frame / 2)
+                when = pointer_at_ + frame;
+            post_pointer(*machine_, at.x, at.y, buttons, when);
+            pointer_at_ = when;
+            pointer_buttons_ = buttons;
+            pointer_changed_ = change;
+            pointer_posted_ = true;
+        }
+    }
+}
+
+void PageFrontEnd::lay_out() {
+    int area[4];
+    const int version = gwjs_area(area);
+    if (version == area_version_) return;
+    area_version_ = version;
+    // The largest whole multiple that fits, no larger than the scale asked for.
+    const int ow = area[2], oh = area[3];
+    const int cap = std::max(1, options_.scale);
+    PictureRect r = picture_rect(std::min(ow, 320 * cap), std::min(oh, 240 * cap));
+    r.x = (ow - r.w) / 2;
+    r.y = (oh - r.h) / 2;
+    gwjs_place(r.x, r.y, r.w, r.h);
+}
+
+void PageFrontEnd::sound(std::uint64_t t, double lead_ms) {
+    tones();
+    if (!queue_) return;
+    renderer_->render_until(t, fresh_);
+    // Silence once the queue has played out is not handed over: the browser would
+    // spend more on it than the PC does on the whole pause. When sound comes again the
+    // queue lays its lead afresh, which puts it as far ahead as it always is.
+    const std::size_t queued = std::size_t(std::max(0, gwjs_sound_queued()));
+    const bool silent = std::all_of(fresh_.begin(), fresh_.end(), [](std::int16_t v) { return v == 0; });
+    if (silent && queued == 0 && quiet_) {
+        fresh_.clear();
+        return;
+    }
+    const std::vector<std::int16_t>& out = queue_->feed(fresh_, queued);
+    quiet_ = silent && !out.empty() && out.back() == 0;
+    if (!out.empty()) gwjs_sound(out.data(), int(out.size()), lead_ms);
+}
+
+void PageFrontEnd::tones() {
+    for (const ToneChange& c : tones_.take(machine_->speaker().record())) gwjs_tone(double(c.time_ns), c.hz);
+}
+
+void PageFrontEnd::report(std::uint64_t t) {
+    gwjs_report((t - virtual_start_) / 1e9, wall_ms() - wall_start_ms_, pacer_.reanchored(),
+                queue_ ? queue_->relaid() : 0);
+}
+
+void PageFrontEnd::shots_before(std::uint64_t t, bool up_to_and_including) {
+    while (!shots_.empty() && (shots_.front().time_ns < t || (up_to_and_including && shots_.front().time_ns == t))) {
+        present();
+        gwjs_shot(shots_.front().time_ns / 1e9, shots_.front().path.c_str());
+        shots_.erase(shots_.begin());
+    }
+}
+
+void PageFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
+    if (options_.dump_dir.empty()) return;
+    ++checkpoints_;
+    const pc::Vga& vga = m.vga();
+    std::uint8_t dac[768];
+    for (int i = 0; i < 256; ++i) {
+        const auto c = vga.dac(i);
+        std::memcpy(dac + 3 * i, c.data(), 3);
+    }
+    std::vector<std::uint8_t> pages(3 * 76800);
+    for (int p = 0; p < 3; ++p) vga.page_pixels(std::uint16_t(p * 0x4B00), pages.data() + p * 76800);
+    const std::string folder = options_.dump_dir + "/" + checkpoint_folder(checkpoints_, name);
+    gwjs_checkpoint(checkpoints_, folder.c_str(), checkpoint_state_json(m, name, checkpoints_, library_state).c_str(),
+                    palette_text(vga).c_str(), dac, pages.data());
+}
+
+bool PageFrontEnd::finish(pc::Machine& m) {
+    bool ok = true;
+    present();
+    sound(m.now(), 0);
+    shots_before(m.now(), true);
+    for (const Screenshot& s : shots_) {
+        std::fprintf(stderr, "%s: --screenshot at %.3f s: the run ended at %.3f s; %s not taken\n",
+                     program_.c_str(), s.time_ns / 1e9, m.now() / 1e9, s.path.c_str());
+        ok = false;
+    }
+    shots_.clear();
+    report(m.now());
+    gwjs_files(1);
+    machine_ = nullptr;
+    return ok;
+}
+
+}  // namespace gw::host

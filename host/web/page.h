@@ -1,0 +1,89 @@
+// The page front end: the PC in a web page, built with Emscripten. The program's
+// blocking main runs as it is; at every vertical retrace the PC yields to the browser
+// (ASYNCIFY), sleeping until the wall clock has caught up with the virtual one, so
+// that frames reach the canvas at the adapter's own rate whatever the display's. The
+// speaker goes to Web Audio, keys to the BIOS keyboard buffer, the pointer (and a
+// touch, as the left button) to the mouse driver. Nothing starts before the visitor's
+// first click or key, which browsers require before sound.
+//
+// With the option headless (the query's "?headless") the clock runs free instead, as
+// fast as the browser computes, yielding now and then so that the page stays alive.
+//
+// What the page's script (page.js) provides is reached through Module.gw.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend.h"
+#include "options.h"
+#include "pacing.h"
+#include "render.h"
+#include "sound_queue.h"
+#include "tones.h"
+
+namespace gw::host {
+
+class PageFrontEnd : public FrontEnd {
+public:
+    // nullptr, with the reason, for an option a page cannot honour.
+    static std::unique_ptr<PageFrontEnd> open(const std::string& program, const Options& options,
+                                              std::string& why);
+
+    bool wants_frame(std::uint64_t t) override;
+    void frame(const pc::Frame& f) override;
+    void retrace(std::uint64_t t) override;
+    void start(pc::Machine& m) override;
+    void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
+    bool finish(pc::Machine& m) override;
+
+private:
+    PageFrontEnd(const std::string& program, const Options& options);
+    void take_input();
+    void lay_out();
+    void present();
+    void sound(std::uint64_t t, double lead_ms);
+    void shots_before(std::uint64_t t, bool up_to_and_including);
+    void tones();
+    void report(std::uint64_t t);
+
+    std::string program_;
+    Options options_;
+    bool fast_;
+    pc::Machine* machine_ = nullptr;
+    Pacer pacer_;
+    double last_yield_ms_ = 0;
+
+    // The picture: the last frame handed over, and whether the canvas shows it yet.
+    std::vector<std::uint32_t> shown_;  // as the adapter handed it over
+    std::vector<std::uint32_t> rgba_;   // as the canvas takes it
+    int width_ = 0, height_ = 0;
+    bool stale_ = false;
+    bool have_frame_ = false;
+    int area_version_ = -1;
+    // The pointer as last posted: when for, its buttons, whether they changed then.
+    std::uint64_t pointer_at_ = 0;
+    unsigned pointer_buttons_ = 0;
+    bool pointer_changed_ = false, pointer_posted_ = false;
+
+    std::vector<Screenshot> shots_;  // still to take, in time order
+
+    // The sound, and the speaker's changes as they are handed over.
+    int rate_ = 0;
+    std::unique_ptr<pc::SpeakerRenderer> renderer_;
+    std::unique_ptr<SoundQueue> queue_;
+    std::vector<std::int16_t> fresh_;
+    ToneFollower tones_;
+    bool quiet_ = false;  // what was last handed over ends in silence
+
+    int checkpoints_ = 0;
+    double wall_start_ms_ = 0;
+    std::uint64_t virtual_start_ = 0;
+};
+
+// The page's script learns that the run is over: it shows what the program printed.
+void page_ended(int status);
+
+}  // namespace gw::host

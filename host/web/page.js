@@ -1,0 +1,350 @@
+// The page around a GLIMWAVE program built with Emscripten: the canvas and its
+// letterboxing, the sound through Web Audio, keys and the pointer queued for the PC,
+// the start overlay, the text panel for what the program printed, the files it wrote.
+// The program reaches all of this through Module.gw (host/web/page.cpp).
+//
+// window.glimwave tells how the run goes: state ("loading", "waiting" for the first
+// click, "running", "ended", "refused"), the exit status, what was printed, the
+// speaker's changes as they were handed to Web Audio, checkpoints and screenshots.
+"use strict";
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+
+  const page = {
+    state: "loading",
+    status: null,
+    stdout: [],
+    stderr: [],
+    tones: [],
+    checkpoints: [],
+    shots: [],
+    files: [],
+    stats: { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] },
+    presented: 0,
+  };
+  window.glimwave = page;
+
+  // Set by a test before the page loads: keep the samples handed to Web Audio.
+  const hooks = window.glimwaveHooks || {};
+  if (hooks.captureSound) page.sound = [];
+
+  let config = null;
+  let audio = null;
+  let started = false;  // the visitor has clicked or pressed a key once
+  let shotNumber = 1;
+
+  // ------------------------------------------------------------------ layout
+
+  const area = () => $("gw-area");
+  const canvas = () => $("gw-canvas");
+  let lastArea = [0, 0, 0, 0];
+  let areaVersion = 0;
+  let placed = { x: 0, y: 0, w: 0, h: 0 };
+
+  // The area's size, kept up to date by a ResizeObserver (reading it at every frame
+  // would make the browser lay the page out again each time).
+  let observer = null;
+  function areaSize() {
+    if (!observer) {
+      observer = new ResizeObserver(() => measure());
+      observer.observe(area());
+      window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", measure);
+      measure();
+    }
+    return lastArea;
+  }
+  function measure() {
+    const a = area();
+    const dpr = window.devicePixelRatio || 1;
+    const w = a.clientWidth, h = a.clientHeight;
+    const now = [w, h, Math.round(w * dpr), Math.round(h * dpr)];
+    if (now.some((v, i) => v !== lastArea[i])) {
+      lastArea = now;
+      areaVersion++;
+    }
+  }
+
+  // ------------------------------------------------------------------ input
+
+  const events = [];
+  const pageKeys = new Set(["F11", "F12"]);  // the browser's own
+
+  function onKey(e) {
+    if (!started || page.state !== "running") return;
+    if (pageKeys.has(e.code)) return;
+    events.push({ kind: 1, code: e.code, mods: [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock"), e.getModifierState("NumLock")] });
+    if (!e.ctrlKey && !e.metaKey) e.preventDefault();
+  }
+
+  function onPointer(e) {
+    if (page.state !== "running") return;
+    const r = area().getBoundingClientRect();
+    let buttons = e.buttons & 7;
+    if (e.pointerType === "touch") buttons = e.type === "pointerup" || e.type === "pointercancel" ? 0 : 1;
+    events.push({ kind: 2, x: e.clientX - r.left, y: e.clientY - r.top, buttons });
+    if (e.type === "pointerdown") area().setPointerCapture(e.pointerId);
+    e.preventDefault();
+  }
+
+  // ------------------------------------------------------------------ sound
+
+  const sound = {
+    next: 0,
+    queued() {
+      if (!audio) return 0;
+      return Math.max(0, Math.round((this.next - audio.currentTime) * audio.sampleRate));
+    },
+    play(samples, leadMs) {
+      if (!audio) return;
+      const n = samples.length;
+      if (page.sound) page.sound.push(Int16Array.from(samples));
+      const buffer = audio.createBuffer(1, n, audio.sampleRate);
+      const data = buffer.getChannelData(0);
+      for (let i = 0; i < n; i++) data[i] = samples[i] / 32768;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      const now = audio.currentTime;
+      if (this.next < now) this.next = now;  // ran dry: the queue lays its lead again
+      source.start(this.next);
+      this.next += n / audio.sampleRate;
+      // How long after its moment a sound is heard: what waits before the end of these
+      // samples, less the time until that end is due, and what the browser and the
+      // device keep behind it.
+      const waiting = (this.next - now) * 1000 - leadMs;
+      const base = (audio.baseLatency || 0) * 1000, output = (audio.outputLatency || 0) * 1000;
+      const l = page.stats.latency;
+      if (l.length < 20000) l.push({ waiting, base, output });
+    },
+  };
+
+  // ------------------------------------------------------------------ files
+
+  function offer(path, blob) {
+    const name = path.replace(/^\/+/, "");
+    const url = URL.createObjectURL(blob);
+    page.files.push({ path: name, size: blob.size, url });
+    $("gw-files").hidden = false;
+    $("gw-file-count").textContent = page.files.length;
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name.replace(/\//g, "_");
+    a.textContent = name + " (" + blob.size + " bytes)";
+    const li = document.createElement("li");
+    li.appendChild(a);
+    $("gw-file-list").appendChild(li);
+  }
+
+  // The picture at the size it is shown, as the canvas has it now.
+  function picture() {
+    const c = canvas();
+    const out = document.createElement("canvas");
+    out.width = placed.w || c.width;
+    out.height = placed.h || c.height;
+    const ctx = out.getContext("2d");
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(c, 0, 0, out.width, out.height);
+    return out;
+  }
+
+  function saveScreenshot() {
+    const shot = picture();
+    const name = config.program + "-shot-" + String(shotNumber++).padStart(4, "0") + ".png";
+    shot.toBlob((blob) => {
+      offer(name, blob);
+      const a = document.createElement("a");
+      a.href = URL.createObjectURL(blob);
+      a.download = name;
+      a.click();
+    }, "image/png");
+  }
+
+  // ------------------------------------------------------------------ the PC's side
+
+  const gw = {
+    begin(fast, fullscreen) {
+      $("gw-overlay").hidden = true;
+      if (fast || started) {
+        page.state = "running";
+        return Promise.resolve(fast || !audio ? 0 : audio.sampleRate);
+      }
+      page.state = "waiting";
+      const overlay = $("gw-overlay");
+      overlay.textContent = "Click to start";
+      overlay.hidden = false;
+      overlay.classList.add("gw-start");
+      return new Promise((resolve) => {
+        const go = (e) => {
+          if (e.type === "keydown" && pageKeys.has(e.code)) return;
+          e.preventDefault();
+          e.stopImmediatePropagation();  // the click or key that starts is not the program's
+          window.removeEventListener("pointerdown", go, true);
+          window.removeEventListener("keydown", go, true);
+          started = true;
+          overlay.hidden = true;
+          try {
+            audio = new AudioContext({ latencyHint: "interactive" });
+            audio.resume();
+          } catch (err) {
+            audio = null;
+            page.stderr.push("no sound: " + err);
+          }
+          if (fullscreen && area().requestFullscreen) area().requestFullscreen().catch(() => {});
+          page.state = "running";
+          resolve(audio ? audio.sampleRate : 0);
+        };
+        window.addEventListener("pointerdown", go, true);
+        window.addEventListener("keydown", go, true);
+      });
+    },
+
+    sleep(ms) {
+      if (ms > 0) return new Promise((r) => setTimeout(r, Math.ceil(ms)));
+      return new Promise((r) => {
+        yielders.push(r);
+        channel.port2.postMessage(0);
+      });
+    },
+
+    hidden: () => document.hidden,
+
+    present(pixels, w, h) {
+      const c = canvas();
+      if (c.width !== w || c.height !== h) {
+        c.width = w;
+        c.height = h;
+      }
+      c.getContext("2d").putImageData(new ImageData(pixels, w, h), 0, 0);
+      page.presented++;
+    },
+
+    area() {
+      return [areaSize(), areaVersion];
+    },
+
+    place(x, y, w, h) {
+      const dpr = window.devicePixelRatio || 1;
+      placed = { x, y, w, h };
+      const s = canvas().style;
+      s.left = x / dpr + "px";
+      s.top = y / dpr + "px";
+      s.width = w / dpr + "px";
+      s.height = h / dpr + "px";
+    },
+
+    nextEvent: () => events.shift(),
+
+    soundQueued: () => sound.queued(),
+    sound: (samples, leadMs) => sound.play(samples, leadMs),
+    tone: (time_ns, hz) => page.tones.push({ time_ns, hz }),
+
+    shot(time_s, path) {
+      const shot = picture();
+      const entry = { time_s, path, width: shot.width, height: shot.height, url: shot.toDataURL("image/png") };
+      page.shots.push(entry);
+      shot.toBlob((blob) => offer(path, blob), "image/png");
+    },
+
+    checkpoint(number, folder, state, palette, dac, pages) {
+      page.checkpoints.push({ number, folder, state: JSON.parse(state), palette: dac, pages });
+      offer(folder + "/state.json", new Blob([state], { type: "application/json" }));
+      offer(folder + "/palette.txt", new Blob([palette], { type: "text/plain" }));
+    },
+
+    report(virtual_s, wall_ms, reanchored, relaid) {
+      const s = page.stats;
+      s.virtual_s = virtual_s;
+      s.wall_ms = wall_ms;
+      s.reanchored = reanchored;
+      s.relaid = relaid;
+    },
+
+    written(path, bytes) {
+      offer(path, new Blob([bytes]));
+    },
+
+    ended(status) {
+      page.status = status;
+      $("gw-overlay").hidden = true;
+      if (status === 2 && page.stdout.length === 0) {
+        page.state = "refused";
+      } else {
+        page.state = "ended";
+        const text = $("gw-text");
+        text.textContent = page.stdout.join("\n");
+        text.hidden = false;
+        canvas().hidden = true;
+        $("gw-again").hidden = false;
+      }
+      if (page.stderr.length) {
+        const m = $("gw-message");
+        m.textContent = page.stderr[page.stderr.length - 1];
+        m.hidden = false;
+      }
+    },
+  };
+
+  const channel = new MessageChannel();
+  const yielders = [];
+  channel.port1.onmessage = () => yielders.shift()();
+
+  // ------------------------------------------------------------------ runs
+
+  function run() {
+    page.state = "loading";
+    page.status = null;
+    page.stdout = [];
+    page.stderr = [];
+    page.tones = [];
+    page.checkpoints = [];
+    page.shots = [];
+    page.stats = { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] };
+    if (page.sound) page.sound = [];
+    events.length = 0;
+    sound.next = 0;
+    $("gw-text").hidden = true;
+    $("gw-again").hidden = true;
+    $("gw-message").hidden = true;
+    canvas().hidden = false;
+    const overlay = $("gw-overlay");
+    overlay.textContent = "Loading\u2026";
+    overlay.classList.remove("gw-start");
+    overlay.hidden = false;
+    config.create({
+      gw,
+      arguments: [window.location.search],
+      thisProgram: config.program,
+      print: (line) => page.stdout.push(line),
+      printErr: (line) => {
+        page.stderr.push(line);
+        console.warn(line);
+      },
+    }).catch((err) => {
+      page.state = "refused";
+      page.stderr.push(String(err));
+      const m = $("gw-message");
+      m.textContent = config.program + ": " + err;
+      m.hidden = false;
+    });
+  }
+
+  window.GlimwavePage = {
+    start(c) {
+      config = c;
+      document.title = c.program + " - GLIMWAVE";
+      $("gw-title").textContent = c.program;
+      window.addEventListener("keydown", onKey);
+      for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"])
+        area().addEventListener(type, onPointer);
+      area().addEventListener("contextmenu", (e) => e.preventDefault());
+      $("gw-fullscreen").addEventListener("click", () => {
+        if (document.fullscreenElement) document.exitFullscreen();
+        else area().requestFullscreen().catch(() => {});
+      });
+      $("gw-screenshot").addEventListener("click", saveScreenshot);
+      $("gw-again").addEventListener("click", run);
+      run();
+    },
+  };
+})();

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the demonstration's web page and serves it on this machine:
+#   bash scripts/web.sh [PORT]      (default 8000, or the next free one)
+# then open the address it prints in a browser. Ctrl+C stops the server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+. scripts/deps.sh
+gw_need_packages $GW_BUILD_PACKAGES $GW_WEB_PACKAGES
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+emcmake cmake --preset web >/dev/null
+cmake --build --preset web --target gw_demo
+
+# The page at the server's root, the example's beside it.
+site="$root/build-web/site"
+rm -rf "$site"
+mkdir -p "$site"
+for f in gw_demo.html gw_demo.js gw_demo.wasm; do ln -s "$root/build-web/demo/$f" "$site/$f"; done
+ln -s gw_demo.html "$site/index.html"
+
+port="${1:-8000}"
+free_port() {
+  python3 - "$1" <<'PY'
+import socket, sys
+port = int(sys.argv[1])
+for p in range(port, port + 100):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", p))
+        except OSError:
+            continue
+        print(p)
+        break
+PY
+}
+port=$(free_port "$port")
+echo
+echo "The demonstration is served at http://127.0.0.1:$port/"
+echo "  options go in the address, e.g. http://127.0.0.1:$port/?speed=pentium&mouse=0"
+echo "  Ctrl+C stops the server."
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"

@@ -1,0 +1,50 @@
+// The examples' pages in the page's fast mode against their native headless runs:
+// every checkpoint, value for value, and what each prints.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import * as web from "./support.mjs";
+
+// Not starfield and apples: their random numbers are computed in unsigned long, which
+// is 64 bits on a Linux PC and 32 bits in the page (as under DOS), so the two runs
+// differ by design of those programs, not of the page.
+const examples = ["hello", "mouse_paint", "sprites", "plasma"];
+let browser, server, work;
+
+before(async () => {
+  work = web.tempDir("gw-web-examples-");
+  server = await web.serve(path.join(web.webBuild(), "examples"));
+  browser = await web.launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test("each example's page runs as the native program does", async () => {
+  for (const name of examples) {
+    const dump = path.join(work, name);
+    const native = spawnSync(path.join(process.env.GW_EXAMPLES_DIR, name), ["--headless", "--dump", dump],
+                             { encoding: "utf8", timeout: 120000 });
+    assert.equal(native.status, 0, `${name}: ${native.stderr}`);
+    const folders = fs.readdirSync(dump).sort();
+
+    const page = await web.open(browser, `${server.url}/${name}.html?headless&dump=run`);
+    await web.waitForState(page, ["ended", "refused"], 120000);
+    const got = await page.evaluate(() => ({ status: glimwave.status, stdout: glimwave.stdout,
+                                             folders: glimwave.checkpoints.map((c) => c.folder) }));
+    assert.equal(got.status, 0, name);
+    assert.deepEqual(got.stdout, native.stdout.trimEnd().split("\n"), name);
+    assert.deepEqual(got.folders, folders.map((f) => `run/${f}`), name);
+    for (let i = 0; i < folders.length; i++)
+      web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, i),
+                               web.nativeCheckpoint(path.join(dump, folders[i])), `${name} ${folders[i]}`);
+    assert.deepEqual(page.errors, [], name);
+    await page.context().close();
+  }
+});

@@ -1,0 +1,60 @@
+// The demonstration's page in its fast mode (?headless: the clock as fast as the
+// browser computes) against the native headless run: at every checkpoint the state,
+// the palette and the three pages, value for value, and then the farewell.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import * as web from "./support.mjs";
+
+let browser, server, native, nativeOut;
+
+before(async () => {
+  native = web.tempDir("gw-web-dump-");
+  nativeOut = web.runNative(["--dump", native]).stdout;
+  server = await web.serve(path.join(web.webBuild(), "demo"));
+  browser = await web.launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(native, { recursive: true, force: true });
+});
+
+test("fast mode: every checkpoint equals the native headless run's, and the farewell follows", async () => {
+  const page = await web.open(browser, `${server.url}/gw_demo.html?headless&dump=run`);
+  await web.waitForState(page, ["ended", "refused"], 120000);
+  const summary = await page.evaluate(() => ({
+    state: glimwave.state,
+    status: glimwave.status,
+    stdout: glimwave.stdout,
+    folders: glimwave.checkpoints.map((c) => c.folder),
+    panel: document.getElementById("gw-text").hidden ? null : document.getElementById("gw-text").textContent,
+  }));
+  assert.equal(summary.state, "ended", JSON.stringify(summary));
+  assert.equal(summary.status, 0);
+
+  const folders = fs.readdirSync(native).sort();
+  assert.equal(folders.length, 14, "the native run's checkpoints: thirteen screens and the exit");
+  assert.deepEqual(summary.folders, folders.map((f) => `run/${f}`));
+
+  for (let i = 0; i < folders.length; i++)
+    web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, i), web.nativeCheckpoint(path.join(native, folders[i])), folders[i]);
+
+  // The farewell, in the text panel, as the native run printed it.
+  const farewell = nativeOut.trimEnd().split("\n");
+  assert.deepEqual(summary.stdout, farewell);
+  assert.equal(summary.panel, farewell.join("\n"));
+
+  // Run again: the same run once more, from the start.
+  await page.click("#gw-again");
+  await web.waitForState(page, ["running", "ended"], 10000);
+  await web.waitForState(page, ["ended"], 120000);
+  const again = await page.evaluate(() => ({ stdout: glimwave.stdout, count: glimwave.checkpoints.length }));
+  assert.deepEqual(again, { stdout: farewell, count: folders.length });
+  web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, 13), web.nativeCheckpoint(path.join(native, folders[13])),
+                           `again: ${folders[13]}`);
+  assert.deepEqual(page.errors, []);
+});
