@@ -52,6 +52,10 @@ CanvasPoint Inspector::in_plane_view(std::uint16_t offset, int plane) {
     return {kPlaneLeft + (plane & 3) * kPlaneStep + offset % 80, row_top(row_of_offset(offset))};
 }
 
+CanvasPoint Inspector::dac_cell(int entry) const {
+    return {dac_left_ + (entry & 15) * (kDacCell + 1) + kDacCell / 2, dac_top_ + ((entry >> 4) & 15) * (kDacCell + 1) + kDacCell / 2};
+}
+
 Pointed Inspector::under(const pc::Vga& v, CanvasPoint p) const {
     Pointed out;
     // The views: which row, if any, and which column.
@@ -80,8 +84,8 @@ Pointed Inspector::under(const pc::Vga& v, CanvasPoint p) const {
             out.offset = std::uint16_t(offset);
             out.plane = plane;
             out.dac = v.plane_byte(plane, out.offset);
+            return out;
         }
-        return out;
     }
     if (dac_top_ > 0 && p.x >= dac_left_ && p.x < dac_left_ + 16 * (kDacCell + 1) && p.y >= dac_top_ &&
         p.y < dac_top_ + 16 * (kDacCell + 1)) {

@@ -41,6 +41,8 @@ public:
     // the offset's group of four) and in its plane's view. Nullopt for none.
     static CanvasPoint in_pixel_view(std::uint16_t offset, int plane);
     static CanvasPoint in_plane_view(std::uint16_t offset, int plane);
+    // The middle of a DAC entry's cell in the grid, as last drawn.
+    CanvasPoint dac_cell(int entry) const;
 
     // The layout.
     static constexpr int kViewTop = 44;      // the first row of the views
