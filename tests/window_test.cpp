@@ -870,14 +870,31 @@ Rgb headless_native(const fs::path& dir) {
     return read_rgb_png(shot);
 }
 
-// Where the panel prints a field, and whether `img` (the panel at `left`) shows `text`
-// there in the ROM font, pixel for pixel.
-bool shows_field(const Rgb& img, int left, const std::string& id, const std::string& text) {
+// Where the panel prints a field.
+gw::host::Field field_place(const std::string& id) {
     pc::Machine machine;
     gw::host::Inspector layout;
     layout.draw(machine, gw::host::read_library_view());
     const gw::host::Field* f = layout.model().find(id);
-    if (!f || img.width < left + gw::host::Inspector::kWidth) return false;
+    return f ? *f : gw::host::Field{};
+}
+
+// The pixels of a field's line in `img` (the panel at `left`).
+std::vector<std::uint32_t> field_pixels(const Rgb& img, int left, const std::string& id) {
+    const gw::host::Field f = field_place(id);
+    std::vector<std::uint32_t> px;
+    if (f.x < 0 || img.width < left + gw::host::Inspector::kWidth) return px;
+    for (int y = f.y; y < f.y + 8; ++y)
+        for (int x = f.x; x < gw::host::Inspector::kWidth; ++x) px.push_back(img.at(left + x, y));
+    return px;
+}
+
+// Whether `img` (the panel at `left`) shows `text` where the field is printed, in the
+// ROM font, pixel for pixel.
+bool shows_field(const Rgb& img, int left, const std::string& id, const std::string& text) {
+    const gw::host::Field field = field_place(id);
+    const gw::host::Field* f = &field;
+    if (f->x < 0 || img.width < left + gw::host::Inspector::kWidth) return false;
     gw::host::Canvas want(gw::host::Inspector::kWidth, gw::host::Inspector::kHeight);
     want.text(f->x, f->y, text, 0xFFFFFF);
     for (int y = f->y; y < f->y + 8; ++y)
@@ -997,18 +1014,25 @@ TEST_F(WindowRun, ThePointerOverAPageInThePanelShowsItsOffsetPlaneAndValue) {
     // Pixel (37, 11) of page 0: offset 11 x 80 + 9, plane 1, colour (37 + 3 x 11) & 255.
     x({"xdotool", "mousemove", "--window", id, std::to_string(320 + Inspector::kPixelLeft + 37),
        std::to_string(Inspector::kViewTop + 11)});
+    std::vector<std::uint32_t> mouse;
     EXPECT_TRUE(eventually(20, [&] {
         const Rgb img = capture(id, "hover");
+        mouse = field_pixels(img, 320, "time.mouse");
         return shows_field(img, 320, "at.where", "page 0, x 37 y 11") &&
                shows_field(img, 320, "at.offset", "0379h  plane 1, value 70 (46h)");
     }));
-    // And over plane 2's view, at row 100 and column 5.
+    // And over plane 2's view of page 1 (black), row 100, column 5: level with the
+    // picture, so that the PC's mouse would move if it were given the pointer here.
+    const int y = Inspector::row_top(240 + 100);
+    ASSERT_GT(y, (Inspector::kHeight - 240) / 2);
     x({"xdotool", "mousemove", "--window", id, std::to_string(320 + Inspector::kPlaneLeft + 2 * Inspector::kPlaneStep + 5),
-       std::to_string(Inspector::kViewTop + 100)});
+       std::to_string(y)});
     EXPECT_TRUE(eventually(20, [&] {
         const Rgb img = capture(id, "hover-plane");
-        return shows_field(img, 320, "at.where", "page 0, x 22 y 100") &&
-               shows_field(img, 320, "at.offset", "1F45h  plane 2, value 66 (42h)");
+        return shows_field(img, 320, "at.where", "page 1, x 22 y 100") &&
+               shows_field(img, 320, "at.offset", "6A45h  plane 2, value 0 (00h)") &&
+               // The PC's mouse stays where it was: moving over the panel is not moving it.
+               field_pixels(img, 320, "time.mouse") == mouse;
     }));
     x({"xdotool", "key", "--window", id, "space"});
     ASSERT_EQ(p->wait(20), 0) << p->err();

@@ -201,12 +201,12 @@ int WindowFrontEnd::panel_scale() const {
 
 int WindowFrontEnd::panel_width_out() const { return panel_open_ ? Inspector::kWidth * panel_scale() : 0; }
 
+// The panel takes its width in the window's coordinates (on a high-density screen, its
+// output pixels are that many times more).
 int WindowFrontEnd::area_width_window() const {
-    int ww = 0, wh = 0, ow = 0, oh = 0;
+    int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    if (!panel_open_ || ow <= 0) return ww;
-    return std::max(0, int((long long)(ow - panel_width_out()) * ww / ow));
+    return panel_open_ ? std::max(0, ww - Inspector::kWidth) : ww;
 }
 
 void WindowFrontEnd::draw_panel() {
