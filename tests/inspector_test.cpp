@@ -240,7 +240,7 @@ TEST_F(InspectorModel, PrintsTheRegistersAsTheyWereProgrammed) {
         {"expanded", [](pc::Machine&) { free_expanded_image_space(); }, "lib.image_space2",
          "next 9600h, 27132 bytes left"},
         {"an image",
-         [](pc::Machine&) { get_image(0, 124, 70, 196, 86); },
+         [](pc::Machine&) { free_image(get_image(0, 124, 70, 196, 86)); },  // the space stays taken
          "lib.image_space2", "next E5C0h, 6716 bytes left"},
         {"an error", [](pc::Machine&) { set_draw_page(5); }, "lib.error", "1"},
         {"the cursor",
