@@ -102,6 +102,7 @@ Machine::Machine(const MachineConfig& config)
     g_machine = this;
     hot.now = 0;
     hot.tracing = false;
+    hot.access_by_access = config.access_by_access;
     hot.cost_io = costs_.io;
     hot.cost_vmem = costs_.vmem;
     detail::derive_fast_state();
@@ -293,6 +294,7 @@ void Machine::poll(Poll kind) {
     // a few times and goes on, as the click trackers do, and the clock must not jump.
     const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
     repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + poll_cost(kind);
+    if (!repeat_ && host_) host_->wait_starts(hot.now);
     if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
@@ -343,6 +345,35 @@ void Machine::retimed() {
     if (vga_.take_retimed(hot.now)) detail::set_deadline(vga_.next_retrace_after(hot.now));
 }
 
+std::uint64_t Machine::digest(bool with_video_memory) const {
+    Digest d;
+    vga_.add_to(d, with_video_memory);
+    speaker_.add_to(d);
+    if (mouse_) mouse_->add_to(d);
+    d.add(hot.now);
+    d.add(hot.deadline);
+    d.add_bytes(memory_.data(), layout::kBda + 0x100);  // the vectors and the BIOS data area
+    // The input still to come was posted alike; how much of it is left, and the next
+    // event, tell how far delivery has gone.
+    d.add(events_.size());
+    if (!events_.empty()) {
+        const InputEvent& e = events_.front();
+        d.add(e.time_ns);
+        d.add(std::uint64_t(e.kind) | std::uint64_t(e.key) << 8 | std::uint64_t(std::uint16_t(e.x)) << 24 |
+              std::uint64_t(std::uint16_t(e.y)) << 40);
+        d.add(e.buttons);
+    }
+    d.add(std::uint64_t(interrupts_) | std::uint64_t(in_interrupt_) << 1 | std::uint64_t(repeat_) << 2 |
+          std::uint64_t(midnight_flag_) << 3 | std::uint64_t(last_poll_) << 8 | std::uint64_t(auto_key_) << 16);
+    d.add(last_poll_end_);
+    d.add(last_answer_);
+    d.add(std::uint64_t(std::uint32_t(streak_)));
+    d.add(last_day_read_);
+    d.add(auto_key_after_);
+    d.add(empty_since_);
+    return d.value();
+}
+
 void Machine::set_trace(bool on) {
     tracing_ = on;
     hot.tracing = on;
@@ -365,7 +396,7 @@ void reach_deadline() { Machine::current().reach_deadline(); }
 
 void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count) {
     while (count > 0) {
-        if (!hot.fast_mem || hot.bit_mask != 0) {
+        if (!hot.fast_mem || hot.bit_mask != 0 || hot.access_by_access) {
             // Anything but a plain latch copy goes one byte at a time, as the string
             // instruction does.
             const std::uint8_t v = pc::video_read(src++);
@@ -414,7 +445,8 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         // access that meets it; and so does every group outside a plain latch copy
         // through Map Mask.
         std::uint64_t n = 0;
-        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > hot.now)
+        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > hot.now &&
+            !hot.access_by_access)
             n = std::min<std::uint64_t>(count, (hot.deadline - hot.now - 1) / group);
         if (n == 0) {
             pc::outp(0x3C5, *masks++);

@@ -51,6 +51,10 @@ struct MachineConfig {
     Speed speed;
     std::uint32_t clock_seconds = 9 * 3600;  // time of day at power-on, seconds after midnight
     MouseSetup mouse = MouseSetup::none;
+    // Every access one at a time: the model's batched runs and fused accesses, and the
+    // library's shortcuts over them, all take the plain single-access way instead. The
+    // machine does exactly the same, only more slowly; tests run both ways and compare.
+    bool access_by_access = false;
 };
 
 struct InputEvent {
@@ -145,6 +149,13 @@ public:
     }
     void quiet(bool on) { quiet_ = on; }  // the halves of a word write are not recorded again
     bool tracing() const { return tracing_; }
+
+    // A digest of the whole machine: video memory, latches, registers and DAC, the
+    // clock and the next deadline, the speaker's record, the mouse driver, the
+    // vectors and the BIOS data area, the input still to come and the state of the
+    // polling and the interrupts. Two runs that did the same have the same digest.
+    // Without video memory it is much quicker to take.
+    std::uint64_t digest(bool with_video_memory = true) const;
 
     // ---- used by the services and port handlers (bios.cpp, machine.cpp)
     enum class Poll : std::uint8_t { none, status, ticks, keyboard };

@@ -2,7 +2,7 @@
 //
 // The I/O ports, the 64 KiB video window at segment A000h, and the BIOS, DOS and
 // mouse-driver services by name. Ports and the window are inline: they sit on every
-// pixel's path. Each access costs virtual time (the machine-speed model of clock.h);
+// pixel's path. Each access costs virtual time (the machine-speed model of speed.h);
 // the services cost theirs inside.
 //
 // The library calls nothing else of the platform. Whether a real machine or the
@@ -113,6 +113,11 @@ inline void video_copy_masked(std::uint16_t dest, std::uint16_t src, const std::
                               std::uint32_t count) {
     detail::video_copy_masked_slow(dest, src, masks, count);
 }
+
+// True when the PC runs every access one at a time (a test's reference run): the
+// library's own shortcuts, which give the same accesses by a quicker way, then take
+// their plain way too, so that a run both ways proves them.
+inline bool access_by_access() { return detail::hot.access_by_access; }
 
 // ------------------------------------------------------------- BIOS services
 

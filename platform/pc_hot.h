@@ -43,6 +43,7 @@ struct Hot {
     bool fast_mem = false;          // unchained, write mode 0 replace, read mode 0, no trace
     bool fast_io = false;           // no trace: plane-select writes may skip the slow path
     bool tracing = false;           // every access is recorded (tests)
+    bool access_by_access = false;  // no batched runs or fused accesses (MachineConfig)
 
     // The virtual clock, in nanoseconds since power-on, and the next moment the
     // machine must act on its own (the next start of vertical retrace).
@@ -52,7 +53,7 @@ struct Hot {
     // (chained or other write modes, tracing), so one comparison decides both.
     std::uint64_t mem_deadline = 0;
 
-    // What one access costs, from the machine-speed model (clock.h).
+    // What one access costs, from the machine-speed model (speed.h).
     std::uint32_t cost_io = 0;
     std::uint32_t cost_vmem = 0;
 };

@@ -539,6 +539,26 @@ void Vga::clear_memory() { std::fill(vram_.begin(), vram_.end(), 0); }
 
 // ------------------------------------------------------------- inspection
 
+void Vga::add_to(Digest& d, bool with_memory) const {
+    if (with_memory) d.add_bytes(vram_.data(), vram_.size() * sizeof vram_[0]);
+    d.add(hot.latch);
+    d.add(hot.seq_index | hot.gc_index << 8 | hot.map_mask << 16 | hot.read_map << 24);
+    d.add(hot.bit_mask);
+    d.add_bytes(hot.seq, sizeof hot.seq);
+    d.add_bytes(hot.gc, sizeof hot.gc);
+    d.add(std::uint64_t(misc_) | std::uint64_t(crtc_index_) << 8 | std::uint64_t(attr_index_) << 16 |
+          std::uint64_t(attr_data_next_) << 24 | std::uint64_t(feature_) << 32 | std::uint64_t(pel_mask_) << 40);
+    d.add_bytes(crtc_.data(), crtc_.size());
+    d.add_bytes(attr_.data(), attr_.size());
+    d.add_bytes(dac_.data(), dac_.size());
+    d.add(std::uint64_t(dac_write_index_) | std::uint64_t(dac_read_index_) << 8 |
+          std::uint64_t(dac_component_) << 16 | std::uint64_t(dac_reading_) << 24 |
+          std::uint64_t(dac_latch_[0]) << 32 | std::uint64_t(dac_latch_[1]) << 40 | std::uint64_t(dac_latch_[2]) << 48);
+    d.add(std::uint64_t(anchor_ns_));
+    d.add(std::uint64_t(retimed_) | std::uint64_t(latched_start_) << 8);
+    d.add(frames_);
+}
+
 std::uint8_t Vga::plane_byte(int plane, std::uint16_t offset) const {
     return std::uint8_t(vram_[offset] >> ((plane & 3) * 8));
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "digest.h"
 #include "pc_hot.h"
 
 namespace pc {
@@ -109,6 +110,9 @@ public:
     // Compose what the display shows now, through the DAC.
     void compose(std::vector<std::uint32_t>& out, int& width, int& height) const;
     std::uint32_t dac_rgb32(int index) const { return dac32_[index & 0xFF]; }
+    // Everything the adapter holds (memory, latches, every register, the DAC and its
+    // indices, the raster's anchor and the frames handed over), into `d`.
+    void add_to(Digest& d, bool with_memory = true) const;
 
 private:
     void write_seq(std::uint8_t value);
