@@ -23,11 +23,17 @@ public:
                    benchmark::GetTimeUnitMultiplier(r.time_unit);
             auto it = r.counters.find("items");
             if (it != r.counters.end() && it->second.value > 0) per /= it->second.value;
-            ns_per_item[r.benchmark_name()] = per;
+            // By the function's name: "/real_time" and the like are left off; the
+            // aggregates of repetitions have theirs added ("_median").
+            const std::string& name = r.run_name.function_name;
+            ns_per_item[r.aggregate_name.empty() ? name : name + "_" + r.aggregate_name] = per;
+            auto x = r.counters.find("x_real_time");
+            if (x != r.counters.end() && r.aggregate_name == "median") x_real_time[name] = x->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> ns_per_item;
+    std::map<std::string, double> x_real_time;  // median of the repetitions, by benchmark
 };
 
 }  // namespace
@@ -47,6 +53,9 @@ int main(int argc, char** argv) {
         if (r.goal > 0) std::snprintf(goal, sizeof goal, "%s%.3gx", ratio <= r.goal ? "ok " : "MISS ", r.goal);
         std::printf("%-44s %12.2f %12.2f %7.2fx %6s\n", r.label.c_str(), f->second, b->second, ratio, goal);
     }
+    for (const auto& [name, x] : collector.x_real_time)
+        std::printf("%-44s %12.1f %12s %8s %6s\n", (name + ", x real time (median)").c_str(), x, "-", "-",
+                    name == "BM_DemoRunHeadless" ? (x >= 500 ? "ok >=500" : "MISS >=500") : "-");
     benchmark::Shutdown();
     return 0;
 }
