@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,26 +31,50 @@ std::uint64_t pit_counts(std::uint64_t t_ns) {
 
 // ------------------------------------------------------------------ speed
 
+// Within the range every cost stays at least a nanosecond, so none is clamped.
+static_assert([] {
+    for (auto field : Costs::kFields)
+        if (Costs{}.*field < kFastestSpeed) return false;
+    return true;
+}());
+
 Costs Costs::for_speed(double factor) {
+    if (!(factor >= kSlowestSpeed)) factor = kSlowestSpeed;  // NaN too
+    if (factor > kFastestSpeed) factor = kFastestSpeed;
     Costs c;
-    if (!(factor > 0)) factor = 1;
-    auto scale = [factor](std::uint32_t& v) {
-        v = std::max<std::uint32_t>(1, std::uint32_t(std::llround(v / factor)));
-    };
-    for (auto* v : {&c.io, &c.vmem, &c.set_mode, &c.dac_call, &c.dac_entry, &c.font_info, &c.ticks,
-                    &c.keyboard, &c.dos_call, &c.mouse_call, &c.mouse_reset, &c.cli_sti})
-        scale(*v);
+    for (auto field : kFields) c.*field = std::uint64_t(std::llround(double(c.*field) / factor));
     return c;
 }
+
+namespace {
+
+// A decimal number: digits with an optional fraction and exponent, nothing else (no
+// sign, no hexadecimal, no "inf").
+bool is_decimal(const std::string& s) {
+    std::size_t i = 0, digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.')
+        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        const std::size_t from = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        if (i == from) return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace
 
 std::optional<Speed> parse_speed(const std::string& text) {
     if (text == "386") return Speed{0.4, "386"};
     if (text == "486") return Speed{1.0, "486"};
     if (text == "pentium") return Speed{2.5, "pentium"};
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double f = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(f > 0) || !std::isfinite(f) || f > 1e6) return std::nullopt;
+    if (!is_decimal(text)) return std::nullopt;
+    const double f = std::strtod(text.c_str(), nullptr);
+    if (!(f >= kSlowestSpeed && f <= kFastestSpeed)) return std::nullopt;
     return Speed{f, text};
 }
 
@@ -275,17 +301,7 @@ int spin_threshold(Machine::Poll kind) { return kind == Machine::Poll::status ? 
 
 }  // namespace
 
-std::uint32_t Machine::poll_cost(Poll kind) const {
-    switch (kind) {
-        case Poll::status: return costs_.io;
-        case Poll::ticks: return costs_.ticks;
-        case Poll::keyboard: return costs_.keyboard;
-        case Poll::none: break;
-    }
-    return 0;
-}
-
-void Machine::poll(Poll kind) {
+void Machine::poll(Poll kind, std::uint64_t cost) {
     // The cost of this poll has been spent already. If the same question was asked
     // just before, with nothing in between, and has had the same answer for a while,
     // the program is spinning: only time can change the answer, so move the clock to
@@ -293,7 +309,7 @@ void Machine::poll(Poll kind) {
     // off is no wait (the timer would not be served there): such code reads the clock
     // a few times and goes on, as the click trackers do, and the clock must not jump.
     const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
-    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + poll_cost(kind);
+    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost;
     if (!repeat_ && host_) host_->wait_starts(hot.now);
     if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
@@ -407,7 +423,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         // A latch copy: the pairs whose write ends before the next deadline, up to the end
         // of the window. The pair that reaches the deadline goes the ordinary way, which
         // hands the retrace over before the access that meets it.
-        const std::uint64_t pair = 2ull * hot.cost_vmem;
+        const std::uint64_t pair = cost_read() + cost_write();
         const std::uint64_t room = hot.deadline > hot.now ? hot.deadline - hot.now : 0;
         std::uint64_t n = room ? std::min<std::uint64_t>(count, (room - 1) / pair) : 0;
         if (n == 0) {
@@ -437,7 +453,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
 
 void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
                             std::uint32_t count) {
-    const std::uint64_t group = std::uint64_t(hot.cost_io) + 2ull * hot.cost_vmem;
+    const std::uint64_t group = cost_out() + cost_read() + cost_write();
     while (count > 0) {
         // The groups whose write ends before the next deadline can go at once: nothing
         // the machine does on its own falls among them. The group that reaches the
@@ -502,7 +518,7 @@ std::uint8_t io_read8(std::uint16_t port) {
     Machine& m = Machine::current();
     std::uint8_t v = 0xFF;
     if (port == 0x3DA || port == 0x3BA) {
-        m.poll(Machine::Poll::status);
+        m.poll(Machine::Poll::status, cost_in());
         v = m.vga().read_port(port);
         m.poll_done(Machine::Poll::status, v);
     } else if ((port >= 0x3C0 && port <= 0x3CF) || port == 0x3B4 || port == 0x3B5 ||
@@ -518,7 +534,7 @@ std::uint8_t io_read8(std::uint16_t port) {
 }
 
 void video_write_slow(std::uint16_t offset, std::uint8_t value) {
-    spend(hot.cost_vmem);
+    spend(cost_write());
     if (hot.fast_mem) {
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
@@ -529,7 +545,7 @@ void video_write_slow(std::uint16_t offset, std::uint8_t value) {
 }
 
 std::uint8_t video_read_slow(std::uint16_t offset) {
-    spend(hot.cost_vmem);
+    spend(cost_read());
     if (hot.fast_mem) {
         hot.latch = hot.vram[offset];
         return static_cast<std::uint8_t>(hot.latch >> (hot.read_map * 8));

@@ -159,15 +159,15 @@ public:
 
     // ---- used by the services and port handlers (bios.cpp, machine.cpp)
     enum class Poll : std::uint8_t { none, status, ticks, keyboard };
-    // Called by a polling service after it has spent its cost: jumps the clock if the
-    // same question was just asked, then runs due interrupt-time work.
-    void poll(Poll kind);
+    // Called by a polling service after it has spent its cost, `cost`: jumps the clock
+    // if the same question was just asked, then runs due interrupt-time work.
+    void poll(Poll kind, std::uint64_t cost);
     void poll_done(Poll kind, std::uint32_t answer);
-    std::uint32_t poll_cost(Poll kind) const;
+
     void safe_point();
     void reach_deadline();
     void retimed();
-    void spend(std::uint32_t ns) { detail::spend(ns); }
+    void spend(std::uint64_t ns) { detail::spend(ns); }
     void set_interrupts(bool on) { interrupts_ = on; }
     std::uint32_t read_ticks_service();  // int 1Ah AH=0 with the midnight flag
     bool midnight_flag() const { return midnight_flag_; }

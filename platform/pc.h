@@ -25,15 +25,15 @@ inline void outp(std::uint16_t port, std::uint8_t value) {
     using namespace detail;
     if (hot.fast_io) {
         if (port == 0x3C5 && hot.seq_index == 2) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             return set_map_mask(value);
         }
         if (port == 0x3CF && hot.gc_index == 8) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             return set_bit_mask(value);
         }
     }
-    spend(hot.cost_io);
+    spend(cost_out());
     io_write8(port, value);
 }
 
@@ -44,24 +44,24 @@ inline void outpw(std::uint16_t port, std::uint16_t value) {
     if (hot.fast_io) {
         const std::uint32_t index = value & 0xFFu, data = std::uint32_t(value) >> 8;
         if (port == 0x3C4 && index == 2) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             hot.seq_index = 2;
             return set_map_mask(data);
         }
         if (port == 0x3CE && (index == 4 || index == 8)) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             hot.gc_index = index;
             if (index == 8) return set_bit_mask(data);
             hot.read_map = data & 3;
             return;
         }
     }
-    spend(hot.cost_io);
+    spend(cost_out());
     io_write16(port, value);
 }
 
 inline std::uint8_t inp(std::uint16_t port) {
-    detail::spend(detail::hot.cost_io);
+    detail::spend(detail::cost_in());
     return detail::io_read8(port);
 }
 
@@ -71,7 +71,7 @@ inline std::uint8_t inp(std::uint16_t port) {
 // that Read Map Select names (read mode 0).
 inline std::uint8_t video_read(std::uint16_t offset) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_vmem;
+    const std::uint64_t t = hot.now + cost_read();
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         hot.latch = hot.vram[offset];
@@ -84,7 +84,7 @@ inline std::uint8_t video_read(std::uint16_t offset) {
 // every plane that Map Mask enables.
 inline void video_write(std::uint16_t offset, std::uint8_t value) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_vmem;
+    const std::uint64_t t = hot.now + cost_write();
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);

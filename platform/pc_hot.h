@@ -54,11 +54,19 @@ struct Hot {
     std::uint64_t mem_deadline = 0;
 
     // What one access costs, from the machine-speed model (speed.h).
-    std::uint32_t cost_io = 0;
-    std::uint32_t cost_vmem = 0;
+    std::uint64_t cost_io = 0;
+    std::uint64_t cost_vmem = 0;
 };
 
 extern Hot hot;
+
+// The cost of each kind of access, as the machine's cost table has it. The single
+// accesses of pc.h spend these, and the batched runs count their accesses in them, so
+// that a run done at once costs what the same accesses cost one by one.
+inline std::uint64_t cost_out() { return hot.cost_io; }
+inline std::uint64_t cost_in() { return hot.cost_io; }
+inline std::uint64_t cost_read() { return hot.cost_vmem; }
+inline std::uint64_t cost_write() { return hot.cost_vmem; }
 
 // Off the short paths. The deadline and the slow window accesses are rare and marked
 // cold; the port paths are not, since routines write index ports on every call and a
@@ -94,7 +102,7 @@ inline void set_deadline(std::uint64_t t) {
     hot.mem_deadline = hot.fast_mem ? t : 0;
 }
 
-inline void spend(std::uint32_t ns) {
+inline void spend(std::uint64_t ns) {
     hot.now += ns;
     if (hot.now >= hot.deadline) [[unlikely]]
         reach_deadline();
