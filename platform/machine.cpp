@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "rom_tables.h"
+#include "vga_regs.h"
 
 namespace pc {
 
@@ -401,8 +402,12 @@ void Machine::set_trace(bool on) {
 namespace detail {
 
 void derive_fast_state() {
-    const bool plain_memory = !(hot.seq[4] & 0x08) && (hot.seq[4] & 0x04) &&
-                              (hot.gc[5] & 0x0B) == 0 && hot.gc[3] == 0 && (hot.gc[1] & 0x0F) == 0;
+    using namespace vga_reg;
+    // Unchained, sequential, write mode 0 with no rotation, logic or set/reset, read mode 0.
+    const std::uint8_t memory_mode = hot.seq[kSeqMemoryMode];
+    const bool plain_memory = !(memory_mode & kMemoryChain4) && (memory_mode & kMemorySequential) &&
+                              (hot.gc[kGcMode] & (kModeWriteMode | kModeReadCompare)) == 0 &&
+                              hot.gc[kGcDataRotate] == 0 && (hot.gc[kGcEnableSetReset] & 0x0F) == 0;
     hot.fast_mem = plain_memory && !hot.tracing && hot.vram;
     hot.fast_io = !hot.tracing;
     hot.mem_deadline = hot.fast_mem ? hot.deadline : 0;

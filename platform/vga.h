@@ -24,6 +24,7 @@
 
 #include "digest.h"
 #include "pc_hot.h"
+#include "vga_regs.h"
 
 namespace pc {
 
@@ -100,7 +101,9 @@ public:
     std::uint8_t pel_mask() const { return pel_mask_; }
     std::array<std::uint8_t, 3> dac(int index) const;
     void set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
-    std::uint16_t start_address() const { return std::uint16_t(crtc_[0x0C] << 8 | crtc_[0x0D]); }
+    std::uint16_t start_address() const {
+        return std::uint16_t(crtc_[vga_reg::kCrtcStartHigh] << 8 | crtc_[vga_reg::kCrtcStartLow]);
+    }
     std::uint16_t latched_start() const { return latched_start_; }
     Timing timing() const { return timing_; }
     Geometry geometry() const;
