@@ -130,8 +130,7 @@ Machine::Machine(const MachineConfig& config)
     hot.now = 0;
     hot.tracing = false;
     hot.access_by_access = config.access_by_access;
-    hot.cost_io = costs_.io;
-    hot.cost_vmem = costs_.vmem;
+    detail::set_access_costs(costs_.io, costs_.vmem);
     detail::derive_fast_state();
     initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
     last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
@@ -146,6 +145,7 @@ Machine::Machine(const MachineConfig& config)
 Machine::~Machine() {
     g_machine = nullptr;
     hot.vram = nullptr;
+    detail::derive_fast_state();  // every short path closed: there is no memory behind them
     detail::set_deadline(~std::uint64_t{0});
 }
 
@@ -191,8 +191,7 @@ void Machine::set_vectors() {
 void Machine::set_speed(const Speed& speed) {
     config_.speed = speed;
     costs_ = Costs::for_speed(speed.factor);
-    hot.cost_io = costs_.io;
-    hot.cost_vmem = costs_.vmem;
+    detail::set_access_costs(costs_.io, costs_.vmem);
 }
 
 std::uint32_t Machine::tick_count_at(std::uint64_t t) const {
@@ -410,7 +409,7 @@ void derive_fast_state() {
                               hot.gc[kGcDataRotate] == 0 && (hot.gc[kGcEnableSetReset] & 0x0F) == 0;
     hot.fast_mem = plain_memory && !hot.tracing && hot.vram;
     hot.fast_io = !hot.tracing;
-    hot.mem_deadline = hot.fast_mem ? hot.deadline : 0;
+    set_deadline(hot.deadline);
 }
 
 void reach_deadline() { Machine::current().reach_deadline(); }

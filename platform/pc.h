@@ -9,6 +9,7 @@
 // software model answers is not its business; here it is the model of platform/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc_hot.h"
@@ -93,6 +94,51 @@ inline void video_write(std::uint16_t offset, std::uint8_t value) {
         return;
     }
     return video_write_slow(offset, value);  // spends its time and meets the deadline
+}
+
+namespace detail {
+// The two accesses one after the other, out of line: the fused ones' way when a
+// deadline is near or the machine runs access by access.
+[[gnu::noinline]] inline void video_point_write_apart(std::uint16_t offset, unsigned plane, std::uint8_t value) {
+    outpw(0x3C4, std::uint16_t((1u << plane) << 8 | 2));
+    video_write(offset, value);
+}
+[[gnu::noinline]] inline std::uint8_t video_point_read_apart(std::uint16_t offset, unsigned plane) {
+    outpw(0x3CE, std::uint16_t(plane << 8 | 4));
+    return video_read(offset);
+}
+}  // namespace detail
+
+// The two accesses of a pixel write, fused: OUTW 3C4h with Map Mask (index 2) selecting
+// plane `plane`, then a write of `value` at `offset`. Same accesses, same time and
+// same results as outpw and video_write one after the other; the clock is moved once.
+inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t value) {
+    using namespace detail;
+    const std::uint64_t t = hot.now + hot.cost_out_write;
+    if (t < hot.store_deadline) [[likely]] {  // and Bit Mask FFh: the byte alone is stored
+        hot.now = t;
+        hot.seq_index = 2;
+        set_map_mask(1u << plane);
+        vram_bytes()[std::size_t(offset) * 4 + plane] = value;
+        return;
+    }
+    video_point_write_apart(offset, plane, value);
+}
+
+// The two accesses of a pixel read, fused: OUTW 3CEh with Read Map Select (index 4)
+// set to `plane`, then a read at `offset`, which loads the latches.
+inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
+    using namespace detail;
+    const std::uint64_t t = hot.now + hot.cost_out_read;
+    if (t < hot.batch_deadline) [[likely]] {
+        const std::uint32_t cell = hot.vram[offset];
+        hot.now = t;
+        hot.gc_index = 4;
+        hot.read_map = plane;
+        hot.latch = cell;
+        return std::uint8_t(cell >> (plane * 8));
+    }
+    return video_point_read_apart(offset, plane);
 }
 
 // REP MOVSB with source and destination both in the video window: for each of

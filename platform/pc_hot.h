@@ -52,10 +52,20 @@ struct Hot {
     // The deadline as the short memory path sees it: 0 while that path is closed
     // (chained or other write modes, tracing), so one comparison decides both.
     std::uint64_t mem_deadline = 0;
+    // The deadline as the batched runs and fused accesses see it: 0 while they are
+    // closed (the memory short path closed, or the machine run access by access).
+    std::uint64_t batch_deadline = 0;
 
-    // What one access costs, from the machine-speed model (speed.h).
+    // The deadline as the fused pixel write sees it: the batches' deadline while Bit
+    // Mask is FFh (a write is then a plain byte store), else 0.
+    std::uint64_t store_deadline = 0;
+
+    // What one access costs, from the machine-speed model (speed.h), and the pairs of
+    // the fused pixel accesses, summed once (set_access_costs).
     std::uint64_t cost_io = 0;
     std::uint64_t cost_vmem = 0;
+    std::uint64_t cost_out_write = 0;
+    std::uint64_t cost_out_read = 0;
 };
 
 extern Hot hot;
@@ -100,6 +110,19 @@ inline constexpr std::uint32_t expand_planes(std::uint8_t mask) { return kPlaneL
 inline void set_deadline(std::uint64_t t) {
     hot.deadline = t;
     hot.mem_deadline = hot.fast_mem ? t : 0;
+    hot.batch_deadline = hot.fast_mem && hot.fast_io && !hot.access_by_access ? t : 0;
+    hot.store_deadline = hot.bit_mask == 0xFF ? hot.batch_deadline : 0;
+}
+
+// Video memory as bytes: plane p of offset o is byte 4 o + p, so the pixels of a row
+// of a page are consecutive bytes.
+inline std::uint8_t* vram_bytes() { return reinterpret_cast<std::uint8_t*>(hot.vram); }
+
+inline void set_access_costs(std::uint64_t io, std::uint64_t vmem) {
+    hot.cost_io = io;
+    hot.cost_vmem = vmem;
+    hot.cost_out_write = cost_out() + cost_write();
+    hot.cost_out_read = cost_out() + cost_read();
 }
 
 inline void spend(std::uint64_t ns) {
@@ -118,6 +141,7 @@ inline void set_bit_mask(std::uint32_t v) {
     v &= 0xFF;
     hot.bit_mask = v;
     hot.bit_mask32 = v * 0x01010101u;
+    hot.store_deadline = v == 0xFF ? hot.batch_deadline : 0;
 }
 
 }  // namespace pc::detail
