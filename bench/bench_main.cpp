@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\n%-44s %12s %12s %8s %6s\n", "figure / baseline", "ns/item", "base ns", "ratio", "goal");
     for (const auto& r : gwbench::ratios()) {
-        auto f = collector.ns_per_item.find(r.figure), b = collector.ns_per_item.find(r.baseline);
+        // With --benchmark_repetitions, the medians.
+        auto find = [&](const std::string& name) {
+            auto it = collector.ns_per_item.find(name + "_median");
+            return it != collector.ns_per_item.end() ? it : collector.ns_per_item.find(name);
+        };
+        auto f = find(r.figure), b = find(r.baseline);
         if (f == collector.ns_per_item.end() || b == collector.ns_per_item.end()) continue;
         const double ratio = f->second / b->second;
         char goal[32] = "-";

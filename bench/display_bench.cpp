@@ -255,7 +255,7 @@ void BM_EmptyProcess(benchmark::State& st) {
     st.counters["items"] = 1;
 }
 BENCHMARK(BM_EmptyProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
-GW_RATIO("headless gw_demo run / empty process", BM_DemoRunHeadless_median, BM_EmptyProcess, 0);
+GW_RATIO("headless gw_demo run / empty process", BM_DemoRunHeadless, BM_EmptyProcess, 0);
 
 }  // namespace
 }  // namespace gwbench

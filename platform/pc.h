@@ -141,6 +141,77 @@ inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
     return video_point_read_apart(offset, plane);
 }
 
+// A walk of pixel writes, each OUTW 3C4h with Map Mask for its plane and then its
+// byte, with the clock kept in a register for as long as the walk stays clear of the
+// next deadline: the same accesses, time and results as video_point_write for each.
+// While one is open, the walk makes no other access; closing it (or its end) puts the
+// clock and Map Mask where the last write left them. A write that would meet the
+// deadline goes the ordinary way, which hands the retrace over before it.
+class PointWalk {
+public:
+    PointWalk() { open(); }
+    ~PointWalk() { close(); }
+    PointWalk(const PointWalk&) = delete;
+    PointWalk& operator=(const PointWalk&) = delete;
+
+    void put(std::uint16_t offset, unsigned plane, std::uint8_t value) {
+        const std::uint64_t t = now_ + cost_;
+        if (t < deadline_) [[likely]] {
+            now_ = t;
+            plane_ = plane;
+            bytes_[std::size_t(offset) * 4 + plane] = value;
+            return;
+        }
+        close();
+        video_point_write(offset, plane, value);
+        open();
+    }
+
+    // The pixels 0 to 7 places left of (offset, plane) along a row whose bits are set
+    // in `bits` (eight bits), bit 0 (the pixel itself) first: put for each, in that
+    // order.
+    void put_left(std::uint16_t offset, unsigned plane, unsigned bits, std::uint8_t value) {
+        if (!bits) return;
+        if (now_ + 8 * cost_ < deadline_) [[likely]] {  // all eight would end in time
+            // Plane p of offset o is byte 4 o + p: along a row, one pixel left is one
+            // byte down, and the window's wrap is the bytes' wrap at 256 KiB.
+            const std::size_t at = std::size_t(offset) * 4 + plane;
+            for (unsigned m = bits & 0xFF; m; m &= m - 1) {
+                bytes_[(at - unsigned(__builtin_ctz(m))) & 0x3FFFF] = value;
+                now_ += cost_;
+            }
+            plane_ = (plane - unsigned(31 - __builtin_clz(bits & 0xFF))) & 3;
+            return;
+        }
+        for (unsigned m = bits & 0xFF; m; m &= m - 1) {
+            const std::size_t at = (std::size_t(offset) * 4 + plane - unsigned(__builtin_ctz(m))) & 0x3FFFF;
+            put(std::uint16_t(at >> 2), unsigned(at & 3), value);
+        }
+    }
+
+    void close() {
+        using namespace detail;
+        if (plane_ > 3) return;  // nothing written since it opened
+        hot.now = now_;
+        hot.seq_index = 2;
+        set_map_mask(1u << plane_);
+        plane_ = 4;
+    }
+
+private:
+    void open() {
+        using namespace detail;
+        now_ = hot.now;
+        deadline_ = hot.store_deadline;
+        cost_ = hot.cost_out_write;
+        bytes_ = vram_bytes();
+        plane_ = 4;
+    }
+    std::uint64_t now_ = 0, deadline_ = 0, cost_ = 0;
+    std::uint8_t* bytes_ = nullptr;
+    unsigned plane_ = 4;
+};
+
 // REP MOVSB with source and destination both in the video window: for each of
 // `count` bytes from the start upwards, a read at src + i (which loads the latches)
 // and a write at dest + i of the byte read. With Bit Mask 00h this is the adapter's
