@@ -1,4 +1,8 @@
 #include "machine.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "wide.h"
 
 #include <algorithm>
@@ -490,6 +494,173 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         count -= std::uint32_t(n);
     }
 }
+
+}  // namespace detail
+
+// ------------------------------------------------------------ rows of pixels
+
+namespace {
+
+using detail::cost_out;
+using detail::cost_read;
+using detail::cost_write;
+using detail::vram_bytes;
+
+using detail::kWindowBytes;
+using detail::plane_of;
+
+// How many of the next `count` pixels, each costing `per`, end before `deadline` (0
+// when the batched runs are closed): all of them, mostly, found without a division.
+std::uint64_t pixels_in_time(std::uint64_t count, std::uint64_t per, std::uint64_t deadline) {
+    if (deadline <= hot.now) return 0;
+    const std::uint64_t room = deadline - hot.now - 1;
+    if (count <= 0x10000 && per <= 0xFFFFFFFFu && count * per <= room) [[likely]] return count;
+    return std::min(count, room / per);
+}
+
+// The byte address of a pixel in the window, which wraps at 65,536 offsets (256 KiB
+// of bytes); and a pixel's plane mask in the style of `like` (doubled or single).
+std::size_t byte_at(std::uint16_t offset, unsigned plane) { return std::size_t(offset) * 4 + plane; }
+std::uint8_t mask_like(std::uint8_t like, unsigned plane) {
+    return std::uint8_t(((like & 0xF0) ? 0x11u : 0x01u) << (plane & 3));
+}
+
+// `n` bytes from `at` onwards, the window's wrap included: f(first, count) per piece.
+template <typename F>
+void each_piece(std::size_t at, std::uint64_t n, F f) {
+    if (at + n <= kWindowBytes) [[likely]] return f(at, std::size_t(n));
+    const std::size_t head = kWindowBytes - at;
+    f(at, head);
+    f(0, std::size_t(n - head));
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t copy_but_bytes(std::uint8_t* d, const std::uint8_t* src, std::size_t n, std::uint8_t skip) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool keep = src[i] == skip;
+        d[i] = keep ? d[i] : src[i];
+        kept += keep;
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::size_t detail::copy_but(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n,
+                             std::uint8_t skip) {
+#if defined(__SSE2__)
+    if (n < 16) return copy_but_bytes(d, src, n, skip);
+    // Sixteen bytes at a time: compare, blend, and count the kept bytes by summing
+    // their 0/1 flags. The last block ends at the last byte and may go over bytes done
+    // already, which it leaves as they are (a kept byte stays, a copied one is copied
+    // again); only its new bytes are counted.
+    const __m128i want = _mm_set1_epi8(char(skip)), one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    auto block = [&](std::size_t i, __m128i counted) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i keep = _mm_cmpeq_epi8(s, want);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, s)));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(keep, counted), zero));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(i, one);
+    if (i < n) {
+        // Count only bytes i .. n - 1 of the block n - 16 .. n - 1: its last n - i.
+        alignas(16) static constexpr std::uint8_t kTail[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        block(n - 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTail + (n - i))));
+    }
+    return std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+    return copy_but_bytes(d, src, n, skip);
+#endif
+}
+
+// Each of the three: a block for the pixels that end in time, then one pixel the
+// ordinary way when a deadline (or a closed short path) stops the block, and on.
+
+void detail::video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value) {
+    const std::uint64_t per = cost_out() + cost_write();
+    std::size_t at = byte_at(offset, plane_of(mask));
+    while (count > 0) {
+        const std::uint64_t n = hot.seq_index == 2 ? pixels_in_time(count, per, hot.store_deadline) : 0;
+        if (n == 0) {
+            outp(0x3C5, mask_like(mask, unsigned(at)));
+            video_write(std::uint16_t(at >> 2), value);
+            at = (at + 1) % kWindowBytes;
+            --count;
+            continue;
+        }
+        each_piece(at, n, [value](std::size_t from, std::size_t k) { std::memset(vram_bytes() + from, value, k); });
+        at = (at + n) % kWindowBytes;
+        detail::set_map_mask(1u << ((at - 1) & 3));  // the last pixel's plane
+        hot.now += n * per;
+        count -= std::uint32_t(n);
+    }
+}
+
+void detail::video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
+                   bool transparent, std::uint8_t skip) {
+    const std::uint64_t worst = cost_out() + cost_write();
+    std::size_t at = byte_at(offset, plane_of(mask));
+    while (count > 0) {
+        const std::uint64_t n = hot.seq_index == 2 ? pixels_in_time(count, worst, hot.store_deadline) : 0;
+        if (n == 0) {
+            outp(0x3C5, mask_like(mask, unsigned(at)));
+            if (!(transparent && *src == skip)) video_write(std::uint16_t(at >> 2), *src);
+            ++src;
+            at = (at + 1) % kWindowBytes;
+            --count;
+            continue;
+        }
+        std::uint64_t written = n;
+        each_piece(at, n, [&](std::size_t from, std::size_t k) {
+            std::uint8_t* d = vram_bytes() + from;
+            if (transparent)
+                written -= detail::copy_but(d, src, k, skip);
+            else
+                std::memmove(d, src, k);  // the source may be video memory's own bytes
+            src += k;
+        });
+        at = (at + n) % kWindowBytes;
+        detail::set_map_mask(1u << ((at - 1) & 3));
+        hot.now += n * cost_out() + written * cost_write();
+        count -= std::uint32_t(n);
+    }
+}
+
+void detail::video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst) {
+    const std::uint64_t per = cost_out() + cost_read();
+    std::size_t at = byte_at(offset, plane);
+    while (count > 0) {
+        const std::uint64_t n = pixels_in_time(count, per, hot.batch_deadline);
+        if (n == 0) {
+            outpw(0x3CE, std::uint16_t((at & 3) << 8 | 4));
+            *dst++ = video_read(std::uint16_t(at >> 2));
+            at = (at + 1) % kWindowBytes;
+            --count;
+            continue;
+        }
+        each_piece(at, n, [&](std::size_t from, std::size_t k) {
+            std::memcpy(dst, vram_bytes() + from, k);
+            dst += k;
+        });
+        const std::size_t last = (at + n - 1) % kWindowBytes;
+        hot.gc_index = 4;
+        hot.read_map = unsigned(last & 3);
+        hot.latch = hot.vram[last >> 2];
+        hot.now += n * per;
+        at = (last + 1) % kWindowBytes;
+        count -= std::uint32_t(n);
+    }
+}
+
+namespace detail {
 
 void io_write8(std::uint16_t port, std::uint8_t value) {
     Machine& m = Machine::current();

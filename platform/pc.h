@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc_hot.h"
 
@@ -211,6 +212,92 @@ private:
     std::uint8_t* bytes_ = nullptr;
     unsigned plane_ = 4;
 };
+
+// ------------------------------------------------------------ rows of pixels
+//
+// A run of pixels along a row of a page is a run of consecutive bytes of video memory
+// (plane p of offset o is byte 4 o + p), so the loops that write or read a row one
+// pixel at a time, selecting each pixel's plane, can be done as one block operation
+// and the sum of their accesses' costs. Each does so for the pixels whose accesses end
+// before the next deadline, and takes the pixel that meets it the ordinary way, which
+// hands the retrace over before that access. Each gives exactly the accesses, the time
+// and the results of the loop it names, done one access at a time (as it is while the
+// machine runs access by access, is traced, or the adapter is in another mode).
+//
+// The plane masks step as the library's loops step them: a mask with its plane bit in
+// both halves (11h, 22h, 44h, 88h) rotates left; a single bit (1, 2, 4, 8) shifts left
+// and starts again at 1. Either way the next pixel to the right is in the next plane,
+// and after plane 3 comes plane 0 at the next offset.
+
+inline constexpr std::uint8_t next_plane_mask(std::uint8_t mask) {
+    return (mask & 0xF0) ? std::uint8_t(mask << 1 | mask >> 7) : mask == 0x08 ? 1 : std::uint8_t(mask << 1);
+}
+
+namespace detail {
+inline constexpr std::size_t kWindowBytes = std::size_t(0x10000) * 4;
+inline unsigned plane_of(std::uint8_t mask) { return unsigned(__builtin_ctz((mask & 0x0Fu) | 0x10u)) & 3; }
+// The bytes of `src` that are not `skip` over those of `d`; how many were left alone.
+std::size_t copy_but(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n, std::uint8_t skip);
+void video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value);
+void video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
+                        bool transparent, std::uint8_t skip);
+void video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst);
+}  // namespace detail
+
+// For each of `count` pixels from (offset, the plane of `mask`) rightwards: OUT 3C5h
+// with the pixel's mask (Map Mask, while the Sequencer index is 2), then a write of
+// `value` at its offset.
+inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value) {
+    using namespace detail;
+    const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
+    if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
+        count > 0) [[likely]] {
+        std::memset(vram_bytes() + at, value, count);
+        set_map_mask(1u << ((at + count - 1) & 3));  // the last pixel's
+        hot.now += count * hot.cost_out_write;
+        return;
+    }
+    video_fill_row_slow(offset, mask, count, value);
+}
+
+// For each of `count` pixels from (offset, the plane of `mask`) rightwards, with its
+// byte `src[i]`: OUT 3C5h with the pixel's mask, then, unless `transparent` is set and
+// the byte is `skip`, a write of it at its offset.
+inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
+                          bool transparent, std::uint8_t skip) {
+    using namespace detail;
+    const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
+    if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
+        count > 0) [[likely]] {
+        std::uint8_t* d = vram_bytes() + at;
+        std::uint64_t written = count;
+        if (transparent)
+            written -= copy_but(d, src, count, skip);
+        else
+            std::memmove(d, src, count);  // the source may be video memory's own bytes
+        set_map_mask(1u << ((at + count - 1) & 3));
+        hot.now += count * cost_out() + written * cost_write();
+        return;
+    }
+    video_put_row_slow(offset, mask, count, src, transparent, skip);
+}
+
+// For each of `count` pixels from (offset, plane) rightwards: OUTW 3CEh with Read Map
+// Select (index 4) set to its plane, then a read at its offset into `dst[i]`.
+inline void video_get_row(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst) {
+    using namespace detail;
+    const std::size_t at = std::size_t(offset) * 4 + plane;
+    if (hot.now + count * hot.cost_out_read < hot.batch_deadline && at + count <= kWindowBytes && count > 0) [[likely]] {
+        std::memcpy(dst, vram_bytes() + at, count);
+        const std::size_t last = at + count - 1;
+        hot.gc_index = 4;
+        hot.read_map = unsigned(last & 3);
+        hot.latch = hot.vram[last >> 2];
+        hot.now += count * hot.cost_out_read;
+        return;
+    }
+    video_get_row_slow(offset, plane, count, dst);
+}
 
 // REP MOVSB with source and destination both in the video window: for each of
 // `count` bytes from the start upwards, a read at src + i (which loads the latches)

@@ -135,14 +135,17 @@ public:
 
     // `count` pixels of one row from `offset`, the first in plane `plane`: the mask,
     // its plane bit doubled (11h, 22h, 44h, 88h), rotates left a pixel and brings the
-    // next offset when it comes back to 11h. A pixel a write, as the rows go.
+    // next offset when it comes back to 11h. A pixel a write, as the rows go; every
+    // pixel but perhaps the first changes the plane, so all but it are a row run.
     void run(uint16_t offset, unsigned plane, int count) {
-        uint8_t mask = uint8_t(0x11u << plane);
-        for (int i = 0; i < count; ++i) {
-            put(offset, mask);
-            mask = rotate_left(mask);
-            if (mask == 0x11) ++offset;
+        if (count <= 0) return;
+        if (uint8_t(0x11u << plane) == planes_) {  // the first pixel's plane is selected already
+            put(offset, planes_);
+            if (++plane == 4) plane = 0, ++offset;
+            if (--count == 0) return;
         }
+        pc::video_fill_row(offset, uint8_t(0x11u << plane), uint32_t(count), color_);
+        planes_ = uint8_t(0x11u << ((plane + unsigned(count) - 1) & 3));  // the last pixel's
     }
 
 private:

@@ -1,5 +1,6 @@
 // The VGA adapter model: memory, latches and masks, registers, the raster and frames.
 #include <algorithm>
+#include <functional>
 
 #include "pc_fixture.h"
 #include "rom_tables.h"
@@ -280,6 +281,89 @@ TEST_F(VgaTest, TextModeShowsABlankScreenAtSeventyHertz) {
     EXPECT_EQ(vga().geometry().width, 720);
     EXPECT_EQ(vga().geometry().height, 400);
     EXPECT_NEAR(vga().timing().refresh_hz(), 70.09, 0.01);
+}
+
+
+// ------------------------------------------------- quick ways against the plain one
+
+// What a run leaves: the whole machine's digest (memory, registers, latches, clock),
+// every frame handed over with a digest of the machine at its retrace, and what the
+// run read.
+struct QuickRun {
+    std::uint64_t machine = 0;
+    std::vector<std::uint64_t> frames;
+    std::vector<std::uint8_t> read;
+    bool operator==(const QuickRun&) const = default;
+};
+
+struct DigestAtRetrace : pc::HostLink {
+    pc::Machine* m = nullptr;
+    std::vector<std::uint64_t> frames;
+    void retrace(std::uint64_t) override { frames.push_back(m->digest()); }
+};
+
+// On a fresh machine in the library's mode with memory full of noise, the clock moved
+// to `before_deadline` ns short of the next retrace, then `run`.
+QuickRun quick_run(bool access_by_access, std::int64_t before_deadline, const std::function<void(std::vector<std::uint8_t>&)>& run) {
+    pc::MachineConfig config;
+    config.access_by_access = access_by_access;
+    pc::Machine m(config);
+    _gw_reset_state();
+    video_mode();
+    std::uint32_t seed = 99;
+    for (int p = 0; p < 4; ++p) {
+        pc::outpw(0x3C4, std::uint16_t((1 << p) << 8 | 2));
+        for (std::uint32_t o = 0; o < 0x10000; ++o) {
+            seed = seed * 1664525u + 1013904223u;
+            pc::video_write(std::uint16_t(o), std::uint8_t(seed >> 24));
+        }
+    }
+    m.advance_to(pc::detail::hot.deadline - std::uint64_t(before_deadline));
+    DigestAtRetrace host;
+    host.m = &m;
+    m.link(&host);
+    QuickRun r;
+    run(r.read);
+    r.machine = m.digest();
+    r.frames = host.frames;
+    m.link(nullptr);
+    return r;
+}
+
+TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
+    std::vector<std::uint8_t> src(0x20000);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 7 % 5 == 0 ? 3 : i * 13);
+    const std::int64_t pixel = 400 + 200;  // a rough guide to where the retrace falls
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> run;
+    };
+    const Case cases[] = {
+        {"fill, doubled masks", [](auto&) { pc::outp(0x3C4, 2); pc::video_fill_row(1000, 0x44, 300, 9); }},
+        {"fill, single bits", [](auto&) { pc::outp(0x3C4, 2); pc::video_fill_row(0x4B00, 0x01, 76800, 5); }},
+        {"fill round the end of the window", [](auto&) { pc::outp(0x3C4, 2); pc::video_fill_row(0xFFFE, 0x22, 40, 1); }},
+        {"fill through another register", [](auto&) { pc::outp(0x3C4, 3); pc::video_fill_row(10, 0x11, 20, 1); }},
+        {"fill under a Bit Mask", [](auto&) { pc::outpw(0x3CE, 0x0F08); pc::outp(0x3C4, 2); pc::video_fill_row(10, 0x11, 90, 0xA5); }},
+        {"put", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(2000, 0x88, 317, src.data(), false, 0); }},
+        {"put, transparent", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(2000, 0x11, 4000, src.data(), true, 3); }},
+        {"put round the end of the window", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(0xFFF0, 0x11, 100, src.data(), true, 3); }},
+        {"put from video memory's own bytes", [&](auto&) {
+             pc::outp(0x3C4, 2);
+             pc::video_put_row(5, 0x11, 900, pc::detail::vram_bytes() + 23, false, 0);
+         }},
+        {"get", [](auto& out) { out.resize(700); pc::video_get_row(3000, 2, 700, out.data()); }},
+        {"get a page", [](auto& out) { out.resize(76800); pc::video_get_row(0x9600, 0, 76800, out.data()); }},
+        {"get round the end of the window", [](auto& out) { out.resize(64); pc::video_get_row(0xFFF8, 3, 64, out.data()); }},
+        {"nothing", [](auto& out) { pc::video_fill_row(1, 0x11, 0, 2); pc::video_get_row(1, 0, 0, out.data()); }},
+    };
+    for (const Case& c : cases) {
+        for (std::int64_t before : {std::int64_t(10'000'000), std::int64_t(0), std::int64_t(1), pixel * 5 - 201,
+                                    pixel * 5 - 200, pixel * 5 - 1, pixel * 5, pixel * 5 + 1, pixel * 70 + 333}) {
+            const QuickRun quick = quick_run(false, before, c.run), plain = quick_run(true, before, c.run);
+            EXPECT_EQ(quick.frames.size(), plain.frames.size()) << c.what << ", " << before << " ns before a retrace";
+            EXPECT_TRUE(quick == plain) << c.what << ", " << before << " ns before a retrace";
+        }
+    }
 }
 
 }  // namespace
