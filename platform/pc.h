@@ -213,6 +213,28 @@ private:
     unsigned plane_ = 4;
 };
 
+// A walk of Map Mask writes through the Sequencer's data port (OUT 3C5h, its index
+// being 2) and memory writes, each into the one plane Map Mask names, whose number is
+// bounded in advance: a line's, an outline's. When at most `most_outs` and
+// `most_writes` of them would all end before the next deadline and the adapter takes
+// plain writes (write mode 0, Bit Mask FFh), begin_plane_walk gives video memory's
+// bytes (plane p of offset o is byte 4 o + p) for the walk to store its bytes into,
+// and end_plane_walk then moves the clock past the `outs` and `writes` it made and
+// leaves Map Mask at `last_mask`, the last OUT's: the same time and results as the
+// accesses made one by one. Otherwise begin_plane_walk gives nullptr, and the walk
+// makes its accesses one by one. In between, the walk makes no other access.
+inline std::uint8_t* begin_plane_walk(std::uint64_t most_outs, std::uint64_t most_writes) {
+    using namespace detail;
+    if (hot.seq_index != 2 || hot.now + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
+        return nullptr;
+    return vram_bytes();
+}
+inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_t last_mask) {
+    using namespace detail;
+    hot.now += outs * cost_out() + writes * cost_write();
+    if (outs) set_map_mask(last_mask);
+}
+
 // ------------------------------------------------------------ rows of pixels
 //
 // A run of pixels along a row of a page is a run of consecutive bytes of video memory

@@ -27,19 +27,33 @@ struct Walker {
         mask = gw::rotate_right(mask);
         if (mask == 0x88) offset = uint16_t(offset - 1);
     }
-    void plot(gw::PlaneWriter& out) const {
+    template <typename Out>
+    void plot(Out& out) const {
         if (unsigned(x) <= 319 && unsigned(y) <= 239) out.put(offset, mask);
     }
 };
 
-}  // namespace
+// The plane writer's accesses made at once (pc::begin_plane_walk): each pixel's byte
+// stored, and the Map Mask writes the plane writer would make counted, one at each
+// change of plane.
+struct QuickWriter {
+    uint8_t* bytes;
+    uint8_t color;
+    uint8_t planes = 0xFF;
+    uint64_t outs = 0, writes = 0;
+    void put(uint16_t offset, uint8_t mask) {
+        if (mask != planes) {
+            ++outs;
+            planes = mask;
+        }
+        ++writes;
+        bytes[std::size_t(offset) * 4 + unsigned(__builtin_ctz(mask & 0x0F))] = color;
+    }
+};
 
-extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
-    const gw::StepTable table = gw::circle_steps(x, y, radius, color);
-    if (table.count == 0) return;
-    const int n = table.count;
-    const uint8_t* const step = table.steps;
-    gw::PlaneWriter out(color);
+// The four walkers over one step table, plotting through `out`.
+template <typename Out>
+[[gnu::always_inline]] inline void outline(Out& out, int x, int y, int radius, int n, const uint8_t* step) {
 
     Walker a(x + radius, y), b(x + radius, y);
     for (int i = 0; i < n; ++i) {
@@ -78,4 +92,21 @@ extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
         leftmost.down();
         leftmost.plot(out);
     }
+}
+
+}  // namespace
+
+extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
+    const gw::StepTable table = gw::circle_steps(x, y, radius, color);
+    if (table.count == 0) return;
+    gw::PlaneWriter out(color);
+    // At most four plots a step, two more at each half's end, and the leftmost point;
+    // a Map Mask write at most before each.
+    const uint64_t most = 4ull * uint64_t(table.count) + 5;
+    if (uint8_t* bytes = pc::begin_plane_walk(most, most)) {
+        QuickWriter quick{bytes, color};
+        outline(quick, x, y, radius, table.count, table.steps);
+        return pc::end_plane_walk(quick.outs, quick.writes, quick.planes);
+    }
+    outline(out, x, y, radius, table.count, table.steps);
 }
