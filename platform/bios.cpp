@@ -40,8 +40,7 @@ void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std
 void bios_set_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
     Machine& m = Machine::current();
     service(m, 0x10, 0x10, 0x1200u, m.costs().dac_call + count * m.costs().dac_entry);
-    for (std::uint32_t i = 0; i < count; ++i)
-        m.vga().set_dac(int((first + i) & 0xFF), rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    m.vga().set_dac_block(first & 0xFF, count, rgb);
 }
 
 void bios_get_dac_block(std::uint16_t first, std::uint16_t count, std::uint8_t* rgb) {
@@ -140,5 +139,7 @@ void enable_interrupts() {
 }
 
 bool interrupts_enabled() { return Machine::current().interrupts_enabled(); }
+
+void wait_input_status(std::uint8_t mask, std::uint8_t want) { Machine::current().wait_input_status(mask, want); }
 
 }  // namespace pc

@@ -330,6 +330,78 @@ void Machine::poll_done(Poll kind, std::uint32_t answer) {
     last_poll_end_ = hot.now;
 }
 
+// ------------------------------------------------------ waits for the display
+
+void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
+    for (;;) {
+        if (skip_landings(mask, want)) return;
+        if ((pc::inp(0x3DA) & mask) == want) return;
+    }
+}
+
+// Reads of Input Status 1 in a loop, with nothing else done, settle into a pattern:
+// a read lands on a change of the answer (the clock was jumped to it), the next read
+// has the same answer, and the one after jumps the clock to the next change
+// (Machine::poll). So once landed, the wait goes from change to change, each read
+// costing nothing the machine could tell apart, until it lands on an answer it waits
+// for. Where every stretch outlasts the two reads, no input falls due and no deadline
+// comes, the landings can be found without the reads: the machine is then left exactly
+// as the reads would have left it (the clock; the polls' answer, streak and time). Over
+// the display's lines, display and blank alternate line after line; a wait for neither
+// goes to the same change on the last display line at once.
+bool Machine::skip_landings(std::uint8_t mask, std::uint8_t want) {
+    if (hot.tracing || hot.access_by_access) return false;
+    if (last_poll_ != Poll::status || !repeat_ || streak_ != 1 || hot.now != last_poll_end_) return false;
+    // The next read has the landing's answer again: the wait goes on past it only if
+    // that is not what it waits for (a wait begun right after another may end at once).
+    if ((last_answer_ & mask) == want) return false;
+    const Timing tm = vga_.timing();
+    const std::uint64_t two_reads = 2 * detail::cost_in();
+    const std::uint64_t limit = std::min(next_input_time(), hot.deadline);
+    std::uint64_t at = hot.now;
+    if (vga_.next_status_change_after(at - 1) != at) return false;  // not landed on a change
+    std::uint8_t answer = std::uint8_t(last_answer_);
+    bool moved = false, done = false;
+    for (;;) {
+        const Raster r = vga_.raster_at(at);
+        // Line after line of display and blank, neither of them awaited.
+        if (tm.retrace_start >= tm.display_lines && r.line < tm.display_lines - 1 &&
+            (r.dot == 0 || r.dot == tm.display_dots) && (0 & mask) != want && (1 & mask) != want) {
+            const auto clk = std::uint64_t(tm.dot_clock_hz);
+            const int shortest = std::min(tm.display_dots, tm.dots_per_line - tm.display_dots);
+            const std::uint64_t stretch_ns = std::uint64_t(u128(shortest) * 1'000'000'000u / clk);
+            int line = tm.display_lines - 1;
+            if (two_reads + 1 < stretch_ns && vga_.time_of(r.frame, line, r.dot) >= limit) {
+                int lo = r.line;  // the last line whose change comes before the limit
+                while (lo < line) {
+                    const int mid = lo + (line - lo + 1) / 2;
+                    if (vga_.time_of(r.frame, mid, r.dot) < limit) lo = mid;
+                    else line = mid - 1;
+                }
+            }
+            if (two_reads + 1 < stretch_ns && line > r.line) {
+                at = vga_.time_of(r.frame, line, r.dot);  // the same answer as here
+                moved = true;
+                continue;
+            }
+        }
+        const std::uint64_t next = vga_.next_status_change_after(at);
+        if (next >= limit || next - at <= two_reads) break;
+        at = next;
+        answer = vga_.input_status_1(at);
+        moved = true;
+        if ((answer & mask) == want) {
+            done = true;
+            break;
+        }
+    }
+    if (!moved) return false;
+    hot.now = at;
+    last_poll_end_ = at;
+    last_answer_ = answer;
+    return done;
+}
+
 // ----------------------------------------------------------------- time
 
 void Machine::advance_to(std::uint64_t t) {

@@ -170,6 +170,8 @@ public:
     void spend(std::uint64_t ns) { detail::spend(ns); }
     void set_interrupts(bool on) { interrupts_ = on; }
     std::uint32_t read_ticks_service();  // int 1Ah AH=0 with the midnight flag
+    // pc::wait_input_status: reads of Input Status 1 until (value & mask) == want.
+    void wait_input_status(std::uint8_t mask, std::uint8_t want);
     bool midnight_flag() const { return midnight_flag_; }
     void keyboard_polled_empty();
     void keyboard_not_empty() { empty_since_ = kNever; }
@@ -179,6 +181,7 @@ private:
     std::uint64_t next_change(Poll kind) const;
     std::uint64_t next_input_time() const;
     void deliver(const InputEvent& e);
+    bool skip_landings(std::uint8_t mask, std::uint8_t want);
     void set_vectors();
 
     MachineConfig config_;

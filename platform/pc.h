@@ -345,6 +345,11 @@ inline void video_copy_masked(std::uint16_t dest, std::uint16_t src, const std::
 // their plain way too, so that a run both ways proves them.
 inline bool access_by_access() { return detail::hot.access_by_access; }
 
+// The loop `while ((inp(0x3DA) & mask) != want) {}`: reads of Input Status 1 until its
+// bits `mask` read `want`. The same reads, answers and time as that loop; where the
+// reads would only go round the display's lines, the machine moves over them at once.
+void wait_input_status(std::uint8_t mask, std::uint8_t want);
+
 // ------------------------------------------------------------- BIOS services
 
 // Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text).

@@ -201,8 +201,21 @@ void Vga::set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     dac_[index * 3] = r & 0x3F;
     dac_[index * 3 + 1] = g & 0x3F;
     dac_[index * 3 + 2] = b & 0x3F;
-    dac32_[index] = expand_dac(&dac_[index * 3]);
 }
+
+void Vga::set_dac_block(int first, int count, const std::uint8_t* rgb) {
+    first &= 0xFF;
+    while (count > 0) {
+        const int n = std::min(count, 256 - first);  // up to entry 255, then on from 0
+        std::uint8_t* d = dac_.data() + first * 3;
+        for (int i = 0; i < 3 * n; ++i) d[i] = rgb[i] & 0x3F;
+        rgb += 3 * n;
+        count -= n;
+        first = 0;
+    }
+}
+
+std::uint32_t Vga::dac_rgb32(int index) const { return expand_dac(&dac_[(index & 0xFF) * 3]); }
 
 std::array<std::uint8_t, 3> Vga::dac(int index) const {
     index &= 0xFF;
@@ -316,7 +329,7 @@ void Vga::retime(std::uint64_t now) {
     const auto clk = std::uint64_t(timing_.dot_clock_hz);
     const std::uint64_t into = dots_to_ns_ceil(std::uint64_t(line) * timing_.dots_per_line + dot, clk);
     anchor_ns_ = std::int64_t(now) - std::int64_t(into);
-    span_.frame = kNoFrame;
+    for (Span& s : spans_) s.frame = kNoFrame;
 }
 
 bool Vga::take_retimed(std::uint64_t now) {
@@ -327,6 +340,7 @@ bool Vga::take_retimed(std::uint64_t now) {
 }
 
 const Vga::Span& Vga::span_of_frame(std::uint64_t f) const {
+    Span& span_ = spans_[f & 1];
     if (span_.frame == f) return span_;
     const auto clk = std::uint64_t(timing_.dot_clock_hz);
     const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
@@ -343,10 +357,11 @@ const Vga::Span& Vga::span_of_frame(std::uint64_t f) const {
 
 const Vga::Span& Vga::span_at(std::uint64_t t) const {
     const auto ti = std::int64_t(t);
-    if (span_.frame != kNoFrame) {
-        if (ti >= span_.start && ti < span_.end) return span_;
-        if (ti >= span_.end && ti < span_.end + (span_.end - span_.start)) {
-            const Span& s = span_of_frame(span_.frame + 1);
+    for (const Span& known : spans_) {
+        if (known.frame == kNoFrame) continue;
+        if (ti >= known.start && ti < known.end) return known;
+        if (ti >= known.end && ti < known.end + (known.end - known.start)) {
+            const Span& s = span_of_frame(known.frame + 1);
             if (ti >= s.start && ti < s.end) return s;
         }
     }
@@ -393,6 +408,26 @@ std::uint8_t Vga::input_status_1(std::uint64_t t) const {
 }
 
 std::uint64_t Vga::next_status_change_after(std::uint64_t t) const {
+    const Timing& tm = timing_;
+    const Raster r = raster_at(t);
+    const int retrace_end = tm.retrace_start + tm.retrace_lines;
+    if (tm.retrace_start >= tm.display_lines && retrace_end <= tm.total_lines && tm.display_dots < tm.dots_per_line &&
+        tm.display_lines > 0 && r.line < tm.total_lines) {
+        // The usual raster: display lines, each its display then its blanking; then the
+        // vertical blank with the retrace inside it. The next change is one of these.
+        if (r.line < tm.display_lines) {
+            if (r.dot < tm.display_dots) return time_of(r.frame, r.line, tm.display_dots);  // blanking
+            if (r.line + 1 < tm.display_lines) return time_of(r.frame, r.line + 1, 0);        // display
+            return time_of(r.frame, tm.retrace_start, 0);  // blank already: the retrace begins
+        }
+        if (r.line < tm.retrace_start) return time_of(r.frame, tm.retrace_start, 0);
+        if (r.line < retrace_end && retrace_end < tm.total_lines) return time_of(r.frame, retrace_end, 0);
+        return time_of(r.frame + 1, 0, 0);  // the next frame's display
+    }
+    return next_status_change_by_lines(t);
+}
+
+std::uint64_t Vga::next_status_change_by_lines(std::uint64_t t) const {
     // The bits can only change where a line begins or its display ends; walk those
     // points until the value differs (at most a frame and a bit).
     const std::uint8_t now = input_status_1(t);
@@ -449,7 +484,7 @@ void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int
         return;
     }
     std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = dac32_[i & pel_mask_];
+    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & pel_mask_);
     const int groups = width / 4;
     const bool word_wrap_bit15 = (crtc_[kCrtcModeControl] & kModeControlWrap15) != 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());

@@ -105,6 +105,12 @@ void expect_same_both_ways(const Run& r) {
     const std::size_t n = std::min(quick.size(), plain.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (quick[i] == plain[i]) continue;
+        if (getenv("GW_ORACLE_DUMP"))
+            for (std::size_t k = (i > 6 ? i - 6 : 0); k < std::min(n, i + 3); ++k)
+                std::fprintf(stderr, "%zu: plain %s %llu %llx | quick %s %llu %llx\n", k, plain[k].what.c_str(),
+                             (unsigned long long)plain[k].time_ns, (unsigned long long)plain[k].machine,
+                             quick[k].what.c_str(), (unsigned long long)quick[k].time_ns,
+                             (unsigned long long)quick[k].machine);
         ADD_FAILURE() << "sample " << i << " of " << plain.size() << ": access by access "
                       << plain[i].what << " at " << plain[i].time_ns << " ns, quick " << quick[i].what
                       << " at " << quick[i].time_ns << " ns; machine "

@@ -366,5 +366,53 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
     }
 }
 
+// Waits for the display from every part of a frame: alone, one right after another
+// (the second may end at once), with a key falling due in the middle, and on machines
+// slow enough that a line's blanking does not outlast two reads.
+TEST(QuickWays, WaitsForTheDisplayGiveWhatReadByReadGives) {
+    struct Wait {
+        std::uint8_t mask, want;
+    };
+    const std::vector<std::vector<Wait>> programs = {
+        {{0x08, 0x08}},                            // a retrace
+        {{0x01, 0x00}, {0x08, 0x08}},              // a page flip's two waits
+        {{0x08, 0x08}, {0x08, 0x08}, {0x08, 0x00}}, // again at once, then its end
+        {{0x09, 0x01}, {0x01, 0x01}, {0x09, 0x00}}, // blank without retrace, blank, display
+    };
+    for (double factor : {1.0, 0.4, 0.1, 7.0}) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            for (std::int64_t before : {std::int64_t(1), std::int64_t(400), std::int64_t(60'000), std::int64_t(2'000'000),
+                                        std::int64_t(9'876'543), std::int64_t(16'000'000)}) {
+                for (bool key : {false, true}) {
+                    auto run = [&](bool access_by_access) {
+                        pc::MachineConfig config;
+                        config.access_by_access = access_by_access;
+                        config.speed = pc::Speed{factor, "x"};
+                        pc::Machine m(config);
+                        _gw_reset_state();
+                        video_mode();
+                        m.advance_to(pc::detail::hot.deadline - std::uint64_t(before));
+                        if (key) m.post_key(m.now() + 7'000'000, 0x1C0D);  // in the middle of a frame
+                        DigestAtRetrace host;
+                        host.m = &m;
+                        m.link(&host);
+                        std::vector<std::uint64_t> after;
+                        for (int round = 0; round < 3; ++round)
+                            for (const Wait& w : programs[p]) {
+                                pc::wait_input_status(w.mask, w.want);
+                                after.push_back(m.digest(false));
+                            }
+                        after.push_back(m.digest());
+                        m.link(nullptr);
+                        return std::make_pair(after, host.frames);
+                    };
+                    EXPECT_TRUE(run(false) == run(true)) << "program " << p << " at " << factor << ", " << before
+                                                         << " ns before a retrace" << (key ? ", a key" : "");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gwtest
