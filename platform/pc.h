@@ -170,23 +170,35 @@ public:
 
     // The pixels 0 to 7 places left of (offset, plane) along a row whose bits are set
     // in `bits` (eight bits), bit 0 (the pixel itself) first: put for each, in that
-    // order.
+    // order. Plane p of offset o is byte 4 o + p, so along a row one pixel left is one
+    // byte down; `at` is that byte (put_left_at), and the window wraps at 256 KiB.
     void put_left(std::uint16_t offset, unsigned plane, unsigned bits, std::uint8_t value) {
+        put_left_at(std::size_t(offset) * 4 + plane, bits, value);
+    }
+    void put_left_at(std::size_t at, unsigned bits, std::uint8_t value) {
+        bits &= 0xFF;
         if (!bits) return;
         if (now_ + 8 * cost_ < deadline_) [[likely]] {  // all eight would end in time
-            // Plane p of offset o is byte 4 o + p: along a row, one pixel left is one
-            // byte down, and the window's wrap is the bytes' wrap at 256 KiB.
-            const std::size_t at = std::size_t(offset) * 4 + plane;
-            for (unsigned m = bits & 0xFF; m; m &= m - 1) {
-                bytes_[(at - unsigned(__builtin_ctz(m))) & 0x3FFFF] = value;
-                now_ += cost_;
+            if (at >= 7 && at < detail::kWindowBytes) {
+                // The eight bytes ending at this pixel's at once: bit b is byte 7 - b.
+                const std::uint64_t m = kLeftwards[bits];
+                std::uint64_t v;
+                std::memcpy(&v, bytes_ + at - 7, 8);
+                v = (v & ~m) | (value * 0x0101010101010101ull & m);
+                std::memcpy(bytes_ + at - 7, &v, 8);
+                now_ += kBitsSet[bits] * cost_;
+            } else {
+                for (unsigned m = bits; m; m &= m - 1) {
+                    bytes_[(at - unsigned(__builtin_ctz(m))) & 0x3FFFF] = value;
+                    now_ += cost_;
+                }
             }
-            plane_ = (plane - unsigned(31 - __builtin_clz(bits & 0xFF))) & 3;
+            plane_ = unsigned(at - unsigned(31 - __builtin_clz(bits))) & 3;
             return;
         }
-        for (unsigned m = bits & 0xFF; m; m &= m - 1) {
-            const std::size_t at = (std::size_t(offset) * 4 + plane - unsigned(__builtin_ctz(m))) & 0x3FFFF;
-            put(std::uint16_t(at >> 2), unsigned(at & 3), value);
+        for (unsigned m = bits; m; m &= m - 1) {
+            const std::size_t pixel = (at - unsigned(__builtin_ctz(m))) & 0x3FFFF;
+            put(std::uint16_t(pixel >> 2), unsigned(pixel & 3), value);
         }
     }
 
@@ -200,6 +212,27 @@ public:
     }
 
 private:
+    // For eight bits: the bytes 7 - b that bit b names, all ones; and how many are set.
+    static constexpr auto kLeftwards = [] {
+        struct Table {
+            std::uint64_t v[256];
+            constexpr std::uint64_t operator[](unsigned i) const { return v[i]; }
+        } t{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned b = 0; b < 8; ++b)
+                if (i >> b & 1) t.v[i] |= std::uint64_t(0xFF) << (8 * (7 - b));
+        return t;
+    }();
+    static constexpr auto kBitsSet = [] {
+        struct Table {
+            std::uint8_t v[256];
+            constexpr std::uint8_t operator[](unsigned i) const { return v[i]; }
+        } t{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned b = 0; b < 8; ++b) t.v[i] = std::uint8_t(t.v[i] + (i >> b & 1));
+        return t;
+    }();
+
     void open() {
         using namespace detail;
         now_ = hot.now;
@@ -256,7 +289,6 @@ inline constexpr std::uint8_t next_plane_mask(std::uint8_t mask) {
 }
 
 namespace detail {
-inline constexpr std::size_t kWindowBytes = std::size_t(0x10000) * 4;
 inline unsigned plane_of(std::uint8_t mask) { return unsigned(__builtin_ctz((mask & 0x0Fu) | 0x10u)) & 3; }
 // The bytes of `src` that are not `skip` over those of `d`; how many were left alone.
 std::size_t copy_but(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n, std::uint8_t skip);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 static_assert(std::endian::native == std::endian::little,
@@ -117,6 +118,7 @@ inline void set_deadline(std::uint64_t t) {
 // Video memory as bytes: plane p of offset o is byte 4 o + p, so the pixels of a row
 // of a page are consecutive bytes.
 inline std::uint8_t* vram_bytes() { return reinterpret_cast<std::uint8_t*>(hot.vram); }
+inline constexpr std::size_t kWindowBytes = std::size_t(0x10000) * 4;
 
 inline void set_access_costs(std::uint64_t io, std::uint64_t vmem) {
     hot.cost_io = io;

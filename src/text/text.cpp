@@ -102,15 +102,18 @@ struct GlyphPainter {
     // columns at a time, each byte of the row a run leftwards from its first column.
     [[gnu::noinline]] static void cell_one(const uint8_t* glyph, int x, int y, int width, int height,
                                            long long stride, uint8_t color, unsigned invert) {
-        const unsigned page = unsigned(int(_draw_page)) * gw::kPageBytes;
+        // The cell lies on the page, where pixel (x, y) is byte 4 (page base + 80 y) + x
+        // and the row below is 320 bytes on.
+        std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y + x);
         pc::PointWalk out;
-        for (int r = 0; r < height; ++r, glyph += stride) {
-            const unsigned line = page + unsigned(80 * (y + r));
+        if (width == 8) {
+            for (int r = 0; r < height; ++r, glyph += stride, at += 320) out.put_left_at(at, glyph[0] ^ invert, color);
+            return;
+        }
+        for (int r = 0; r < height; ++r, glyph += stride, at += 320) {
             for (int k0 = 0; k0 < width; k0 += 8) {
                 const unsigned columns = width - k0 >= 8 ? 0xFFu : (1u << (width - k0)) - 1;
-                const int px = x - k0;
-                out.put_left(uint16_t(line + unsigned(px >> 2)), unsigned(px & 3), (glyph[k0 >> 3] ^ invert) & columns,
-                             color);
+                out.put_left_at(at - std::size_t(k0), (glyph[k0 >> 3] ^ invert) & columns, color);
             }
         }
     }
