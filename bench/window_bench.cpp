@@ -1,11 +1,14 @@
 // The window front end: what a pause costs the host while the clock is held to wall
 // time, and what one frame costs to compose and put on the screen. Runs under any
 // display SDL can open; without one, on SDL's dummy video driver.
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "bench_support.h"
@@ -36,47 +39,58 @@ Window& window() {
     return w;
 }
 
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);  // every thread: SDL's sound thread too
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 struct Pause {
     double cpu = 0, wall = 0;
+    bool ok = false;
 };
 
-// A program that has drawn its picture and waits a second (18 ticks), shown in the window.
+// A program that has drawn its picture and pauses two seconds (36 ticks) in a window,
+// in a process of its own, as a user runs it: the start-up, a fresh PC at virtual time
+// zero, the window on the display there is (else SDL's dummy driver) and the sound on
+// SDL's dummy driver. The program measures the pause itself: its wall time and the
+// processor time of every thread of the process.
 Pause window_pause() {
-    pc::Machine& m = machine();
-    Window& w = window();
     Pause p;
-    if (!w.front) return p;
-    set_draw_page(0);
-    for (int y = 0; y < 240; y += 2)
-        for (int x = 0; x < 320; x += 2) point(std::int16_t(x), std::int16_t(y), std::uint8_t(x ^ y));
-    m.link(w.front.get());
-    w.front->set_paced(true);
-    w.front->start(m);
-    const double cpu0 = cpu_seconds();
-    const auto wall0 = std::chrono::steady_clock::now();
-    delay_seconds(1);
-    p.cpu = cpu_seconds() - cpu0;
-    p.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    m.link(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return p;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(GW_TEST_PROGRAMS, GW_TEST_PROGRAMS, "pause", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double virtual_s = 0;
+    const auto at = text.find("paused ");
+    p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos &&
+           std::sscanf(text.c_str() + at, "paused %lf s for %lf s using %lf", &p.wall, &virtual_s, &p.cpu) == 3;
     return p;
 }
 
-// The processor time a pause takes, per second of it ...
+// The processor time a pause takes ...
 void BM_WindowPauseCpu(benchmark::State& st) {
     double wall = 0;
     for (auto _ : st) {
         const Pause p = window_pause();
+        if (!p.ok) {
+            st.SkipWithError("the pause program did not run");
+            return;
+        }
         st.SetIterationTime(p.cpu);
         wall += p.wall;
     }
     st.counters["items"] = wall / double(st.iterations());
-    if (window().front) st.SetLabel(window().front->driver());
 }
 BENCHMARK(BM_WindowPauseCpu)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -85,6 +99,10 @@ void BM_WindowPauseWall(benchmark::State& st) {
     double wall = 0;
     for (auto _ : st) {
         const Pause p = window_pause();
+        if (!p.ok) {
+            st.SkipWithError("the pause program did not run");
+            return;
+        }
         st.SetIterationTime(p.wall);
         wall += p.wall;
     }

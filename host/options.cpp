@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,12 +8,152 @@
 
 namespace gw::host {
 
+bool decimal(const std::string& text) {
+    bool digit = false, point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
 std::optional<std::uint64_t> parse_seconds(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    if (!decimal(text)) return std::nullopt;
     char* end = nullptr;
     const double s = std::strtod(text.c_str(), &end);
     if (*end != '\0' || !std::isfinite(s) || s < 0 || s > 1e7) return std::nullopt;
     return std::uint64_t(std::llround(s * 1e9));
+}
+
+namespace {
+
+// A key of the main block: its scan code and what it types, alone and with Shift.
+struct KeyCap {
+    std::uint8_t scan;
+    char plain, shifted;  // 0: types nothing
+};
+
+// The keys that type characters, row by row of a US keyboard: each row's scan codes
+// run on from its first.
+std::optional<KeyCap> typing_key(char c) {
+    static const struct {
+        std::uint8_t first;
+        const char *plain, *shifted;
+    } rows[] = {{0x02, "1234567890-=", "!@#$%^&*()_+"},
+                {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+                {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+                {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+                {0x39, " ", " "}};
+    if (c == 0) return std::nullopt;
+    for (const auto& row : rows)
+        for (int i = 0; row.plain[i]; ++i)
+            if (row.plain[i] == c || row.shifted[i] == c)
+                return KeyCap{std::uint8_t(row.first + i), row.plain[i], row.shifted[i]};
+    return std::nullopt;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::uint16_t word(int scan, int ch) { return std::uint16_t(scan << 8 | (ch & 0xFF)); }
+
+// The grey cursor keys; with Ctrl the BIOS has codes for six of them.
+struct CursorKey {
+    const char* name;
+    std::uint8_t scan, ctrl_scan;  // 0: Ctrl with it puts nothing in the buffer
+};
+constexpr CursorKey kCursorKeys[] = {
+    {"left", 0x4B, 0x73}, {"right", 0x4D, 0x74}, {"up", 0x48, 0},      {"down", 0x50, 0},
+    {"home", 0x47, 0x77}, {"end", 0x4F, 0x75},   {"pgup", 0x49, 0x84}, {"pageup", 0x49, 0x84},
+    {"pgdn", 0x51, 0x76}, {"pagedown", 0x51, 0x76}, {"ins", 0x52, 0}, {"insert", 0x52, 0},
+    {"del", 0x53, 0},     {"delete", 0x53, 0},
+};
+
+struct Modifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// What a main-block key puts in the buffer with the modifiers held, as the BIOS's
+// keyboard interrupt decides it: Alt first, then Ctrl, then Shift.
+std::optional<std::uint16_t> main_block_word(const KeyCap& k, char typed, Modifiers m) {
+    const bool letter = k.plain >= 'a' && k.plain <= 'z';
+    if (m.alt) {
+        if (letter) return word(k.scan, 0);
+        if (k.scan >= 0x02 && k.scan <= 0x0D) return word(k.scan + 0x76, 0);  // Alt+1 to Alt+=
+        return std::nullopt;
+    }
+    if (m.ctrl) {
+        if (letter) return word(k.scan, k.plain - 'a' + 1);
+        switch (k.scan) {
+            case 0x01: return word(0x01, 0x1B);  // Esc
+            case 0x03: return word(0x03, 0x00);  // Ctrl+2: NUL
+            case 0x07: return word(0x07, 0x1E);  // Ctrl+6
+            case 0x0C: return word(0x0C, 0x1F);  // Ctrl+-
+            case 0x0E: return word(0x0E, 0x7F);  // Backspace: DEL
+            case 0x1A: return word(0x1A, 0x1B);  // Ctrl+[
+            case 0x1B: return word(0x1B, 0x1D);  // Ctrl+]
+            case 0x1C: return word(0x1C, 0x0A);  // Enter: line feed
+            case 0x2B: return word(0x2B, 0x1C);  // Ctrl+backslash
+            case 0x39: return word(0x39, 0x20);  // Space
+            default: return std::nullopt;
+        }
+    }
+    if (m.shift) return word(k.scan, k.shifted);  // Shift+Tab: scan code alone
+    return word(k.scan, typed);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parse_key(const std::string& text) {
+    std::string rest = text;
+    Modifiers m;
+    for (;;) {
+        const std::string l = lower(rest);
+        auto strip = [&](const std::string& prefix, bool& flag) {
+            if (rest.size() <= prefix.size() || l.compare(0, prefix.size(), prefix) != 0) return false;
+            flag = true;
+            rest = rest.substr(prefix.size());
+            return true;
+        };
+        if (!strip("shift+", m.shift) && !strip("ctrl+", m.ctrl) && !strip("alt+", m.alt)) break;
+    }
+    if (rest.empty()) return std::nullopt;
+    const bool modified = m.shift || m.ctrl || m.alt;
+    if (rest.size() == 1) {
+        const auto k = typing_key(rest[0]);
+        if (!k) return std::nullopt;
+        return main_block_word(*k, rest[0], m);
+    }
+    const std::string name = lower(rest);
+    if (name.size() > 2 && name.size() <= 6 && name.compare(0, 2, "0x") == 0 && !modified &&
+        name.find_first_not_of("0123456789abcdef", 2) == std::string::npos)
+        return std::uint16_t(std::stoul(name.substr(2), nullptr, 16));
+    static const struct {
+        const char* name;
+        KeyCap key;
+    } named[] = {{"esc", {0x01, 0x1B, 0x1B}},       {"escape", {0x01, 0x1B, 0x1B}},
+                 {"enter", {0x1C, 0x0D, 0x0D}},     {"return", {0x1C, 0x0D, 0x0D}},
+                 {"backspace", {0x0E, 0x08, 0x08}}, {"tab", {0x0F, 0x09, 0}},
+                 {"space", {0x39, ' ', ' '}}};
+    for (const auto& n : named)
+        if (name == n.name) return main_block_word(n.key, n.key.plain, m);
+    for (const CursorKey& c : kCursorKeys) {
+        if (name != c.name) continue;
+        if (m.alt) return std::nullopt;
+        if (m.ctrl) return c.ctrl_scan ? std::optional<std::uint16_t>(word(c.ctrl_scan, 0)) : std::nullopt;
+        return word(c.scan, 0);
+    }
+    if (name[0] == 'f' && name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() <= 3) {
+        const int n = std::stoi(name.substr(1));
+        if (n < 1 || n > 12 || name[1] == '0') return std::nullopt;
+        if (n <= 10) return word((m.alt ? 0x68 : m.ctrl ? 0x5E : m.shift ? 0x54 : 0x3B) + n - 1, 0);
+        return word((m.alt ? 0x8B : m.ctrl ? 0x89 : m.shift ? 0x87 : 0x85) + n - 11, 0);  // F11, F12
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint32_t> parse_clock(const std::string& text) {
@@ -27,8 +168,8 @@ std::optional<std::uint32_t> parse_clock(const std::string& text) {
     return std::uint32_t(h * 3600 + m * 60 + s);
 }
 
-std::string help_text(const std::string& program) {
-    return "usage: " + program + " [options]\n"
+std::string help_text(const std::string& program, const std::string& usage) {
+    return "usage: " + program + " [options]" + (usage.empty() ? "" : " " + usage) + "\n"
            "\n"
            "Runs the program on the GLIMWAVE PC: a VGA adapter, BIOS, timer and speaker,\n"
            "keyboard and mouse, shown in a window or run without one.\n"
@@ -50,10 +191,14 @@ std::string help_text(const std::string& program) {
            "  --screenshot T=FILE    save the frame shown at virtual second T as a PNG\n"
            "                         (repeatable)\n"
            "  --audio FILE           save the speaker's sound of the whole run as a WAV\n"
-           "  --key-at T             a key (space) enters the keyboard buffer at virtual\n"
-           "                         second T (repeatable). Without it, a headless run\n"
-           "                         presses one once the program has polled an empty\n"
-           "                         keyboard for 3 virtual seconds\n"
+           "  --key-at T[=KEY]       KEY (a space when not given) enters the keyboard buffer\n"
+           "                         at virtual second T (repeatable). KEY is a character\n"
+           "                         or a name: Esc, Enter, Space, Tab, Backspace, Left,\n"
+           "                         Right, Up, Down, Home, End, PgUp, PgDn, Ins, Del,\n"
+           "                         F1-F12, after Shift+, Ctrl+ or Alt+ if held (Ctrl+S),\n"
+           "                         or a buffer word such as 0x3B00. Without --key-at, a\n"
+           "                         headless run presses a space once the program has\n"
+           "                         polled an empty keyboard for 3 virtual seconds\n"
            "  --mouse FILE           move the mouse as FILE says, one line per moment:\n"
            "                         'TIME X Y BUTTONS', e.g. '1.25 100 50 1': at virtual\n"
            "                         second 1.25 the pointer is at (100, 50) with the left\n"
@@ -62,13 +207,15 @@ std::string help_text(const std::string& program) {
            "  --no-mouse             no mouse driver (the PC has one by default)\n"
            "  --dump DIR             at each checkpoint the program marks, and at exit,\n"
            "                         write DIR/NN-NAME/ with page0-2.png, palette.txt and\n"
-           "                         state.json\n"
+           "                         state.json. DIR is new, empty or an earlier dump,\n"
+           "                         which this one replaces\n"
            "\n"
-           "Exit status: 0 when the run ended, 1 when an output could not be written,\n"
-           "2 for a malformed command line.\n";
+           "Numbers are decimal. Exit status: the program's own, 1 when an output could\n"
+           "not be written, 2 for a malformed command line or a --dump folder that holds\n"
+           "something else.\n";
 }
 
-ParseResult parse_options(const std::vector<std::string>& args) {
+ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments) {
     ParseResult r;
     Options& o = r.options;
     auto fail = [&r](const std::string& why) {
@@ -76,6 +223,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         return r;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (program_arguments && args[i] == "--") {
+            o.program_args.insert(o.program_args.end(), args.begin() + long(i + 1), args.end());
+            break;
+        }
+        if (program_arguments && (args[i].size() < 2 || args[i][0] != '-')) {
+            o.program_args.push_back(args[i]);
+            continue;
+        }
         std::string name = args[i], value;
         bool has_value = false;
         if (name.rfind("--", 0) == 0) {
@@ -116,7 +271,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             o.contact_sheet_path = value;
         } else if (name == "--speed") {
             if (!need_value()) return fail("--speed needs a value");
-            auto s = pc::parse_speed(value);
+            // A machine's name, or a factor written as a decimal number, as every number
+            // here is ("0x10" is not 16, nor "+16" or " 16").
+            const bool named = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            });
+            auto s = named || decimal(value) ? pc::parse_speed(value) : std::nullopt;
             if (!s) return fail("--speed: '" + value + "' is not 386, 486, pentium or a decimal factor from 0.01 to 20");
             o.speed = *s;
         } else if (name == "--clock") {
@@ -136,10 +296,21 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!need_value() || value.empty()) return fail("--audio needs a file name");
             o.audio_path = value;
         } else if (name == "--key-at") {
-            if (!need_value()) return fail("--key-at needs a time in seconds");
-            auto t = parse_seconds(value);
-            if (!t) return fail("--key-at: '" + value + "' is not a number of seconds");
-            o.keys_at_ns.push_back(*t);
+            if (!need_value()) return fail("--key-at needs T or T=KEY");
+            const auto eq = value.find('=');
+            const std::string when = value.substr(0, eq);
+            auto t = parse_seconds(when);
+            if (!t) return fail("--key-at: '" + when + "' is not a number of seconds");
+            KeyPress press{*t};
+            if (eq != std::string::npos) {
+                const std::string key = value.substr(eq + 1);
+                auto word = parse_key(key);
+                if (!word)
+                    return fail("--key-at: '" + key + "' is not a key (a character, or a name such as Esc, "
+                                "Enter, Space, Left, F2, Ctrl+S)");
+                press.key = *word;
+            }
+            o.keys_at.push_back(press);
         } else if (name == "--mouse") {
             if (!need_value() || value.empty()) return fail("--mouse needs a script file");
             MouseScript script = load_mouse_script(value);

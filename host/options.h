@@ -16,6 +16,13 @@ struct Screenshot {
     std::string path;
 };
 
+// A key entering the keyboard buffer at a virtual time: its buffer word, scan code
+// << 8 | character.
+struct KeyPress {
+    std::uint64_t time_ns = 0;
+    std::uint16_t key = 0x3920;  // the space bar
+};
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -23,7 +30,7 @@ struct Options {
     std::optional<std::uint32_t> clock_seconds;  // unset: fixed when headless, else local time
     std::vector<Screenshot> screenshots;
     std::string audio_path;
-    std::vector<std::uint64_t> keys_at_ns;
+    std::vector<KeyPress> keys_at;
     std::string dump_dir;
     bool no_mouse = false;                    // build the PC without a mouse driver
     std::string mouse_script;                 // --mouse FILE
@@ -33,6 +40,8 @@ struct Options {
     bool fullscreen = false;
     std::string record_path;         // MP4 with sound, or GIF when it ends in .gif
     std::string contact_sheet_path;  // PNG: the picture at each checkpoint, in a grid
+    // What follows the options, for a program that takes arguments of its own.
+    std::vector<std::string> program_args;
 };
 
 struct ParseResult {
@@ -40,11 +49,28 @@ struct ParseResult {
     std::string error;  // empty when the command line was good
 };
 
-ParseResult parse_options(const std::vector<std::string>& args);
-std::string help_text(const std::string& program);
+// With `program_arguments`, the arguments that are not options ("-" alone included)
+// are the program's, in their order, wherever they stand, and so is everything after
+// "--". Without it such an argument is refused.
+ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments = false);
+// `usage` names the program's own arguments, after the options, e.g. "[FILE]".
+std::string help_text(const std::string& program, const std::string& usage = "");
+
+// Whether `text` is a decimal number, digits with at most one point: "12", "0.5",
+// ".5", "2."; not "0x10", "1e3", "-1", "+1", " 1" or "inf". Every number the host
+// takes is one.
+bool decimal(const std::string& text);
 
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);
+// A key as --key-at names it, to the word the BIOS puts in its buffer for it on a US
+// keyboard: a character ("a", "A", "?"), a name ("Esc", "Enter", "Space", "Tab",
+// "Backspace", "Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDn", "Ins",
+// "Del", "F1" to "F12"), either after "Shift+", "Ctrl+" or "Alt+" ("Ctrl+S",
+// "Shift+F2", "Alt+X"), or a buffer word in hexadecimal ("0x3B00"). Names are not case
+// sensitive. nullopt for what is none of these, or a combination that puts nothing in
+// the buffer (Ctrl+1, Alt+Tab).
+std::optional<std::uint16_t> parse_key(const std::string& text);
 // "HH:MM:SS" to seconds after midnight.
 std::optional<std::uint32_t> parse_clock(const std::string& text);
 

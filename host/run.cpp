@@ -1,16 +1,22 @@
 #include "run.h"
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "glimwave.h"
 #include "headless/headless.h"
+#include "headless/output_file.h"
 #include "library_state.h"
 #include "machine.h"
+#include "messages.h"
 #include "options.h"
 #include "sdl/window.h"
 
@@ -19,8 +25,11 @@ namespace gw::host {
 namespace {
 
 FrontEnd* g_front_end = nullptr;
+std::vector<std::string> g_program_args;
+std::string g_last_checkpoint;  // "NN-NAME", for the progress line
+int g_checkpoints = 0;
 
-std::string program_name(const char* argv0) {
+std::string file_name(const char* argv0) {
     std::string s = argv0 ? argv0 : "glimwave";
     const auto slash = s.find_last_of('/');
     return slash == std::string::npos ? s : s.substr(slash + 1);
@@ -33,32 +42,195 @@ std::uint32_t local_time_of_day() {
     return std::uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
 }
 
+// ------------------------------------------------------------ the run's end
+
+// The run from the program's start to its end, however it ends: the program returns,
+// calls exit, the window is closed, or (headless) the process is asked to stop. Each
+// way the outputs are finished once, with the exit checkpoint.
+class Session {
+public:
+    Session(FrontEnd& front, pc::Machine& machine) : front_(front), machine_(machine) {}
+    bool ended() const { return ended_; }
+    // Finishes the outputs; false when one could not be written (already said).
+    bool end() {
+        if (ended_) return ok_;
+        ended_ = true;
+        clear_progress();
+        std::fflush(stdout);
+        front_.checkpoint(machine_, "exit", library_state_json());
+        g_front_end = nullptr;
+        ok_ = front_.finish(machine_);
+        machine_.link(nullptr);
+        return ok_;
+    }
+
+private:
+    FrontEnd& front_;
+    pc::Machine& machine_;
+    bool ended_ = false, ok_ = true;
+};
+
+Session* g_session = nullptr;
+
+// The program called exit: the outputs are finished on the way out, and a failed one
+// makes the status 1 whatever the program gave.
+void end_on_exit() {
+    if (!g_session || g_session->ended()) return;
+    if (!g_session->end()) {
+        std::fflush(nullptr);
+        _exit(1);
+    }
+}
+
+// Asked to stop (Ctrl+C, SIGTERM, a closed terminal) in a headless run: the run ends at
+// the next retrace, its outputs finished, and the process then ends by the same
+// signal, as an interrupted program does. A second request does not wait.
+volatile sig_atomic_t g_stop = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A crash: nothing can be finished, but nothing partial is left under an output's name.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct sigaction g_old_stop[std::size(kStopSignals)], g_old_crash[std::size(kCrashSignals)];
+
+void die_by(int sig) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void on_stop(int sig) {
+    if (g_stop) {
+        abandon_outputs_now();
+        die_by(sig);
+    }
+    g_stop = sig;
+}
+
+void on_crash(int sig, siginfo_t* info, void*) {
+    abandon_outputs_now();
+    // What was there before (the default, or a sanitizer's report) has the last word:
+    // a fault happens again on return, a signal sent is sent again.
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &g_old_crash[i], nullptr);
+    if (info->si_code <= 0) raise(sig);
+}
+
+// Between the machine and the front end, at every retrace: ends the run where the
+// program is when a stop was asked for, and keeps the progress line of a headless run
+// that records up to date (a few times a second, and never while the adapter is in a
+// text mode, where what the program prints goes).
+class RunLink : public pc::HostLink {
+public:
+    RunLink(FrontEnd& front, pc::Machine& machine, const HeadlessFrontEnd* progress_of)
+        : front_(front), machine_(machine), progress_of_(progress_of), started_(Clock::now()), shown_(started_) {}
+    bool wants_frame(std::uint64_t t) override { return front_.wants_frame(t); }
+    void frame(const pc::Frame& f) override { front_.frame(f); }
+    void retrace(std::uint64_t t) override {
+        front_.retrace(t);
+        if (g_stop && g_session) {
+            const int sig = g_stop;
+            g_session->end();
+            std::fflush(nullptr);
+            abandon_outputs_now();
+            die_by(sig);
+        }
+        if (progress_of_) progress(t);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void progress(std::uint64_t t) {
+        if (!machine_.vga().geometry().graphics) {
+            clear_progress();
+            return;
+        }
+        const auto now = Clock::now();
+        if (now - shown_ < std::chrono::milliseconds(250)) return;
+        shown_ = now;
+        const double wall = std::chrono::duration<double>(now - started_).count();
+        char text[200];
+        int n = std::snprintf(text, sizeof text, "%.1f s", t / 1e9);
+        if (!g_last_checkpoint.empty())
+            n += std::snprintf(text + n, sizeof text - n, ", after %.40s", g_last_checkpoint.c_str());
+        if (progress_of_->video_frames() > 0)
+            n += std::snprintf(text + n, sizeof text - n, ", %llu frames written",
+                               static_cast<unsigned long long>(progress_of_->video_frames()));
+        if (wall > 0) std::snprintf(text + n, sizeof text - n, ", %.0fx real time", t / 1e9 / wall);
+        show_progress(text);
+    }
+    FrontEnd& front_;
+    pc::Machine& machine_;
+    const HeadlessFrontEnd* progress_of_;
+    Clock::time_point started_, shown_;
+};
+
+// The handlers of one run, put back as they were when it ends (a test may run several).
+class Handlers {
+public:
+    explicit Handlers(bool stop) : stop_(stop) {
+        struct sigaction a {};
+        sigemptyset(&a.sa_mask);
+        a.sa_sigaction = on_crash;
+        a.sa_flags = SA_SIGINFO;
+        for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &a, &g_old_crash[i]);
+        if (!stop_) return;
+        g_stop = 0;
+        struct sigaction s {};
+        sigemptyset(&s.sa_mask);
+        s.sa_handler = on_stop;
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &s, &g_old_stop[i]);
+    }
+    ~Handlers() {
+        for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
+        if (!stop_) return;
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &g_old_stop[i], nullptr);
+    }
+    Handlers(const Handlers&) = delete;
+    Handlers& operator=(const Handlers&) = delete;
+
+private:
+    bool stop_;
+};
+
 }  // namespace
 
+}  // namespace gw::host
+
+// A program that takes arguments of its own defines gw_usage (glimwave.h); for one
+// that does not, this weak reference stays null.
+extern "C" __attribute__((weak)) const char* gw_usage(void);
+
+namespace gw::host {
+
 int run(int argc, char** argv, int (*program)()) {
-    const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
+    const std::string name = file_name(argc > 0 ? argv[0] : nullptr);
+    set_program_name(name);
+    // A file-size limit makes a write fail (EFBIG) like a full disk, said and given
+    // status 1, instead of ending the process; ffmpeg inherits the same.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    ParseResult parsed = parse_options(args);
+    const char* usage = gw_usage ? gw_usage() : nullptr;
+    ParseResult parsed = parse_options(args, usage != nullptr);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), parsed.error.c_str());
+        say(parsed.error);
         return 2;
     }
     const Options& o = parsed.options;
     if (o.help) {
-        std::fputs(help_text(name).c_str(), stdout);
+        std::fputs(help_text(name, usage ? usage : "").c_str(), stdout);
         return 0;
     }
+    g_program_args = o.program_args;
 
     // What the run records; a window run records it too.
     HeadlessFrontEnd recorders(o);
-    if (!recorders.prepare()) return 1;
+    if (const int refused = recorders.prepare()) return refused;
 
     // A window when there is a display to open it on; otherwise headless, said once.
     std::unique_ptr<WindowFrontEnd> window;
     if (!o.headless) {
         std::string why;
         window = WindowFrontEnd::open({name, o.scale, o.fullscreen, true}, recorders, why);
-        if (!window) std::fprintf(stderr, "%s: %s; running headless\n", name.c_str(), why.c_str());
+        if (!window) say(why + "; running headless");
     }
     const bool headless = !window;
     FrontEnd& front = window ? static_cast<FrontEnd&>(*window) : recorders;
@@ -69,8 +241,8 @@ int run(int argc, char** argv, int (*program)()) {
     config.clock_seconds = o.clock_seconds ? *o.clock_seconds : headless ? 9 * 3600 : local_time_of_day();
     pc::Machine machine(config);
 
-    for (std::uint64_t t : o.keys_at_ns) machine.post_key(t, 0x3920);
-    if (o.keys_at_ns.empty() && headless) machine.set_auto_key(3 * pc::kSecond);
+    for (const KeyPress& k : o.keys_at) machine.post_key(k.time_ns, k.key);
+    if (o.keys_at.empty() && headless) machine.set_auto_key(3 * pc::kSecond);
     for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
     // The pointer over the window's picture goes to the mouse driver, mapped onto the
     // range the program gave it: each column and row of the range takes an equal
@@ -92,31 +264,52 @@ int run(int argc, char** argv, int (*program)()) {
             machine.post(e);
         });
 
-    auto end_run = [&]() {
-        std::fflush(stdout);
-        front.checkpoint(machine, "exit", library_state_json());
-        g_front_end = nullptr;
-        const bool ok = front.finish(machine);
-        machine.link(nullptr);
-        return ok ? 0 : 1;
-    };
+    Session session(front, machine);
     // Closing the window ends the run where the program is: the recorders finish
-    // their files and the process ends.
-    if (window) window->on_close([&] { std::exit(end_run()); });
+    // their files and the process ends. (SDL turns Ctrl+C into the same.)
+    if (window) window->on_close([&] { std::exit(session.end() ? 0 : 1); });
+    static const bool at_exit = std::atexit(end_on_exit) == 0;
+    (void)at_exit;
+    const Handlers handlers(headless);
+    const bool records = !o.record_path.empty() || !o.contact_sheet_path.empty() || !o.audio_path.empty() ||
+                         !o.dump_dir.empty() || !o.screenshots.empty();
+    g_last_checkpoint.clear();
+    g_checkpoints = 0;
+    const bool progress = headless && records && progress_wanted();
+    RunLink link(front, machine, progress ? &recorders : nullptr);
+    std::optional<ProgressAside> aside;
+    if (progress) aside.emplace();
 
-    machine.link(&front);
+    machine.link(&link);
     front.start(machine);
     g_front_end = &front;
-    program();
-    return end_run();
+    g_session = &session;
+    const int status = program();
+    const bool ok = session.end();
+    g_session = nullptr;
+    if (g_stop) {  // asked to stop while the outputs were finishing
+        std::fflush(nullptr);
+        die_by(g_stop);
+    }
+    return ok ? status : 1;
 }
 
 }  // namespace gw::host
 
 extern "C" int16_t gw_key_waiting(void) { return pc::Machine::exists() && pc::bios_key_waiting(); }
 
+extern "C" const char* gw_argument(int16_t index) {
+    const auto& args = gw::host::g_program_args;
+    return index >= 0 && std::size_t(index) < args.size() ? args[std::size_t(index)].c_str() : nullptr;
+}
+
+extern "C" uint16_t gw_read_key(void) { return pc::Machine::exists() ? pc::bios_read_key() : 0; }
+
 extern "C" void gw_checkpoint(const char* name) {
     using namespace gw::host;
     if (!g_front_end || !pc::Machine::exists()) return;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d-", ++g_checkpoints);
+    g_last_checkpoint = number + DumpRecorder::safe_name(name ? name : "");
     g_front_end->checkpoint(pc::Machine::current(), name ? name : "", library_state_json());
 }

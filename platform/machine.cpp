@@ -53,22 +53,16 @@ Costs Costs::for_speed(double factor) {
 
 namespace {
 
-// A decimal number: digits with an optional fraction and exponent, nothing else (no
-// sign, no hexadecimal, no "inf").
+// A decimal number: digits with at most one point among them, nothing else (no sign,
+// no exponent, no hexadecimal, no "inf"), as every number of the host's options is.
 bool is_decimal(const std::string& s) {
-    std::size_t i = 0, digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    if (i < s.size() && s[i] == '.')
-        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        const std::size_t from = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        if (i == from) return false;
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
     }
-    return i == s.size();
+    return digit;
 }
 
 }  // namespace

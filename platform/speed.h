@@ -60,8 +60,8 @@ struct Speed {
 };
 
 // "386" (a 386DX-40 with an ISA card, 0.4), "486" (1), "pentium" (a Pentium-100 with
-// a PCI card, 2.5), or a decimal factor from 0.01 to 20 such as "3", "0.5" or
-// "1.5e-2". nullopt for anything else.
+// a PCI card, 2.5), or a decimal factor from 0.01 to 20 such as "3", "0.5" or ".25".
+// nullopt for anything else.
 std::optional<Speed> parse_speed(const std::string& text);
 
 }  // namespace pc

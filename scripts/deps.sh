@@ -5,8 +5,10 @@
 GW_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev"
 # Recording a video of a run (--record).
 GW_RECORD_PACKAGES="ffmpeg"
+# The API reference (the docs target); the tests build it and fail on any warning.
+GW_DOCS_PACKAGES="doxygen"
 # Building and running the tests and benchmarks (the window's tests run under Xvfb).
-GW_TEST_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev clang $GW_RECORD_PACKAGES xvfb xdotool imagemagick libx11-dev netpbm console-setup-linux zlib1g-dev"
+GW_TEST_PACKAGES="$GW_DOCS_PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev clang $GW_RECORD_PACKAGES xvfb xdotool imagemagick libx11-dev netpbm console-setup-linux zlib1g-dev"
 # The console fonts that fonts/*.fnt are made from, and zlib for font2gw to read them
 # compressed (scripts/make_fonts.sh); the tests check that they still give the
 # committed files.

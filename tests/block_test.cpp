@@ -402,11 +402,21 @@ TEST_F(BlockTest, RowsWiderThanTheWorkBufferAreReadInPieces) {
 TEST_F(BlockTest, BlockFilesReportFilesThatCannotBeOpenedOrWritten) {
     fill(0);
     const std::string missing = dir.path("no/such/dir/X.BLK");
-    EXPECT_EQ(load_block(0, 0, 0, missing.c_str()), -1);
-    EXPECT_EQ(_video_error, 10);
-    _video_error = 0;
-    EXPECT_EQ(save_block(0, 0, 0, 10, 10, missing.c_str()), -1);
-    EXPECT_EQ(_video_error, 9);
+    const std::string folder = dir.path("FOLDER.BLK");  // opens on Linux, but holds no bytes
+    std::filesystem::create_directory(folder);
+    const int files = open_files();
+    for (const std::string& name : {missing, folder}) {
+        _video_error = 0;
+        set_draw_page(1);
+        EXPECT_EQ(load_block(0, 0, 0, name.c_str()), -1) << name;
+        EXPECT_EQ(_video_error, 10) << name;
+        EXPECT_EQ(get_draw_page(), 1);
+        _video_error = 0;
+        EXPECT_EQ(save_block(0, 0, 0, 10, 10, name.c_str()), -1) << name;
+        EXPECT_EQ(_video_error, 9) << name;
+    }
+    EXPECT_EQ(open_files(), files);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
     // A full disk: every byte is refused at the flush, and the call says so.
     for (auto [x2, y2] : {std::pair{3, 0}, std::pair{319, 239}}) {
         _video_error = 0;

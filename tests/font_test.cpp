@@ -200,6 +200,12 @@ TEST_F(FontTest, BadFilesAreRefusedLeaveTheSlotEmptyAndAreClosed) {
     EXPECT_EQ(is_font_loaded(5), 0);
     EXPECT_EQ(load_font(5, nullptr), -1);
     EXPECT_EQ(_video_error, 10);
+    // So does a folder, which opens on Linux but holds no font.
+    ASSERT_EQ(load_font(5, write("good.fnt", good).c_str()), 0);
+    _video_error = 0;
+    EXPECT_EQ(load_font(5, dir_.c_str()), -1);
+    EXPECT_EQ(_video_error, 10);
+    EXPECT_EQ(is_font_loaded(5), 0);
     EXPECT_EQ(open_files(), files_before);
 
     // Right at the limits: 65,535 bytes of glyphs, and bytes after the glyphs, are fine.

@@ -2,19 +2,24 @@
 // screenshots, sound, and the demonstration program as a process.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 #include "glimwave.h"
 #include "headless/recorders.h"
+#include "headless/wav.h"
 #include "machine.h"
+#include "mouse_script.h"
 #include "options.h"
+#include "process_support.h"
 #include "run.h"
 
 namespace gwtest {
@@ -38,7 +43,10 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(o.screenshots[0].time_ns, 1'500'000'000u);
     EXPECT_EQ(o.screenshots[1].path, "b.png");
     EXPECT_EQ(o.audio_path, "s.wav");
-    EXPECT_EQ(o.keys_at_ns, (std::vector<std::uint64_t>{4'000'000'000u, 250'000'000u}));
+    ASSERT_EQ(o.keys_at.size(), 2u);
+    EXPECT_EQ(o.keys_at[0].time_ns, 4'000'000'000u);
+    EXPECT_EQ(o.keys_at[1].time_ns, 250'000'000u);
+    EXPECT_EQ(o.keys_at[0].key, 0x3920);  // a plain --key-at is the space bar
     EXPECT_EQ(o.dump_dir, "out");
     EXPECT_DOUBLE_EQ(parse_options({"--speed", "0.5"}).options.speed.factor, 0.5);
     EXPECT_DOUBLE_EQ(parse_options({"--speed", "386"}).options.speed.factor, 0.4);
@@ -50,12 +58,98 @@ TEST(Options, MalformedCommandLinesAreRefusedWithAReason) {
         {"--speed"}, {"--speed", "fast"}, {"--speed", "-2"}, {"--speed", "0"}, {"--speed", "nan"},
         {"--clock", "25:00:00"}, {"--clock", "9:00:00"}, {"--clock", "09:60:00"}, {"--clock", "09-00-00"},
         {"--screenshot", "a.png"}, {"--screenshot", "x=a.png"}, {"--screenshot", "-1=a.png"},
-        {"--screenshot", "3="}, {"--key-at"}, {"--key-at", "soon"}, {"--key-at", "1e3"}, {"--audio"},
+        {"--screenshot", "3="}, {"--key-at"}, {"--key-at", "soon"}, {"--key-at", "1e3"},
+        {"--key-at", "1="}, {"--key-at", "=a"}, {"--key-at", "1=Escape!"}, {"--key-at", "1=F13"},
+        {"--key-at", "1=Ctrl+1"}, {"--audio"},
         {"--dump", ""}, {"--headless=yes"}, {"--frobnicate"}, {"stray"}};
     for (const auto& args : bad) {
         const auto r = parse_options(args);
         EXPECT_NE(r.error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
     }
+}
+
+TEST(Options, WhatFollowsTheOptionsIsTheProgramsWhenItTakesArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> program;
+    };
+    const Case cases[] = {
+        {{"font.fnt"}, {"font.fnt"}},
+        {{"--headless", "--dump", "out", "font.fnt", "--scale", "2", "other"}, {"font.fnt", "other"}},
+        {{"a.fnt", "--headless", "--", "--odd name", "--headless"}, {"a.fnt", "--odd name", "--headless"}},
+        {{"-", "x"}, {"-", "x"}},
+        {{"--headless"}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto r = parse_options(c.args, true);
+        EXPECT_EQ(r.error, "") << c.args[0];
+        EXPECT_EQ(r.options.program_args, c.program) << c.args[0];
+    }
+    EXPECT_EQ(parse_options({"font.fnt", "--scale", "2"}, true).options.scale, 2);
+    EXPECT_NE(parse_options({"--bogus", "font.fnt"}, true).error, "");  // options are still checked
+    EXPECT_NE(parse_options({"font.fnt"}).error, "");  // a program without arguments refuses it
+    EXPECT_EQ(gw::host::help_text("ed", "[FILE]").rfind("usage: ed [options] [FILE]\n", 0), 0u);
+}
+
+TEST(Options, KeysByNameGiveTheWordsTheBiosBuffers) {
+    using gw::host::parse_key;
+    struct Case {
+        const char* text;
+        std::optional<std::uint16_t> want;
+    };
+    const Case cases[] = {
+        // Characters, with the scan code of the key that types them.
+        {"a", 0x1E61}, {"A", 0x1E41}, {"z", 0x2C7A}, {"1", 0x0231}, {"!", 0x0221}, {"0", 0x0B30},
+        {"=", 0x0D3D}, {"+", 0x0D2B}, {"\\", 0x2B5C}, {"?", 0x353F}, {" ", 0x3920}, {"~", 0x297E}, {"`", 0x2960},
+        // Names, in any case.
+        {"Esc", 0x011B}, {"escape", 0x011B}, {"Enter", 0x1C0D}, {"RETURN", 0x1C0D}, {"Space", 0x3920},
+        {"Tab", 0x0F09}, {"Backspace", 0x0E08}, {"Left", 0x4B00}, {"Right", 0x4D00}, {"Up", 0x4800},
+        {"Down", 0x5000}, {"Home", 0x4700}, {"End", 0x4F00}, {"PgUp", 0x4900}, {"PageDown", 0x5100},
+        {"Ins", 0x5200}, {"Del", 0x5300}, {"F1", 0x3B00}, {"f2", 0x3C00}, {"F10", 0x4400},
+        {"F11", 0x8500}, {"F12", 0x8600},
+        // Modifiers.
+        {"Ctrl+S", 0x1F13}, {"ctrl+q", 0x1011}, {"Ctrl+Shift+S", 0x1F13}, {"Alt+X", 0x2D00},
+        {"Shift+a", 0x1E41}, {"Shift+1", 0x0221}, {"Shift+Tab", 0x0F00}, {"Shift+F2", 0x5500},
+        {"Ctrl+F2", 0x5F00}, {"Alt+F10", 0x7100}, {"Ctrl+F12", 0x8A00}, {"Alt+1", 0x7800},
+        {"Alt+=", 0x8300}, {"Ctrl+Enter", 0x1C0A}, {"Ctrl+Backspace", 0x0E7F}, {"Ctrl+[", 0x1A1B},
+        {"Ctrl+Left", 0x7300}, {"Ctrl+PgUp", 0x8400}, {"Shift+Left", 0x4B00}, {"Ctrl++", std::nullopt},
+        {"Shift++", 0x0D2B}, {"+", 0x0D2B},
+        // A buffer word of the caller's own.
+        {"0x3B00", 0x3B00}, {"0X1e61", 0x1E61},
+        // Nothing, or nothing the BIOS would buffer.
+        {"", std::nullopt}, {"Ctrl+", std::nullopt}, {"Escape!", std::nullopt}, {"F0", std::nullopt},
+        {"F13", std::nullopt}, {"F01", std::nullopt}, {"Ctrl+1", std::nullopt}, {"Alt+Tab", std::nullopt},
+        {"Ctrl+Up", std::nullopt}, {"Alt+Left", std::nullopt}, {"0x", std::nullopt}, {"0x12345", std::nullopt},
+        {"Ctrl+0x3B00", std::nullopt}, {"\xC4", std::nullopt}, {"Meta+A", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = parse_key(c.text);
+        EXPECT_EQ(got, c.want) << "'" << c.text << "': got " << (got ? std::to_string(*got) : "nothing");
+    }
+}
+
+// Every number the host takes is a decimal number: no other base, no exponent, no
+// sign, no spaces, nothing but digits and one point.
+TEST(Options, NumbersAreDecimal) {
+    const std::vector<std::string> bad = {"0x10", "0X10", "1e1", "1E1", "0x1p4", "+2", "-2", " 2", "2 ",
+                                          "inf", "nan", "1,5", "1.2.3", ".", "", "2s", "\xef\xbc\x92"};
+    for (const std::string& v : bad) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"--speed", v}, {"--key-at", v}, {"--screenshot", v + "=a.png"},
+                                                   {"--scale", v}, {"--clock", v + ":00:00"}})
+            EXPECT_NE(parse_options(args).error, "") << args[0] << " '" << args[1] << "'";
+        if (v.find(' ') == std::string::npos && !v.empty())  // spaces part a script's fields
+            EXPECT_NE(gw::host::parse_mouse_script(v + " 1 1 0\n").error, "") << "'" << v << "'";
+    }
+    struct Good {
+        std::string value;
+        double factor;
+    };
+    for (const Good& g : {Good{"16", 16}, Good{"0.5", 0.5}, Good{".5", 0.5}, Good{"2.", 2}, Good{"007", 7}})
+        EXPECT_DOUBLE_EQ(parse_options({"--speed", g.value}).options.speed.factor, g.factor) << g.value;
+    ASSERT_EQ(parse_options({"--key-at", ".25"}).options.keys_at.size(), 1u);
+    EXPECT_EQ(parse_options({"--key-at", ".25"}).options.keys_at[0].time_ns, 250'000'000u);
+    EXPECT_EQ(parse_options({"--speed", "pentium"}).error, "");
 }
 
 TEST(Options, DumpFolderNamesCannotLeaveTheFolder) {
@@ -232,6 +326,373 @@ TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
     // A key pressed long before the program looks is still waiting when it does.
     ASSERT_EQ(run_program({"--headless", "--key-at", "0"}, &waits_for_a_key), 0);
     EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
+}
+
+struct KeyRead {
+    std::uint64_t at;
+    std::uint16_t key;
+};
+std::vector<KeyRead> g_keys_read;
+bool g_key_left_waiting = true;
+
+int reads_three_keys() {
+    video_mode();
+    g_keys_read.clear();
+    for (int i = 0; i < 3; ++i) {
+        const std::uint16_t key = gw_read_key();
+        g_keys_read.push_back({pc::Machine::current().now(), key});
+    }
+    g_key_left_waiting = gw_key_waiting();
+    return 0;
+}
+
+TEST(StartUp, ReadingAKeyWaitsForTheNextOneAndTakesIt) {
+    // Out of order on the command line; in time order in the buffer.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1", "--key-at", "0.5", "--key-at", "3"}, &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    const std::uint64_t due[] = {500'000'000u, 1'000'000'000u, 3'000'000'000u};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_keys_read[i].key, 0x3920) << i;
+        EXPECT_GE(g_keys_read[i].at, due[i]) << i;
+        EXPECT_LT(g_keys_read[i].at, due[i] + 10'000'000u) << i;
+    }
+    EXPECT_FALSE(g_key_left_waiting);
+    // Keys by name, two at one moment in the order given.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1=Ctrl+S", "--key-at=1=F2", "--key-at", "2=="},
+                          &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_EQ(g_keys_read[0].key, 0x1F13);
+    EXPECT_EQ(g_keys_read[1].key, 0x3C00);
+    EXPECT_EQ(g_keys_read[2].key, 0x0D3D);
+    EXPECT_LT(g_keys_read[1].at, 1'010'000'000u);
+    // Waiting in the read counts as polling an empty keyboard: a headless run without
+    // keys of its own gets one every three seconds.
+    ASSERT_EQ(run_program({"--headless"}, &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_GE(g_keys_read[2].at - g_keys_read[1].at, 3'000'000'000u);
+    EXPECT_LT(g_keys_read[2].at - g_keys_read[1].at, 3'010'000'000u);
+}
+
+// ------------------------------------------------------------------ sound
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// The sound of a long run is written as the run goes: memory does not grow with the
+// length of the run, and the header, completed at the end, holds the sizes.
+TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
+    const fs::path d = temp_dir("long-sound");
+    long rss[2] = {0, 0};
+    const int seconds[2] = {30, 1200};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path wav = d / (std::to_string(seconds[i]) + ".wav");
+        gwtest::Child c({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", std::to_string(seconds[i]), "--audio",
+                         wav.string()},
+                        {{"GW_PEAK_MEMORY", "1"}}, {}, [] {
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers' own reservations exceed any such limit
+                            // Far less than the twenty minutes' 106 MB of sound.
+                            const rlimit limit{64u << 20, 64u << 20};
+                            setrlimit(RLIMIT_DATA, &limit);
+#endif
+                        });
+        ASSERT_EQ(c.wait(300), 0) << c.err();
+        rss[i] = gwtest::peak_memory_kb(c.out());
+        ASSERT_GT(rss[i], 0) << c.out();
+        const std::string b = slurp(wav);
+        ASSERT_GE(b.size(), 44u);
+        EXPECT_EQ(b.substr(0, 4), "RIFF");
+        EXPECT_EQ(le32(b, 4), b.size() - 8);
+        EXPECT_EQ(b.substr(36, 4), "data");
+        EXPECT_EQ(le32(b, 40), b.size() - 44);
+        // The run ends a moment after its key.
+        EXPECT_NEAR(double(b.size() - 44) / 2 / 44100, seconds[i], 0.5);
+    }
+    EXPECT_LT(rss[1] - rss[0], 16 * 1024) << "peak memory " << rss[0] << " KB for the short run, " << rss[1]
+                                          << " KB for the long one";
+    fs::remove_all(d);
+}
+
+// A sound file that cannot be written gives status 1 and one line with the cause:
+// found at the start, the program does not run.
+TEST(SoundFile, AWavThatCannotBeWrittenIsAFailureSaidOnce) {
+    const fs::path d = temp_dir("bad-sound");
+    struct Case {
+        std::string file;
+        long size_limit;
+        std::string cause;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"/dev/full", 0, "No space left on device", true},
+        {(d / "limited.wav").string(), 100'000, "File too large", true},  // two seconds are 176 KB
+        {(d / "no-such-folder" / "x.wav").string(), 0, "No such file or directory", false},
+    };
+    for (const Case& c : cases) {
+        gwtest::Child run({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "2", "--audio", c.file}, {}, {}, [&] {
+            if (c.size_limit == 0) return;
+            const rlimit limit{rlim_t(c.size_limit), rlim_t(c.size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(run.wait(60), 1) << c.file;
+        EXPECT_EQ(run.err(), "picture: --audio: " + c.file + ": " + c.cause + "\n");
+        EXPECT_EQ(run.out().find("ready") != std::string::npos, c.runs) << c.file;
+    }
+    fs::remove_all(d);
+}
+
+TEST(SoundFile, AWavFileHoldsAtMostWhatItsSizesCanSay) {
+    using gw::host::WavWriter;
+    EXPECT_EQ(WavWriter::kMostDataBytes, 4'294'967'258u);
+    const fs::path d = temp_dir("wav-limit");
+    const std::vector<std::int16_t> samples(300, 7);
+    WavWriter small(1000);  // a writer that holds 500 samples
+    ASSERT_TRUE(small.open((d / "x.wav").string(), 8000));
+    EXPECT_TRUE(small.write(samples.data(), 300));
+    EXPECT_FALSE(small.write(samples.data(), 300));
+    EXPECT_FALSE(small.write(samples.data(), 1));
+    EXPECT_FALSE(small.close());
+    EXPECT_NE(small.error().find("longer than a WAV file holds"), std::string::npos) << small.error();
+    fs::remove_all(d);
+}
+
+// --------------------------------------------------------- how a run ends
+
+// Everything under `d`, as paths relative to it.
+std::vector<std::string> everything_in(const fs::path& d) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::recursive_directory_iterator(d)) v.push_back(fs::relative(e.path(), d).string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// However the program ends, the outputs are finished (with the exit checkpoint) or,
+// after a crash, absent; none is ever left empty or partial under its name.
+TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
+    struct Case {
+        std::string program;
+        int stop_signal;               // sent once the program is ready; 0 for none
+        std::vector<std::string> more;  // more options
+        int status;                    // -1: ended by `signal`
+        int signal;
+        bool finished;                 // the outputs are there, with the exit dump
+    };
+    const std::vector<std::string> late_shot = {"--screenshot", "100=late.png"};  // after the end: a failure
+    const Case cases[] = {
+        {"returns3", 0, {}, 3, 0, true},
+        {"exits3", 0, {}, 3, 0, true},
+        {"returns3", 0, late_shot, 1, 0, true},
+        {"exits3", 0, late_shot, 1, 0, true},
+        {"forever", SIGINT, {}, -1, SIGINT, true},
+        {"forever", SIGTERM, {}, -1, SIGTERM, true},
+        {"crashes", 0, {}, -1, SIGSEGV, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.program + (c.stop_signal ? " stopped by " + std::to_string(c.stop_signal) : "") +
+                                 (c.more.empty() ? "" : " with a failing output");
+        const fs::path d = temp_dir("ends");
+        std::vector<std::string> argv = {GW_TEST_PROGRAMS, c.program, "--headless", "--dump", "dump",
+                                         "--contact-sheet", "sheet.png", "--audio", "sound.wav", "--record",
+                                         "video.mp4"};
+        argv.insert(argv.end(), c.more.begin(), c.more.end());
+        gwtest::Child run(argv, {}, d, [] {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);  // no core file among the outputs
+        });
+        if (c.stop_signal) {
+            ASSERT_TRUE(run.wait_for("ready", 60)) << what;
+            kill(run.pid(), c.stop_signal);
+        }
+        const auto status = run.wait(120);
+        ASSERT_TRUE(status) << what;
+#ifdef __SANITIZE_ADDRESS__
+        if (c.signal == SIGSEGV) {  // the sanitizer reports the fault and exits
+            EXPECT_NE(*status, 0) << what;
+        } else
+#endif
+        {
+            EXPECT_EQ(*status, c.status) << what << ": " << run.err();
+            EXPECT_EQ(run.signal(), c.signal) << what;
+        }
+        const std::vector<std::string> dump_files = {"page0.png", "page1.png", "page2.png", "palette.txt",
+                                                     "state.json"};
+        std::vector<std::string> want;
+        for (const char* folder : {"dump", "dump/01-drawn"}) want.push_back(folder);
+        for (const auto& f : dump_files) want.push_back("dump/01-drawn/" + f);
+        if (c.finished) {
+            want.push_back("dump/02-exit");
+            for (const auto& f : dump_files) want.push_back("dump/02-exit/" + f);
+            for (const char* f : {"sheet.png", "sound.wav", "video.mp4"}) want.push_back(f);
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(everything_in(d), want) << what;
+        if (c.finished) {
+            // The sound and the video go on to the end, at least to the moment "ready" was said.
+            double ready = 0;
+            std::sscanf(run.out().c_str(), "ready %lf", &ready);
+            ready /= 1e9;
+            ASSERT_GT(ready, 0.1) << run.out();
+            const std::string wav = slurp(d / "sound.wav");
+            ASSERT_GT(wav.size(), 44u) << what;
+            EXPECT_EQ(le32(wav, 4), wav.size() - 8) << what;
+            EXPECT_GT((wav.size() - 44) / 2.0 / 44100, ready - 0.001) << what;
+            EXPECT_GT(gwtest::read_rgb_png(d / "sheet.png").width, 0) << what;
+            auto [probe, duration] = gwtest::run_command({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                                          "-of", "default=nw=1:nk=1", (d / "video.mp4").string()});
+            ASSERT_EQ(probe, 0) << what;
+            EXPECT_GT(std::stod(duration), ready - 0.02) << what;
+        }
+        fs::remove_all(d);
+    }
+}
+
+// A run refused at start-up, whichever output refuses it, leaves nothing behind: no
+// file, and none of the folders it would have made.
+TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
+    struct Case {
+        std::vector<std::string> bad;
+        gwtest::Child::Env env;
+    };
+    const Case cases[] = {
+        {{"--record", "/nonexistent-folder/v.mp4"}, {}},
+        {{"--record", "v.mp4"}, {{"PATH", "/nonexistent"}}},  // no ffmpeg
+        {{"--audio", "/nonexistent-folder/a.wav"}, {}},
+        {{"--contact-sheet", "/nonexistent-folder/s.png"}, {}},
+        {{"--dump", "/proc/version/dump"}, {}},
+    };
+    for (const Case& c : cases) {
+        const fs::path d = temp_dir("refused");
+        std::vector<std::string> argv = {GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "a/b/dump",
+                                         "--contact-sheet", "sheet.png", "--audio", "sound.wav", "--record", "video.mp4"};
+        argv.insert(argv.end(), c.bad.begin(), c.bad.end());  // the last of an option counts
+        gwtest::Child run(argv, c.env, d);
+        EXPECT_EQ(run.wait(60), 1) << c.bad[1];
+        EXPECT_EQ(run.out(), "") << c.bad[1];  // the program never ran
+        EXPECT_EQ(std::count(run.err().begin(), run.err().end(), '\n'), 1) << run.err();
+        EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << c.bad[1];
+        fs::remove_all(d);
+    }
+}
+
+// ------------------------------------------------------------ dump folders
+
+// A dump is never mixed with another run's: a folder that holds an earlier dump (or the
+// remains of one a stopped run was writing) is cleared first; one that holds anything
+// else is refused, left as it was, and nothing of the run is made.
+TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
+    const fs::path d = temp_dir("dump-folder");
+    auto run = [&](const std::string& program) {
+        auto c = std::make_unique<gwtest::Child>(std::vector<std::string>{GW_TEST_PROGRAMS, program, "--headless",
+                                                                          "--dump", "dump", "--audio", "sound.wav"},
+                                                 gwtest::Child::Env{}, d);
+        c->wait(60);
+        return c;
+    };
+    // The sheet program marks three checkpoints, returns3 one: its dump replaces the
+    // sheet's four folders with two of its own.
+    ASSERT_EQ(*run("sheet")->wait(0), 0);
+    ASSERT_EQ(everything_in(d / "dump").size(), 4u * 6);
+    {  // and what a stopped run was writing
+        fs::create_directory(d / "dump" / ".05-exit.part-Ab12Cd");
+        std::ofstream(d / "dump" / ".05-exit.part-Ab12Cd" / "page0.png") << "partial";
+    }
+    auto second = run("returns3");
+    ASSERT_EQ(*second->wait(0), 3) << second->err();
+    std::vector<std::string> folders;
+    for (const auto& e : fs::directory_iterator(d / "dump")) folders.push_back(e.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"01-drawn", "02-exit"}));
+    EXPECT_NE(slurp(d / "dump" / "01-drawn" / "state.json").find("\"checkpoint\": \"drawn\""), std::string::npos);
+
+    // Anything else in the folder: refused with status 2, and nothing touched or made.
+    struct Case {
+        std::string what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case others[] = {
+        {"a file of the user's", [](const fs::path& f) { std::ofstream(f / "notes.txt") << "mine"; }},
+        {"a hidden file", [](const fs::path& f) { std::ofstream(f / ".keep"); }},
+        {"a dump folder with more in it", [](const fs::path& f) { std::ofstream(f / "01-drawn" / "mine.txt"); }},
+        {"a folder of another name", [](const fs::path& f) { fs::create_directory(f / "photos"); }},
+        {"a link named like a dump folder", [](const fs::path& f) { fs::create_directory_symlink("/tmp", f / "03-x"); }},
+    };
+    for (const Case& c : others) {
+        fs::remove(d / "sound.wav");
+        const fs::path copy = d / "saved";
+        fs::copy(d / "dump", copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        c.make(d / "dump");
+        const std::vector<std::string> before = everything_in(d / "dump");
+        auto refused = run("returns3");
+        EXPECT_EQ(*refused->wait(0), 2) << c.what;
+        EXPECT_EQ(std::count(refused->err().begin(), refused->err().end(), '\n'), 1) << refused->err();
+        EXPECT_EQ(refused->err().rfind("returns3: --dump: dump holds '", 0), 0u) << refused->err();
+        EXPECT_EQ(refused->out(), "") << c.what;  // the program never ran
+        EXPECT_EQ(everything_in(d / "dump"), before) << c.what;
+        EXPECT_FALSE(fs::exists(d / "sound.wav")) << c.what;
+        fs::remove_all(d / "dump");
+        fs::rename(copy, d / "dump");
+    }
+    fs::remove_all(d);
+}
+
+// A full disk under any PNG output: one line, the host's, with the cause.
+TEST(DumpFolder, AFullDiskUnderAPictureIsOneLine) {
+    for (const std::string& option : {"--contact-sheet=/dev/full", "--screenshot=0.1=/dev/full"}) {
+        gwtest::Child c({GW_TEST_PROGRAMS, "sheet", "--headless", option});
+        EXPECT_EQ(c.wait(60), 1) << option;
+        const std::string name = option.substr(0, option.find('='));
+        EXPECT_EQ(c.err(), "sheet: " + name + ": /dev/full: No space left on device\n");
+    }
+}
+
+// ---------------------------------------------------------- the progress line
+
+// A headless run that records, on a terminal, shows how it goes on one line drawn over
+// itself; what the program prints never shares that line; the line is gone at the end.
+TEST(Progress, OneLineOnATerminalClearedForWhatTheProgramPrints) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const fs::path d = temp_dir("progress");
+    gwtest::Child c({GW_TEST_PROGRAMS, "checkpoints", "3000", "--headless", "--contact-sheet", (d / "s.png").string()},
+                    {}, {}, [&] {
+                        const int fd = open(slave.c_str(), O_RDWR);
+                        dup2(fd, 1);
+                        dup2(fd, 2);
+                    });
+    std::string tty;
+    std::optional<int> status;
+    for (int i = 0; i < 6000 && !status; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) tty.append(buf, std::size_t(n));
+        }
+        status = c.ended();
+    }
+    for (char buf[4096]; fcntl(master, F_SETFL, O_NONBLOCK) == 0;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        tty.append(buf, std::size_t(n));
+    }
+    close(master);
+    ASSERT_EQ(status, 0) << tty;
+    // Drawn at least once: the virtual time, the last checkpoint, the speed.
+    EXPECT_NE(tty.find("\rcheckpoints: "), std::string::npos) << tty;
+    EXPECT_NE(tty.find(", after "), std::string::npos) << tty;
+    EXPECT_NE(tty.find("x real time"), std::string::npos) << tty;
+    // "done" starts a line of its own, the progress cleared before it; nothing follows.
+    const auto done = tty.find("done\r\n");
+    ASSERT_NE(done, std::string::npos) << tty;
+    const std::string before = tty.substr(0, done);
+    const std::string last_line = before.substr(before.find_last_of('\r') + 1);
+    EXPECT_EQ(last_line, "") << "'" << last_line << "' before the program's line";
+    EXPECT_EQ(tty.substr(done), "done\r\n");
+    fs::remove_all(d);
 }
 
 // -------------------------------------------------- the program as a process

@@ -1,6 +1,8 @@
 // Images in image space: the four shifted copies and their masks, drawing at every
 // pixel position, erasing, the allocator's two sizes and its refusals.
+#include <functional>
 #include <string>
+#include <tuple>
 
 #include "library_state.h"
 #include "pc_fixture.h"
@@ -322,6 +324,191 @@ TEST_F(ImageTest, TheStateDumpShowsImageSpace) {
     const std::string want = "\"image_space\": {\"next\": " + std::to_string(0xE100 + 5 * 4 * 4) +
                              ", \"left\": " + std::to_string(7932 - 80) + "}";
     EXPECT_NE(js.find(want), std::string::npos) << js;
+}
+
+// ------------------------------------------------ positions partly or wholly off the page
+
+using Vram = std::vector<std::uint32_t>;
+
+class ImageClipTest : public ImageTest {
+protected:
+    // Every page a pattern of its own, the sprite captured from page 1 before that (72 x 16,
+    // colour 0 transparent), image space as the capture left it.
+    void SetUp() override {
+        ImageTest::SetUp();
+        src_ = draw_sprite_page();
+        im_ = capture(1, 124, 70, 196, 86);
+        ASSERT_NE(im_, nullptr);
+        paint_pages();
+    }
+    void paint_pages() {
+        for (int p = 0; p < 3; ++p)
+            fill(p, p == 0 ? background : p == 1 ? [](int x, int y) { return std::uint8_t(x ^ y); }
+                                                 : [](int x, int y) { return std::uint8_t(200 + (x * y) % 50); });
+    }
+    Vram vram() {
+        Vram v(0x10000);
+        for (std::uint32_t o = 0; o < 0x10000; ++o) v[o] = vga().plane_word(std::uint16_t(o));
+        return v;
+    }
+    void restore(const Vram& v) {
+        for (int p = 0; p < 4; ++p) {
+            pc::outpw(0x3C4, std::uint16_t((1 << p) << 8 | 2));
+            for (std::uint32_t o = 0; o < 0x10000; ++o) pc::video_write(std::uint16_t(o), std::uint8_t(v[o] >> (8 * p)));
+        }
+    }
+    static void set_pixel(Vram& v, int page, int x, int y, std::uint8_t c) {
+        std::uint32_t& w = v[std::uint16_t(page * 0x4B00 + 80 * y + x / 4)];
+        const int shift = 8 * (x & 3);
+        w = (w & ~(0xFFu << shift)) | std::uint32_t(c) << shift;
+    }
+    static bool on_page(int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 240; }
+
+    // What put_image must leave: the sprite's opaque pixels that fall on the page, and
+    // every other byte of video memory as it was.
+    Vram expected_put(const Vram& before, int page, int x, int y) const {
+        Vram v = before;
+        for (int r = 0; r < 16; ++r)
+            for (int i = 0; i < 72; ++i) {
+                const std::uint8_t c = src_[(70 + r) * 320 + 124 + i];
+                if (c != 0 && on_page(x + i, y + r)) set_pixel(v, page, x + i, y + r, c);
+            }
+        return v;
+    }
+    // What erase_image must leave: the 19 groups of each row, on the page, from the background.
+    Vram expected_erase(const Vram& before, int bg, int page, int x, int y) const {
+        Vram v = before;
+        const int g0 = x >> 2;
+        for (int r = 0; r < 16; ++r)
+            for (int g = g0; g < g0 + 19; ++g)
+                if (g >= 0 && g < 80 && y + r >= 0 && y + r < 240)
+                    v[std::uint16_t(page * 0x4B00 + 80 * (y + r) + g)] = before[std::uint16_t(bg * 0x4B00 + 80 * (y + r) + g)];
+        return v;
+    }
+    Page src_;
+    IMAGE* im_ = nullptr;
+};
+
+struct Place {
+    int x, y;
+};
+// Along every edge and at every corner, partly off; just off each edge; far off in every
+// direction; the places that used to write past the page.
+const Place kOffPage[] = {
+    {-30, 100}, {-1, 100},  {-4, 100},  {290, 100}, {300, 100}, {319, 100}, {249, 100},  // left, right
+    {100, -5},  {100, -15}, {100, 230}, {100, 239}, {100, 225},                          // top, bottom
+    {-30, -5},  {300, -5},  {-30, 230}, {300, 230}, {-1, -1},   {319, 239},              // corners
+    {-72, 100}, {320, 100}, {100, -16}, {100, 240},                                      // just off
+    {-32768, -32768}, {32767, 32767}, {-32768, 100}, {100, 32767}, {32767, -32768}, {0, 235}, {250, 239},
+};
+// Wholly on the page, up to each edge: (248, y) ends at column 319 with the unshifted
+// copy, whose spare column holds no pixel.
+const Place kOnPage[] = {{0, 0}, {248, 224}, {247, 224}, {0, 224}, {245, 0}, {101, 50}};
+
+TEST_F(ImageClipTest, PutImageDrawsOnlyWhatFallsOnThePage) {
+    for (bool expanded : {false, true}) {
+        if (expanded) {
+            // The images kept over page 2's memory: drawing on the pages before it must
+            // leave them alone too.
+            src_ = draw_sprite_page();
+            free_expanded_image_space();
+            im_ = capture(1, 124, 70, 196, 86);
+            ASSERT_NE(im_, nullptr);
+            ASSERT_EQ(std::uint16_t(im_->stored_image[0]), 0x9600);
+            fill(1, background);
+        }
+        for (int page = 0; page < (expanded ? 2 : 3); ++page)
+            for (const Place& at : kOffPage) {
+                const Vram before = vram();
+                _video_error = 0;
+                ASSERT_EQ(put_image(im_, std::int8_t(page), std::int16_t(at.x), std::int16_t(at.y)), 0);
+                EXPECT_EQ(_video_error, 0);
+                const Vram after = vram();
+                EXPECT_TRUE(after == expected_put(before, page, at.x, at.y))
+                    << "page " << page << " at (" << at.x << ", " << at.y << ")" << (expanded ? ", expanded" : "");
+                EXPECT_EQ(vga().gc(8), 0xFF);
+                restore(before);
+            }
+    }
+}
+
+TEST_F(ImageClipTest, EraseImageCopiesBackOnlyWhatFallsOnThePage) {
+    const struct {
+        int bg, page;
+    } pairs[] = {{1, 0}, {2, 1}, {0, 2}};
+    for (const auto& pp : pairs)
+        for (const Place& at : kOffPage) {
+            const Vram before = vram();
+            ASSERT_EQ(erase_image(im_, std::int8_t(pp.bg), std::int8_t(pp.page), std::int16_t(at.x), std::int16_t(at.y)), 0);
+            EXPECT_TRUE(vram() == expected_erase(before, pp.bg, pp.page, at.x, at.y))
+                << "page " << pp.page << " from " << pp.bg << " at (" << at.x << ", " << at.y << ")";
+            restore(before);
+        }
+    // Drawn and erased at a right edge where the erased groups reach past column 319:
+    // the page comes back whole and the next row and the next page keep their pixels.
+    ASSERT_EQ(copy_page(0, 2), 0);
+    const Vram clean = vram();
+    ASSERT_EQ(put_image(im_, 0, 248, 100), 0);
+    ASSERT_TRUE(vram() != clean);
+    ASSERT_EQ(erase_image(im_, 2, 0, 248, 100), 0);
+    EXPECT_TRUE(vram() == clean);
+}
+
+// put_image and erase_image as they were before clipping, one group at a time through
+// the latch-copy primitives: a draw wholly on the page must make the same accesses.
+void unclipped_put(const IMAGE* im, int page, int x, int y) {
+    const std::uint16_t d = std::uint16_t(page * 0x4B00 + 80 * y + (x >> 2));
+    std::uint16_t s = std::uint16_t(im->stored_image[x & 3]);
+    const std::uint8_t* q = im->m[x & 3];
+    _enable_copy4();
+    for (int r = 0; r < im->height / 80; ++r)
+        for (int j = 0; j < im->width; ++j) _copy4masked(std::uint16_t(d + 80 * r + j), s++, *q++);
+    _disable_copy4();
+}
+void unclipped_erase(const IMAGE* im, int bg, int page, int x, int y) {
+    const std::uint16_t o = std::uint16_t(80 * y + (x >> 2));
+    _enable_copy4();
+    for (int j = 0; j < im->width; ++j)
+        for (int t = 0; t < im->height; t += 80)
+            _copy4(std::uint16_t(page * 0x4B00 + o + j + t), std::uint16_t(bg * 0x4B00 + o + j + t));
+    _disable_copy4();
+}
+
+TEST_F(ImageClipTest, OnThePageTheAccessesAndTheirTimeAreAsBefore) {
+    struct Run {
+        std::vector<std::tuple<pc::TraceEntry::Kind, std::uint32_t, std::uint32_t>> accesses;
+        std::uint64_t ns;
+        Vram vram;
+    };
+    auto run = [&](const std::function<void()>& f) {
+        const Vram before = vram();
+        Run r;
+        const std::uint64_t t0 = m().now();
+        for (const auto& e : traced(f))  // a string copy writes back the byte it read, _copy4 a 0
+            r.accesses.emplace_back(e.kind, e.address, e.kind == pc::TraceEntry::Kind::mem_write ? 0 : e.value);
+        r.ns = m().now() - t0;
+        r.vram = vram();
+        restore(before);
+        return r;
+    };
+    for (int page = 0; page < 3; ++page)
+        for (const Place& at : kOnPage) {
+            const auto x = std::int16_t(at.x), y = std::int16_t(at.y);
+            const auto p = std::int8_t(page), bg = std::int8_t((page + 1) % 3);
+            const Run put = run([&] { put_image(im_, p, x, y); });
+            const Run want = run([&] { unclipped_put(im_, page, x, y); });
+            EXPECT_EQ(put.accesses.size(), 3u + 3u * 19 * 16);
+            EXPECT_TRUE(put.accesses == want.accesses) << "put on page " << page << " at (" << x << ", " << y << ")";
+            EXPECT_EQ(put.ns, want.ns) << "put on page " << page << " at (" << x << ", " << y << ")";
+            EXPECT_TRUE(put.vram == want.vram);
+            if (x + 4 * 19 > 320) continue;  // the erased groups would pass column 319
+            const Run erase = run([&] { erase_image(im_, bg, p, x, y); });
+            const Run want_erase = run([&] { unclipped_erase(im_, bg, page, x, y); });
+            EXPECT_EQ(erase.accesses.size(), 3u + 2u * 19 * 16);
+            EXPECT_TRUE(erase.accesses == want_erase.accesses) << "erase on page " << page << " at (" << x << ", " << y << ")";
+            EXPECT_EQ(erase.ns, want_erase.ns);
+            EXPECT_TRUE(erase.vram == want_erase.vram);
+        }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,12 +44,14 @@ inline std::string read_file(const fs::path& p) {
 }
 
 // A child process: argv[0] is looked up on the PATH; `env` entries are set (an empty
-// value unsets); standard output and error are captured.
+// value unsets); standard output and error are captured; `in_child` runs in the child
+// just before the program starts (to set a resource limit, say).
 class Child {
 public:
     using Env = std::vector<std::pair<std::string, std::string>>;
 
-    Child(const std::vector<std::string>& argv, const Env& env = {}, const fs::path& cwd = {}) {
+    Child(const std::vector<std::string>& argv, const Env& env = {}, const fs::path& cwd = {},
+          const std::function<void()>& in_child = {}) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         std::fflush(nullptr);
@@ -63,6 +66,7 @@ public:
                 if (v.empty()) unsetenv(k.c_str());
                 else setenv(k.c_str(), v.c_str(), 1);
             }
+            if (in_child) in_child();
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -87,6 +91,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return pid_; }
+    int signal() const { return signal_; }  // what ended it, once it has ended (0: none)
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
 
@@ -103,16 +108,22 @@ public:
         return true;
     }
 
+    // The exit status (-1 for a signal) if the child has ended; nullopt, and it goes on,
+    // if not.
+    std::optional<int> ended() {
+        if (status_) return status_;
+        int s = 0;
+        if (waitpid(pid_, &s, WNOHANG) != pid_) return std::nullopt;
+        status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        signal_ = WIFSIGNALED(s) ? WTERMSIG(s) : 0;
+        return status_;
+    }
+
     // The exit status (-1 for a signal); nullopt, and the child killed, after `seconds`.
     std::optional<int> wait(double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!status_) {
-            int s = 0;
-            const pid_t r = waitpid(pid_, &s, WNOHANG);
-            if (r == pid_) {
-                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-                break;
-            }
+            if (ended()) break;
             if (std::chrono::steady_clock::now() > until) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
@@ -154,7 +165,15 @@ private:
     int out_fd_ = -1, err_fd_ = -1;
     std::string out_, err_;
     std::optional<int> status_;
+    int signal_ = 0;
 };
+
+// The peak memory a test program printed at its end (GW_PEAK_MEMORY set), in kB; -1
+// when it printed none.
+inline long peak_memory_kb(const std::string& out) {
+    const auto at = out.find("peak memory ");
+    return at == std::string::npos ? -1 : std::stol(out.substr(at + 12));
+}
 
 // Runs a command to its end and returns its status and standard output.
 inline std::pair<int, std::string> run_command(const std::vector<std::string>& argv, const Child::Env& env = {},

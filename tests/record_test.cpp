@@ -2,6 +2,7 @@
 // one rate across mode changes, the safe handling of file names and of a missing
 // ffmpeg, and the contact sheet.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cinttypes>
 #include <cstring>
@@ -181,51 +182,197 @@ TEST_F(Recording, WithoutFfmpegOrAWritableFileTheRunDoesNotStart) {
         EXPECT_EQ(bad.out(), "") << option;
         EXPECT_NE(bad.err().find("/nonexistent-folder/x.mp4"), std::string::npos) << bad.err();
         EXPECT_EQ(std::count(bad.err().begin(), bad.err().end(), '\n'), 1) << bad.err();
+        EXPECT_EQ(bad.err().rfind("modes: " + option + ": ", 0), 0u) << "headed by the program's name: " << bad.err();
+    }
+}
+
+// A video that cannot be written ends the run with status 1 and one line that names
+// the cause, whether the disk is full from the start or fills during the run: ffmpeg
+// stops taking frames then, and the run must not wait on it.
+TEST_F(Recording, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
+    fs::create_symlink("/dev/full", dir_ / "full.mp4");
+    fs::create_symlink("/dev/full", dir_ / "full.gif");
+    struct Case {
+        std::string file;
+        long size_limit;  // bytes, 0 for none
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"/dev/full", 0, "No space left on device"},
+        {(dir_ / "full.mp4").string(), 0, "No space left on device"},
+        {(dir_ / "full.gif").string(), 0, "No space left on device"},
+        {(dir_ / "limited.mp4").string(), 100'000, "File too large"},
+        {(dir_ / "limited.gif").string(), 100'000, "File too large"},
+    };
+    for (const Case& c : cases) {
+        // Two seconds of a fine pattern: some hundreds of kilobytes of video.
+        Child run({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "2", "--record", c.file}, no_display(), {},
+                  [&] {
+                      if (c.size_limit == 0) return;
+                      const rlimit limit{rlim_t(c.size_limit), rlim_t(c.size_limit)};
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                  });
+        EXPECT_EQ(run.wait(90), 1) << c.file << ": " << run.err();
+        EXPECT_EQ(run.err(), "picture: --record: cannot write " + c.file + ": " + c.cause + "\n") << c.file;
     }
 }
 
 // ------------------------------------------------------------ contact sheet
 
-TEST(ContactSheetLabels, NumberedCutToTheCellAndPrintable) {
-    EXPECT_EQ(ContactSheet::label(1, "welcome"), "01 welcome");
-    EXPECT_EQ(ContactSheet::label(12, "a\tb\xC3\xA9"), "12 a?b??");
-    const std::string cut = ContactSheet::label(3, std::string(60, 'x'));
-    EXPECT_EQ(cut.size(), 40u);
-    EXPECT_EQ(cut.back(), '~');
-    EXPECT_EQ(ContactSheet::label(4, std::string(37, 'y')), "04 " + std::string(37, 'y'));
+TEST(ContactSheetLabels, TheTimeAtTheRightNumberAndNameAtTheLeftOfTheFirst) {
+    struct Case {
+        int number;
+        std::string name;
+        int column;
+        std::uint64_t time_ns;
+        std::string want;
+    };
+    const Case cases[] = {
+        {1, "welcome", 0, 5'531'179'000, "01 welcome" + std::string(24, ' ') + "5.53 s"},
+        {12, "a\tb\xC3\xA9", 0, 0, "12 a?b??" + std::string(26, ' ') + "0.00 s"},
+        {3, std::string(60, 'x'), 0, 124'055'078'000, "03 " + std::string(27, 'x') + "~ 124.06 s"},
+        {4, std::string(30, 'y'), 0, 1'000'000'000, "04 " + std::string(30, 'y') + " 1.00 s"},
+        {4, "welcome", 2, 12'345'000'000, std::string(33, ' ') + "12.35 s"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ContactSheet::label(c.number, c.name, c.column, c.time_ns), c.want) << c.name;
+        EXPECT_EQ(c.want.size(), 40u) << c.want;  // the cell's width in 8-pixel characters
+    }
 }
 
-TEST_F(Recording, TheContactSheetHoldsTheFrameShownAtEachCheckpointLabelled) {
+// The sheet's geometry: cells of 320 x 240 with a label line below, four to a row.
+constexpr int kPitchX = ContactSheet::kCellWidth + ContactSheet::kMargin;
+constexpr int kPitchY = ContactSheet::kCellHeight + ContactSheet::kLabelHeight + ContactSheet::kMargin;
+int cell_x(int column) { return ContactSheet::kMargin + column * kPitchX; }
+int cell_y(int row) { return ContactSheet::kMargin + row * kPitchY; }
+
+// A label read back from the sheet, glyph by glyph in the BIOS's 8 x 8 font: a cell
+// that is no glyph exactly, in ink on the background, reads as '\x7f'.
+std::string read_label(const Rgb& s, int row, int column) {
+    const int x0 = cell_x(column), y0 = cell_y(row) + ContactSheet::kCellHeight + (ContactSheet::kLabelHeight - 8) / 2;
+    std::string text;
+    for (int i = 0; i < ContactSheet::kCellWidth / 8; ++i) {
+        char found = '\x7f';
+        for (int ch = 32; ch < 127 && found == '\x7f'; ++ch) {
+            bool same = true;
+            for (int r = 0; r < 8 && same; ++r)
+                for (int b = 0; b < 8 && same; ++b) {
+                    const bool ink = pc::rom::font_8x8[8 * ch + r] & (0x80 >> b);
+                    same = s.at(x0 + 8 * i + b, y0 + r) == (ink ? ContactSheet::kInk : ContactSheet::kBackground);
+                }
+            if (same) found = char(ch);
+        }
+        text += found;
+    }
+    return text;
+}
+
+// The time a label gives, in seconds; -1 when it gives none.
+double label_time(const std::string& label) {
+    const auto end = label.rfind(" s");
+    const auto start = label.rfind(' ', end == std::string::npos ? 0 : end - 1);
+    if (end == std::string::npos || start == std::string::npos) return -1;
+    return std::stod(label.substr(start + 1, end - start - 1));
+}
+
+TEST_F(Recording, TheContactSheetEndsEachRowWithTheFrameShownAtItsCheckpoint) {
     const fs::path sheet = dir_ / "sheet.png";
     auto [status, out] = run_command({GW_TEST_PROGRAMS, "sheet", "--headless", "--contact-sheet", sheet.string()});
     ASSERT_EQ(status, 0) << out;
     const Rgb s = read_rgb_png(sheet);
-    // Four cells (three checkpoints and the exit), four to a row.
-    const int pitch_x = ContactSheet::kCellWidth + ContactSheet::kMargin;
-    const int pitch_y = ContactSheet::kCellHeight + ContactSheet::kLabelHeight + ContactSheet::kMargin;
-    ASSERT_EQ(s.width, ContactSheet::kMargin + 4 * pitch_x);
-    ASSERT_EQ(s.height, ContactSheet::kMargin + pitch_y);
+    // Four rows (three checkpoints and the exit) of four.
+    ASSERT_EQ(s.width, ContactSheet::kMargin + 4 * kPitchX);
+    ASSERT_EQ(s.height, ContactSheet::kMargin + 4 * kPitchY);
     // Red was shown at the first checkpoint and still at the second (blue was drawn
     // but no frame had shown it yet); blue at the third and at the exit.
     const std::uint32_t want[] = {0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF};
     const std::string names[] = {"first", "not shown yet", "a name much too long for its cell, and \x01 odd", "exit"};
-    for (int c = 0; c < 4; ++c) {
-        const int x0 = ContactSheet::kMargin + c * pitch_x, y0 = ContactSheet::kMargin;
-        EXPECT_EQ(s.at(x0 + 1, y0 + 1), want[c]) << c;
-        EXPECT_EQ(s.at(x0 + 318, y0 + 238), want[c]) << c;
-        // The label, pixel for pixel in the BIOS's 8 x 8 font.
-        const std::string label = ContactSheet::label(c + 1, names[c]);
-        const int ly = y0 + ContactSheet::kCellHeight + (ContactSheet::kLabelHeight - 8) / 2;
-        int wrong = 0;
-        for (int i = 0; i < 40; ++i)
-            for (int r = 0; r < 8; ++r)
-                for (int b = 0; b < 8; ++b) {
-                    const bool ink = i < int(label.size()) &&
-                                     (pc::rom::font_8x8[8 * static_cast<unsigned char>(label[i]) + r] & (0x80 >> b));
-                    wrong += s.at(x0 + 8 * i + b, ly + r) != (ink ? ContactSheet::kInk : ContactSheet::kBackground);
-                }
-        EXPECT_EQ(wrong, 0) << label;
+    for (int r = 0; r < 4; ++r) {
+        const int x0 = cell_x(3), y0 = cell_y(r);
+        EXPECT_EQ(s.at(x0 + 1, y0 + 1), want[r]) << r;
+        EXPECT_EQ(s.at(x0 + 318, y0 + 238), want[r]) << r;
+        // The labels, pixel for pixel: the first with the row's number and name, each
+        // with the time its picture was shown.
+        for (int c = 0; c < 4; ++c) {
+            const std::string label = read_label(s, r, c);
+            const double t = label_time(label);
+            EXPECT_GT(t, 0.05) << label;
+            EXPECT_LT(t, 1.0) << label;
+            EXPECT_EQ(label, ContactSheet::label(r + 1, names[r], c, std::uint64_t(t * 1e9))) << label;
+        }
     }
+}
+
+// Each row samples its stretch of the run: the pictures shown a quarter, a half, three
+// quarters of the way through it and at its end. Two stretches of four colours, each
+// colour shown for a second around one of those moments, then the end of the run.
+TEST_F(Recording, EachRowOfTheSheetSamplesItsStretchEvenly) {
+    const fs::path sheet = dir_ / "sheet.png";
+    auto [status, out] = run_command({GW_TEST_PROGRAMS, "stretches", "--headless", "--contact-sheet", sheet.string()});
+    ASSERT_EQ(status, 0) << out;
+    const Rgb s = read_rgb_png(sheet);
+    ASSERT_EQ(s.height, ContactSheet::kMargin + 3 * kPitchY);
+    const std::uint32_t want[3][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                                      {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF},
+                                      {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}};  // the run's end: no time at all
+    const double stretch = 72 * 65536 / 1193182.0;  // 72 ticks, and the drawing before the first
+    double from = 0;
+    for (int r = 0; r < 3; ++r) {
+        // A stretch ends at its checkpoint: the last picture is the one shown then.
+        const double to = label_time(read_label(s, r, 3));
+        if (r < 2) EXPECT_NEAR(to - from, stretch, r == 0 ? 0.3 : 0.02) << read_label(s, r, 3);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(s.at(cell_x(c) + 160, cell_y(r) + 120), want[r][c]) << "row " << r << ", column " << c;
+            // Shown at the moment sampled or before it, by a sixteenth of the stretch at most.
+            const double at = from + (to - from) * (c + 1) / 4;
+            const double t = label_time(read_label(s, r, c));
+            EXPECT_LE(t, at + 0.01) << read_label(s, r, c);
+            EXPECT_GT(t, at - (to - from) / 16 - 0.02) << read_label(s, r, c);
+        }
+        from = to;
+    }
+}
+
+// However many checkpoints a run marks, the sheet holds its first kMostRows, says once
+// that the rest are left out, and keeps memory bounded.
+TEST_F(Recording, TheSheetHoldsAtMostItsRowsInBoundedMemory) {
+    long rss[2] = {0, 0};
+    const int checkpoints[2] = {70, 2000};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path sheet = dir_ / ("sheet-" + std::to_string(i) + ".png");
+        // Under the address sanitizer, what is freed is held back for a while (256 MB by
+        // default), which each checkpoint's few kilobytes of state would fill: held
+        // back little, the peak is what the run keeps.
+        Child::Env env = no_display();
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=4"});
+        env.push_back({"GW_PEAK_MEMORY", "1"});
+        Child run({GW_TEST_PROGRAMS, "checkpoints", std::to_string(checkpoints[i]), "--headless", "--contact-sheet",
+                   sheet.string()},
+                  env);
+        ASSERT_EQ(run.wait(300), 0) << run.err();
+        rss[i] = peak_memory_kb(run.out());
+        ASSERT_GT(rss[i], 0) << run.out();
+        EXPECT_EQ(run.err(), "checkpoints: --contact-sheet: the sheet holds 64 rows; checkpoint 65 ('65') and those "
+                             "after it are left out\n");
+        const Rgb s = read_rgb_png(sheet);
+        ASSERT_EQ(s.height, ContactSheet::kMargin + ContactSheet::kMostRows * kPitchY);
+        EXPECT_EQ(read_label(s, 63, 0).substr(0, 6), "64 64 ");
+    }
+    // 2,000 pictures of 320 x 240 would be 600 MB in 32 bits, 150 MB in 8.
+    EXPECT_LT(rss[1] - rss[0], 16 * 1024) << "peak memory " << rss[0] << " KB for 70 checkpoints, " << rss[1]
+                                          << " KB for 2,000";
+}
+
+TEST(CompactPicture, KeepsEveryColourOfAPictureOfUpTo256AndTheNearestBeyond) {
+    // 256 grey levels, then 44 colours a step of blue away from one of them.
+    std::vector<std::uint32_t> px;
+    for (std::uint32_t g = 0; g < 256; ++g) px.push_back(g * 0x010101u);
+    for (std::uint32_t g = 0; g < 44; ++g) px.push_back(g * 0x010101u + 1);
+    const auto p = gw::host::CompactPicture::from(px.data(), px.size(), 7);
+    EXPECT_EQ(p.time_ns, 7u);
+    for (std::size_t i = 0; i < 256; ++i) EXPECT_EQ(p.at(i), px[i]) << i;
+    for (std::size_t i = 256; i < 300; ++i) EXPECT_EQ(p.at(i), px[i] - 1) << i;
 }
 
 }  // namespace

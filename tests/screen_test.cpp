@@ -415,10 +415,23 @@ TEST_F(ScreenTest, SaversReportFilesThatCannotBeCreatedOrWritten) {
         set_draw_page(0);
     }
     const Loader loaders[] = {load_screen, [](std::int8_t p, const char* n) { return load_pcx_screen(p, n, 1); }};
-    for (Loader load : loaders) {
+    const std::string folder = dir.path("FOLDER.PCX");  // opens on Linux, but holds no bytes
+    std::filesystem::create_directory(folder);
+    for (Saver save : savers) {
         _video_error = 0;
-        EXPECT_EQ(load(0, missing.c_str()), -1);
-        EXPECT_EQ(_video_error, 10);
+        EXPECT_EQ(save(0, folder.c_str()), -1);
+        EXPECT_EQ(_video_error, 9);
+    }
+    const int files = open_files();
+    for (Loader load : loaders) {
+        for (const std::string& name : {missing, folder}) {
+            _video_error = 0;
+            set_draw_page(2);
+            EXPECT_EQ(load(0, name.c_str()), -1) << name;
+            EXPECT_EQ(_video_error, 10) << name;
+            EXPECT_EQ(get_draw_page(), 2);
+        }
+        EXPECT_EQ(open_files(), files);
         _video_error = 0;
         EXPECT_EQ(load(-1, missing.c_str()), -1);
         EXPECT_EQ(_video_error, 1);

@@ -97,7 +97,8 @@ TEST(Speed, TheNamedMachinesAndDecimalFactorsInTheRangeAreTaken) {
     };
     const Case cases[] = {
         {"386", 0.4},     {"486", 1},          {"pentium", 2.5},  {"0.01", 0.01}, {"20", 20},
-        {"1.5e-2", 0.015}, {"2E1", 20},        {"0.5", 0.5},      {"3.", 3},      {".25", 0.25},
+        {"0.015", 0.015}, {"20.000", 20},      {"0.5", 0.5},      {"3.", 3},      {".25", 0.25},
+        {"1.5e-2", 0},    {"2E1", 0},
         {"0.00999", 0},   {"20.001", 0},       {"0", 0},          {"-1", 0},      {"1e-300", 0},
         {"1e6", 0},       {"0x10", 0},         {"inf", 0},        {"nan", 0},     {".", 0},
         {"1e", 0},        {"", 0},             {" 1", 0},         {"1 ", 0},      {"+2", 0},
@@ -117,7 +118,7 @@ TEST(Speed, TheNamedMachinesAndDecimalFactorsInTheRangeAreTaken) {
 }
 
 TEST(Speed, AFactorOutsideTheRangeStopsTheRunWithStatusTwo) {
-    for (const char* f : {"0.005", "25", "1e-300", "0x10"}) {
+    for (const char* f : {"0.005", "25", "1e-3", "0x10"}) {
         Child c({GW_DEMO_PATH, "--headless", "--speed", f});
         EXPECT_EQ(c.wait(60), 2) << f;
         EXPECT_EQ(std::count(c.err().begin(), c.err().end(), '\n'), 1) << c.err();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "headless/picture.h"
@@ -150,6 +151,18 @@ TEST(Keys, TheBiosWordsOfAUsKeyboard) {
         {SDL_SCANCODE_F1, 0, 0x3B00},         {SDL_SCANCODE_F10, 0, 0x4400},
         {SDL_SCANCODE_F1, KMOD_LSHIFT, 0x5400}, {SDL_SCANCODE_F2, KMOD_LCTRL, 0x5F00},
         {SDL_SCANCODE_F10, KMOD_LALT, 0x7100},  {SDL_SCANCODE_SLASH, KMOD_LSHIFT, 0x353F},
+        // Ctrl with the cursor keys and the punctuation that has a control character.
+        {SDL_SCANCODE_LEFT, KMOD_LCTRL, 0x7300}, {SDL_SCANCODE_PAGEUP, KMOD_RCTRL, 0x8400},
+        {SDL_SCANCODE_UP, KMOD_LCTRL, std::nullopt}, {SDL_SCANCODE_LEFT, KMOD_LALT, std::nullopt},
+        {SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, 0x1A1B}, {SDL_SCANCODE_MINUS, KMOD_LCTRL, 0x0C1F},
+        {SDL_SCANCODE_2, KMOD_LCTRL, 0x0300},  {SDL_SCANCODE_1, KMOD_LCTRL, std::nullopt},
+        // The keypad: digits with Num Lock, cursor keys without (or with Shift).
+        {SDL_SCANCODE_KP_8, KMOD_NUM, 0x4838},  {SDL_SCANCODE_KP_8, 0, 0x4800},
+        {SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT, 0x4800}, {SDL_SCANCODE_KP_0, KMOD_NUM, 0x5230},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 0x532E}, {SDL_SCANCODE_KP_1, KMOD_LCTRL, 0x7500},
+        {SDL_SCANCODE_KP_5, 0, std::nullopt},  {SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
+        {SDL_SCANCODE_KP_PLUS, 0, 0x4E2B},     {SDL_SCANCODE_KP_MINUS, KMOD_NUM, 0x4A2D},
+        {SDL_SCANCODE_KP_MULTIPLY, 0, 0x372A}, {SDL_SCANCODE_KP_DIVIDE, 0, 0x352F},
         // The window's own keys, and keys alone that put nothing in the buffer.
         {SDL_SCANCODE_F11, 0, std::nullopt},  {SDL_SCANCODE_F12, 0, std::nullopt},
         {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}, {SDL_SCANCODE_CAPSLOCK, 0, std::nullopt},
@@ -158,6 +171,28 @@ TEST(Keys, TheBiosWordsOfAUsKeyboard) {
         const auto got = bios_key(c.key, c.mod);
         EXPECT_EQ(got, c.want) << SDL_GetScancodeName(c.key) << " mod " << c.mod << ": got "
                                << (got ? std::to_string(*got) : "nothing");
+    }
+}
+
+// A script's key by name is the key pressed in the window: the same word for every
+// key of the main block and the cursor block, alone and with each modifier.
+TEST(Keys, NamedInAScriptAsTypedInTheWindow) {
+    using gw::host::bios_key;
+    using gw::host::parse_key;
+    std::vector<SDL_Scancode> keys;
+    for (int k = SDL_SCANCODE_A; k <= SDL_SCANCODE_F10; ++k)
+        if (k != SDL_SCANCODE_NONUSHASH && k != SDL_SCANCODE_CAPSLOCK) keys.push_back(SDL_Scancode(k));
+    for (int k = SDL_SCANCODE_INSERT; k <= SDL_SCANCODE_UP; ++k) keys.push_back(SDL_Scancode(k));
+    const std::pair<std::uint16_t, const char*> mods[] = {
+        {0, ""}, {KMOD_LSHIFT, "Shift+"}, {KMOD_LCTRL, "Ctrl+"}, {KMOD_LALT, "Alt+"}};
+    for (SDL_Scancode k : keys) {
+        std::string name = SDL_GetScancodeName(k);
+        if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') name[0] = char(name[0] - 'A' + 'a');
+        for (const auto& [mod, prefix] : mods) {
+            const auto typed = bios_key(k, mod);
+            const auto named = parse_key(prefix + name);
+            EXPECT_EQ(named, typed) << prefix << name;
+        }
     }
 }
 
@@ -184,8 +219,8 @@ TEST(Pacing, AheadSleepsLateGoesOnAndFarBehindStartsAfresh) {
 // ------------------------------------------------------------- the sound queue
 
 // The queue the sound device plays from, fed at each retrace, against a device of the
-// test's own that takes 512 samples at a time on a clock of its own: a steady tone
-// must come out whole, about two frames behind, the device never running dry.
+// test's own that takes 512 samples at a time (or `buffer`) on a clock of its own: a
+// steady tone must come out whole, about two frames behind, the device never running dry.
 struct Playback {
     // Samples ahead of the device just after each retrace: waiting, and waiting with
     // what the device still holds (how long the newest sample takes to be heard).
@@ -195,7 +230,8 @@ struct Playback {
     std::vector<std::int16_t> played;
 };
 
-Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late_frame = -1) {
+Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late_frame = -1,
+              std::size_t buffer = 512) {
     const int rate = 48000;
     const double frame = gw::host::SdlSpeaker::kFrame;
     std::vector<std::int16_t> waiting, fresh;
@@ -207,11 +243,11 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
         const double now = k * frame + (late_frame > 0 && k >= late_frame ? 2.5 * frame : 0);
         // The device plays what it took, and takes more, up to now.
         while (started && next_take <= now) {
-            const std::size_t n = std::min<std::size_t>(512, waiting.size());
+            const std::size_t n = std::min<std::size_t>(buffer, waiting.size());
             p.played.insert(p.played.end(), waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
             waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
-            if (k > 3) p.dry += 512 - n;
-            next_take += 512.0 / (rate * device_speed);
+            if (k > 3) p.dry += buffer - n;
+            next_take += double(buffer) / (rate * device_speed);
         }
         // The host renders up to this retrace: a 300 Hz square wave, +-12000.
         const std::uint64_t until = std::uint64_t(k * frame * rate);
@@ -224,7 +260,7 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
         }
         if (k > 10) {
             p.waiting_min = std::min(p.waiting_min, waiting.size());
-            const double held = (next_take - now) * rate * device_speed;  // of the device's 512
+            const double held = (next_take - now) * rate * device_speed;  // of the device's buffer
             p.ahead_max = std::max(p.ahead_max, double(waiting.size()) + held);
         }
     }
@@ -250,6 +286,28 @@ TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
         // The tone comes out whole: every half period a whole number of samples near
         // 80, whatever was stretched.
         int run = -1, odd = 0;  // counted from the first change after two seconds
+        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
+            if (run >= 0) ++run;
+            if (p.played[i + 1] != p.played[i]) {
+                odd += run >= 0 && std::abs(run - 80) > 1;
+                run = 0;
+            }
+        }
+        EXPECT_EQ(odd, 0) << speed;
+    }
+}
+
+// The same tone whole through a device that takes a tenth of a second at a time, as
+// SDL's disk and dummy drivers do: what waits swings by that much between its takes,
+// and none of it is cut.
+TEST(SoundQueue, ADeviceThatTakesMuchAtATimeGetsItWhole) {
+    for (double speed : {1.0, 0.995, 1.005}) {
+        gw::host::SoundQueue q(48000, 4800);
+        const Playback p = play(q, speed, 1200, -1, 4800);
+        EXPECT_EQ(p.dry, 0u) << speed;
+        EXPECT_EQ(q.relaid(), 0) << speed;
+        EXPECT_EQ(q.cut(), 0) << speed;
+        int run = -1, odd = 0;
         for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
             if (run >= 0) ++run;
             if (p.played[i + 1] != p.played[i]) {
@@ -367,6 +425,23 @@ protected:
         if (status == 0 && at != std::string::npos) std::sscanf(out.c_str() + at, "Geometry: %dx%d", &w, &h);
         return {w, h};
     }
+    // Tries `done` until it holds, for up to `seconds`: what the window shows follows
+    // the program as fast as a loaded machine lets it, so a test looks until it sees it.
+    static bool eventually(double seconds, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    // What the window shows now.
+    Rgb capture(const std::string& id, const std::string& name) {
+        const fs::path shot = dir_ / (name + ".png");
+        fs::remove(shot);
+        auto [status, out] = x({"import", "-window", id, "png:" + shot.string()});
+        return status == 0 ? read_rgb_png(shot) : Rgb{};
+    }
     // What a window manager sends when its close button is pressed.
     void ask_to_close(const std::string& id) {
         Display* d = XOpenDisplay(server_->display().c_str());
@@ -403,19 +478,16 @@ TEST_F(WindowRun, OpensAtThreeTimesThePictureAndShowsWhatTheHeadlessRunShows) {
     const std::string id = find_window("picture - GLIMWAVE");
     ASSERT_NE(id, "") << p->err();
     EXPECT_EQ(window_size(id), std::make_pair(960, 720));
-    std::this_thread::sleep_for(300ms);  // a few frames: the picture is on the screen
-    auto [status, out] = x({"import", "-window", id, "png:" + (dir_ / "window.png").string()});
-    ASSERT_EQ(status, 0) << out;
+    const Rgb want = headless_picture(dir_);
+    ASSERT_EQ(want.width, 960);
+    long differing = -1;
+    EXPECT_TRUE(eventually(20, [&] { return (differing = differing_pixels(capture(id, "window"), want)) == 0; }))
+        << differing << " pixels differ";
     // F12: the picture as shown, under a name no file has yet.
     x({"xdotool", "key", "--window", id, "F12"});
     x({"xdotool", "key", "--window", id, "F12"});
-    std::this_thread::sleep_for(300ms);
     x({"xdotool", "key", "--window", id, "space"});
     ASSERT_EQ(p->wait(20), 0) << p->err();
-
-    const Rgb want = headless_picture(dir_);
-    ASSERT_EQ(want.width, 960);
-    EXPECT_EQ(differing_pixels(read_rgb_png(dir_ / "window.png"), want), 0);
     EXPECT_EQ(differing_pixels(read_rgb_png(dir_ / "picture-shot-0001.png"), want), 0);
     EXPECT_EQ(differing_pixels(read_rgb_png(dir_ / "picture-shot-0002.png"), want), 0);
     EXPECT_NE(p->err().find("screenshot: " + (dir_ / "picture-shot-0001.png").string()), std::string::npos)
@@ -454,16 +526,6 @@ TEST_F(WindowRun, AResizedWindowShowsAWholeMultipleCentredBetweenBlackBars) {
     x({"xdotool", "windowmove", id, "0", "0"});  // room on the screen for the largest
     for (const Case& c : {Case{1000, 800, 3, 20, 40}, Case{1280, 1000, 4, 0, 20}, Case{700, 500, 2, 30, 10}}) {
         x({"xdotool", "windowsize", id, std::to_string(c.w), std::to_string(c.h)});
-        std::this_thread::sleep_for(400ms);
-        const fs::path shot = dir_ / ("resized-" + std::to_string(c.w) + ".png");
-        auto [status, out] = x({"import", "-window", id, "png:" + shot.string()});
-        ASSERT_EQ(status, 0) << out;
-        const Rgb img = read_rgb_png(shot);
-        ASSERT_EQ(img.width, c.w);
-        ASSERT_EQ(img.height, c.h);
-        bool bars_black = false;
-        const Rgb pic = crop(img, c.x, c.y, 320 * c.scale, 240 * c.scale, bars_black);
-        EXPECT_TRUE(bars_black) << c.w << " x " << c.h;
         Rgb native;  // the headless frame at its own size, then at this window's scale
         native.width = 320;
         native.height = 240;
@@ -472,36 +534,50 @@ TEST_F(WindowRun, AResizedWindowShowsAWholeMultipleCentredBetweenBlackBars) {
                 const std::uint8_t* q = &headless.pixels[(std::size_t(yy * 3) * headless.width + xx * 3) * 3];
                 native.pixels.insert(native.pixels.end(), q, q + 3);
             }
-        EXPECT_EQ(differing_pixels(pic, magnified(native, c.scale)), 0) << c.w << " x " << c.h;
+        const Rgb want = magnified(native, c.scale);
+        Rgb img;
+        bool bars_black = false;
+        long differing = -1;
+        EXPECT_TRUE(eventually(20, [&] {
+            img = capture(id, "resized-" + std::to_string(c.w));
+            if (img.width != c.w || img.height != c.h) return false;
+            const Rgb pic = crop(img, c.x, c.y, 320 * c.scale, 240 * c.scale, bars_black);
+            return bars_black && (differing = differing_pixels(pic, want)) == 0;
+        })) << c.w << " x " << c.h << ": the capture is " << img.width << " x " << img.height << ", the bars "
+            << (bars_black ? "black" : "not black") << ", " << differing << " pixels differ";
     }
     x({"xdotool", "key", "--window", id, "space"});
     ASSERT_EQ(p->wait(20), 0) << p->err();
 }
 
 TEST_F(WindowRun, Mode13hAndTheTextModeFillTheSame4By3Area) {
-    auto p = program({"modes"});
-    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
-    const std::string id = find_window("modes - GLIMWAVE");
+    auto p = program({"stages"});
+    ASSERT_TRUE(p->wait_for("bands", 20)) << p->err();
+    const std::string id = find_window("stages - GLIMWAVE");
     ASSERT_NE(id, "");
-    // Mode 13h from one second after "ready" to two, the text mode for a second after.
-    std::this_thread::sleep_for(1500ms);
-    x({"import", "-window", id, "png:" + (dir_ / "13h.png").string()});
-    std::this_thread::sleep_for(1000ms);
-    x({"import", "-window", id, "png:" + (dir_ / "text.png").string()});
-    ASSERT_EQ(p->wait(20), 0) << p->err();
-    const Rgb m13 = read_rgb_png(dir_ / "13h.png"), text = read_rgb_png(dir_ / "text.png");
-    ASSERT_EQ(m13.width, 960);
-    ASSERT_EQ(m13.height, 720);
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_TRUE(p->wait_for("13h", 20)) << p->err();
     // 200 lines over 720: red above the middle, blue below, from edge to edge.
-    for (int x0 : {0, 480, 959}) {
-        EXPECT_EQ(m13.at(x0, 0), 0xAA0000u);
-        EXPECT_EQ(m13.at(x0, 355), 0xAA0000u);
-        EXPECT_EQ(m13.at(x0, 365), 0x0000AAu);
-        EXPECT_EQ(m13.at(x0, 719), 0x0000AAu);
-    }
-    bool black = false;
-    crop(text, 0, 0, 0, 0, black);
-    EXPECT_TRUE(black);
+    Rgb m13;
+    EXPECT_TRUE(eventually(20, [&] {
+        m13 = capture(id, "13h");
+        if (m13.width != 960 || m13.height != 720) return false;
+        for (int x0 : {0, 480, 959})
+            if (m13.at(x0, 0) != 0xAA0000u || m13.at(x0, 355) != 0xAA0000u || m13.at(x0, 365) != 0x0000AAu ||
+                m13.at(x0, 719) != 0x0000AAu)
+                return false;
+        return true;
+    })) << m13.width << " x " << m13.height;
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_TRUE(p->wait_for("text", 20)) << p->err();
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb text = capture(id, "text");
+        bool black = false;
+        crop(text, 0, 0, 0, 0, black);
+        return text.width == 960 && black;
+    }));
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
 }
 
 TEST_F(WindowRun, ScaleSetsTheSizeAndScreenshotsNeverOverwrite) {
@@ -511,9 +587,8 @@ TEST_F(WindowRun, ScaleSetsTheSizeAndScreenshotsNeverOverwrite) {
     const std::string id = find_window("picture - GLIMWAVE");
     ASSERT_NE(id, "");
     EXPECT_EQ(window_size(id), std::make_pair(640, 480));
-    std::this_thread::sleep_for(200ms);
+    // Handled in order, after the frame with the picture (the program said "ready").
     x({"xdotool", "key", "--window", id, "F12"});
-    std::this_thread::sleep_for(200ms);
     x({"xdotool", "key", "--window", id, "Escape"});
     ASSERT_EQ(p->wait(20), 0) << p->err();
     EXPECT_EQ(read_file(dir_ / "picture-shot-0001.png"), "keep me");
@@ -537,12 +612,13 @@ TEST_F(WindowRun, KeysReachTheProgramButTheWindowsOwnKeysDoNot) {
 }
 
 TEST_F(WindowRun, AKeyPressedEarlyWaitsInTheBuffer) {
-    // The program takes its key only after a pause of two seconds.
+    // The program looks at the keyboard only once the keys have been pressed.
     auto p = program({"late_key"});
     ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
     const std::string id = find_window("late_key - GLIMWAVE");
     ASSERT_NE(id, "");
     x({"xdotool", "key", "--window", id, "Up", "F1", "Return"});
+    std::ofstream(dir_ / "go").close();
     ASSERT_EQ(p->wait(20), 0) << p->err();
     EXPECT_NE(p->out().find("keys 4800 3B00 1C0D\n"), std::string::npos) << p->out();
 }
@@ -552,29 +628,55 @@ TEST_F(WindowRun, ClosingEndsTheRunAndTheRecordersFinish) {
     ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
     const std::string id = find_window("forever - GLIMWAVE");
     ASSERT_NE(id, "");
-    std::this_thread::sleep_for(1s);
-    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(p->wait_for("second 1", 20)) << p->err();  // a virtual second into the pause
     ask_to_close(id);
-    ASSERT_EQ(p->wait(20), 0) << p->err();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    ASSERT_EQ(p->wait(30), 0) << p->err();
     // The video is whole and as long as the run was; the sheet has the checkpoint and the exit.
     auto [status, out] = run_command({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
                                       "default=nw=1:nk=1", (dir_ / "run.mp4").string()});
     ASSERT_EQ(status, 0) << out;
     EXPECT_GT(std::stod(out), 1.0);
     const Rgb sheet = read_rgb_png(dir_ / "sheet.png");
-    EXPECT_EQ(sheet.width, 8 + 2 * 328);
+    EXPECT_EQ(sheet.height, 8 + 2 * (240 + 14 + 8));  // a row for the checkpoint, one for the exit
+}
+
+TEST_F(WindowRun, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
+    fs::create_symlink("/dev/full", dir_ / "full.mp4");
+    auto p = program({"pause", "--record", "full.mp4"});
+    EXPECT_EQ(p->wait(60), 1) << p->err();
+    EXPECT_EQ(p->err(), "pause: --record: cannot write full.mp4: No space left on device\n");
+}
+
+// Without a sound card the run is silent and says so in one line of its own: the sound
+// library's own complaints stay off standard error.
+TEST_F(WindowRun, NoSoundDeviceIsOneLine) {
+    auto p = program({"key"}, {{"SDL_AUDIODRIVER", "alsa"}});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    x({"xdotool", "key", "--window", find_window("key - GLIMWAVE"), "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_EQ(p->err().find("ALSA lib"), std::string::npos) << p->err();
+    // A machine with a card plays it and says nothing.
+    if (!p->err().empty()) {
+        EXPECT_EQ(p->err().rfind("key: no sound device (", 0), 0u) << p->err();
+        EXPECT_NE(p->err().find("); the run is silent\n"), std::string::npos) << p->err();
+        EXPECT_EQ(std::count(p->err().begin(), p->err().end(), '\n'), 1) << p->err();
+    }
 }
 
 TEST_F(WindowRun, TheClockKeepsToWallTime) {
-    // Two virtual seconds of pause take two seconds of wall time.
+    // Two virtual seconds of pause take two seconds of wall time, as the program
+    // measures it: never less; more only by what a loaded machine costs.
     auto p = program({"pause"});
-    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(p->wait(20), 0) << p->err();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GT(wall, 1.9);
-    EXPECT_LT(wall, 3.0);
+    ASSERT_EQ(p->wait(30), 0) << p->err();
+    double wall = 0, virtual_s = 0;
+    const auto at = p->out().find("paused ");
+    ASSERT_NE(at, std::string::npos) << p->out();
+    std::sscanf(p->out().c_str() + at, "paused %lf s for %lf", &wall, &virtual_s);
+    EXPECT_GT(virtual_s, 1.9);
+    // A frame's sleep may end a little early, and a run that fell a few frames behind
+    // wall time while a loaded machine kept it from running catches up.
+    EXPECT_GT(wall, virtual_s - 0.1);
+    EXPECT_LT(wall, virtual_s + 1.0);
 }
 
 TEST_F(WindowRun, NoDisplayMeansHeadlessSaidOnce) {
@@ -622,20 +724,20 @@ TEST_F(WindowRun, TheSpeakersTonesComeOutAtTheirPitchesAndLengths) {
 // The demonstration itself in a window, in real time (about two minutes): the pointer
 // moved over the window moves the cursor on the mouse screen, the ordering screen
 // shows what the headless run shows at three times its size, a key ends it, and the
-// tones of the sound screen and of the closing screen come out of the speaker. The
-// video of the run and the window's own screenshots (F12) say what it showed; the run
-// starts in a scratch folder with the pictures, where they land.
+// tones of the sound screen and of the closing screen are in the speaker's record. The
+// test follows the run by its dump (a folder appears at each checkpoint) and judges
+// what the run produced: the video of what the window showed, the window's own
+// screenshots (F12) and the sound the speaker made, none of which a loaded machine
+// changes. The run starts in a scratch folder with the pictures, where they land.
 TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
-    const fs::path raw = dir_ / "sound.raw";
     const fs::path demo_dir = fs::path(GW_SOURCE_DIR) / "demo";
     for (const char* pcx : {"GW_DEMO.PCX", "KESTOLOG.PCX", "GLIMWAVE.PCX"}) fs::copy_file(demo_dir / pcx, dir_ / pcx);
-    const fs::path video = dir_ / "demo.mp4";
-    Child demo({GW_DEMO_PATH, "--record", video.string()},
-               env({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}}), dir_);
-    const auto start = std::chrono::steady_clock::now();
+    const fs::path video = dir_ / "demo.mp4", sound = dir_ / "demo.wav", dump = dir_ / "dump";
+    Child demo({GW_DEMO_PATH, "--record", video.string(), "--audio", sound.string(), "--dump", dump.string()}, env(),
+               dir_);
     const std::string id = find_window("gw_demo - GLIMWAVE");
     ASSERT_NE(id, "") << demo.err();
-    auto at = [&](double s) { std::this_thread::sleep_until(start + std::chrono::duration<double>(s)); };
+    auto reached = [&](const std::string& checkpoint) { return fs::exists(dump / checkpoint); };
     auto shots = [&] {
         std::vector<fs::path> v;
         for (const auto& e : fs::directory_iterator(dir_))
@@ -644,42 +746,51 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
         return v;
     };
 
-    // The mouse screen shows the cursor from about 85.5 s to 88.5 s of the run, walking
-    // on its own; the pointer held over (280, 100) of the picture draws it there between
-    // the walk's steps.
-    at(84);
-    for (int i = 0; std::chrono::steady_clock::now() < start + std::chrono::seconds(90); ++i) {
+    // The mouse screen runs from the font screen's checkpoint to its own, and shows the
+    // cursor walking on its own for its last few seconds; the pointer held over (280,
+    // 100) of the picture draws it there between the walk's steps.
+    ASSERT_TRUE(eventually(240, [&] { return reached("08-font"); })) << demo.err();
+    for (int i = 0; !reached("09-mouse_support") && i < 6000; ++i) {
         x({"xdotool", "mousemove", "--window", id, std::to_string(3 * 280 + (i & 1)), "300"});
         std::this_thread::sleep_for(30ms);
     }
+    ASSERT_TRUE(reached("09-mouse_support"));
 
-    // The ordering screen waits for a key from about 121 s on.
+    // The ordering screen is drawn after the library screen's checkpoint and waits for a
+    // key: the window shows what the headless run shows, three times as large.
     const fs::path shot = dir_ / "ordering.png";
     auto [hs, hout] = run_command({GW_DEMO_PATH, "--headless", "--screenshot", "122.5=" + shot.string()}, {}, 60,
                                   demo_dir);
     ASSERT_EQ(hs, 0) << hout;
     const Rgb want = magnified(read_rgb_png(shot), 3);
-    at(121.5);
-    for (int i = 0; i < 10; ++i) {
-        x({"xdotool", "key", "--window", id, "F12"});
-        std::this_thread::sleep_for(400ms);
-    }
+    ASSERT_TRUE(eventually(120, [&] { return reached("12-lib_info"); })) << demo.err();
     long best = -1;
-    for (const fs::path& p : shots()) {
-        const long d = differing_pixels(read_rgb_png(p), want);
-        if (d >= 0 && (best < 0 || d < best)) best = d;
-    }
-    EXPECT_EQ(best, 0) << "the window's ordering screen differs from the headless frame x3";
-    const auto key_at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually(60, [&] {
+        x({"xdotool", "key", "--window", id, "F12"});
+        std::this_thread::sleep_for(200ms);
+        for (const fs::path& p : shots()) {
+            const long d = differing_pixels(read_rgb_png(p), want);
+            if (d >= 0 && (best < 0 || d < best)) best = d;
+        }
+        return best == 0;
+    })) << "the window's ordering screen differs from the headless frame x3 by " << best << " pixels";
     x({"xdotool", "key", "--window", id, "space"});
-    ASSERT_EQ(demo.wait(30), 0) << demo.err();
-    EXPECT_LT(std::chrono::steady_clock::now() - key_at, 5s) << "the key ended the ordering screen";
+    ASSERT_EQ(demo.wait(60), 0) << demo.err();
     EXPECT_NE(demo.out().find("Thank you for watching"), std::string::npos);
+    EXPECT_TRUE(reached("13-order_info"));
 
-    // The cursor at the pointer, in the video of what the window showed around the
-    // mouse screen: some frames have the arrow's black outline at (280, 100).
-    auto [vs, frames] = run_command({"ffmpeg", "-v", "error", "-ss", "83", "-t", "9", "-i", video.string(), "-vf",
-                                     "crop=36:36:840:300", "-pix_fmt", "gray", "-f", "rawvideo", "pipe:1"},
+    // The cursor at the pointer, in the video of what the window showed during the mouse
+    // screen: some frames have the arrow's black outline at (280, 100).
+    auto checkpoint_time = [&](const std::string& folder) {
+        const std::string state = read_file(dump / folder / "state.json");
+        const auto at = state.find("\"time_s\": ");
+        return at == std::string::npos ? -1.0 : std::stod(state.substr(at + 10));
+    };
+    const double from = checkpoint_time("08-font"), to = checkpoint_time("09-mouse_support");
+    ASSERT_GT(to, from + 3);
+    auto [vs, frames] = run_command({"ffmpeg", "-v", "error", "-ss", std::to_string(from), "-t",
+                                     std::to_string(to - from), "-i", video.string(), "-vf", "crop=36:36:840:300",
+                                     "-pix_fmt", "gray", "-f", "rawvideo", "pipe:1"},
                                     {}, 120);
     ASSERT_EQ(vs, 0);
     int with_cursor = 0, seen = 0;
@@ -688,16 +799,16 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
         for (std::size_t i = 0; i < 36 * 36; ++i) dark += std::uint8_t(frames[f + i]) < 64;
         with_cursor += dark > 40;
     }
-    EXPECT_GT(seen, 400);
+    EXPECT_GT(seen, int((to - from) * 50));
     EXPECT_GT(with_cursor, 0) << "the pointer never brought the cursor to (280, 100)";
 
-    // The sound: the rising run of one-tick tones (106 to 397 Hz, 3 Hz apart; at this
-    // rate neighbours 1% apart can read as one longer tone) and the four 261 Hz beeps of
-    // three ticks.
-    const std::string bytes = read_file(raw);
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    const auto tones = find_tones(samples, 48000);
+    // The sound: the rising run of one-tick tones (106 to 397 Hz, 3 Hz apart; neighbours
+    // 1% apart can read as one longer tone) and the four 261 Hz beeps of three ticks.
+    const std::string bytes = read_file(sound);
+    ASSERT_GT(bytes.size(), 44u);
+    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    const auto tones = find_tones(samples, 44100);
     const double tick = 65536 / 1193182.0;
     // The run: from its first tones (106 Hz and up; the very first may be cut short,
     // since its one-tick wait can end at once) to its last (397 Hz) about 98 ticks pass,

@@ -1,87 +1,188 @@
 #include "contact_sheet.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "png.h"
 #include "rom_tables.h"
 
 namespace gw::host {
 
+// ------------------------------------------------------------- pictures
+
+CompactPicture CompactPicture::from(const std::uint32_t* rgb, std::size_t n, std::uint64_t time_ns) {
+    CompactPicture p;
+    p.time_ns = time_ns;
+    p.pixels.resize(n);
+    // Colour to index through a small open-addressed table; a run of one colour skips it.
+    constexpr std::size_t kSlots = 1024;
+    std::array<std::uint32_t, kSlots> keys;
+    std::array<std::int16_t, kSlots> values;
+    values.fill(-1);
+    int colours = 0;
+    std::uint32_t last = ~0u;
+    std::uint8_t last_index = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t c = rgb[i] & 0xFFFFFF;
+        if (c != last) {
+            std::size_t h = (c * 2654435761u) >> 22;
+            while (values[h] >= 0 && keys[h] != c) h = (h + 1) % kSlots;
+            if (values[h] < 0) {
+                if (colours < 256) {
+                    keys[h] = c;
+                    values[h] = std::int16_t(colours);
+                    p.palette[colours++] = c;
+                } else {
+                    // More than the adapter can show: the nearest colour kept.
+                    int best = 0, best_d = 1 << 30;
+                    for (int k = 0; k < 256; ++k) {
+                        const std::uint32_t q = p.palette[k];
+                        const int dr = int(q >> 16) - int(c >> 16), dg = int((q >> 8) & 255) - int((c >> 8) & 255),
+                                  db = int(q & 255) - int(c & 255);
+                        const int d = dr * dr + dg * dg + db * db;
+                        if (d < best_d) best_d = d, best = k;
+                    }
+                    keys[h] = c;
+                    values[h] = std::int16_t(best);
+                }
+            }
+            last = c;
+            last_index = std::uint8_t(values[h]);
+        }
+        p.pixels[i] = last_index;
+    }
+    return p;
+}
+
+// ------------------------------------------------------------- the sheet
+
 namespace {
 
-void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
-
-void draw_text(std::vector<std::uint32_t>& px, int width, int x, int y, const std::string& text,
-               std::uint32_t ink) {
+void draw_text(std::uint32_t* line, int x, int glyph_row, const std::string& text, std::uint32_t ink) {
     for (unsigned char c : text) {
-        const std::uint8_t* glyph = pc::rom::font_8x8 + 8 * c;
-        for (int r = 0; r < 8; ++r)
-            for (int b = 0; b < 8; ++b)
-                if (glyph[r] & (0x80 >> b)) px[std::size_t(y + r) * width + x + b] = ink;
+        const std::uint8_t bits = pc::rom::font_8x8[8 * c + glyph_row];
+        for (int b = 0; b < 8; ++b)
+            if (bits & (0x80 >> b)) line[x + b] = ink;
         x += 8;
     }
 }
 
 }  // namespace
 
-std::string ContactSheet::label(int number, const std::string& name) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%02d ", number);
-    std::string s = prefix;
-    for (unsigned char c : name) s += (c >= 32 && c < 127) ? char(c) : '?';
-    const std::size_t room = kCellWidth / 8;
-    if (s.size() > room) s = s.substr(0, room - 1) + "~";
-    return s;
+std::string ContactSheet::label(int number, const std::string& name, int column, std::uint64_t time_ns) {
+    constexpr std::size_t room = kCellWidth / 8;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", time_ns / 1e9);
+    std::string left;
+    if (column == 0) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%02d ", number);
+        left = prefix;
+        for (unsigned char c : name) left += (c >= 32 && c < 127) ? char(c) : '?';
+        const std::size_t most = room - std::strlen(time) - 1;
+        if (left.size() > most) left = left.substr(0, most - 1) + "~";
+    }
+    return left + std::string(room - left.size() - std::strlen(time), ' ') + time;
 }
 
 bool ContactSheet::prepare() {
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        complain("--contact-sheet: cannot write " + path_ + ": " + std::strerror(errno));
-        return false;
-    }
-    close(fd);
-    return true;
+    std::string error;
+    if (out_.open(error)) return true;
+    say("--contact-sheet: " + error);
+    return false;
 }
 
-void ContactSheet::checkpoint(const std::string& name) {
-    Cell c;
-    c.label = label(int(cells_.size()) + 1, name);
-    c.pixels.assign(shown_.data(), shown_.data() + std::size_t(kCellWidth) * kCellHeight);
-    cells_.push_back(std::move(c));
+void ContactSheet::frame(const pc::Frame& f) {
+    shown_.take(f.pixels, f.width, f.height);
+    shown_time_ = f.time_ns;
+    have_shown_ = true;
+    if (frames_++ % stride_ != 0 || rows() >= kMostRows) return;
+    samples_.push_back(CompactPicture::from(shown_.data(), std::size_t(kCellWidth) * kCellHeight, f.time_ns));
+    if (int(samples_.size()) == kSamples) {
+        for (std::size_t i = 0; 2 * i < samples_.size(); ++i) samples_[i] = std::move(samples_[2 * i]);
+        samples_.resize(samples_.size() / 2);
+        stride_ *= 2;
+    }
 }
 
-void ContactSheet::compose(int& width, int& height, std::vector<std::uint32_t>& px) const {
-    const int n = std::max(1, int(cells_.size()));
-    const int columns = std::min(n, kColumns);
-    const int rows = (n + columns - 1) / columns;
-    const int pitch_x = kCellWidth + kMargin, pitch_y = kCellHeight + kLabelHeight + kMargin;
-    width = kMargin + columns * pitch_x;
-    height = kMargin + rows * pitch_y;
-    px.assign(std::size_t(width) * height, kBackground);
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const int x0 = kMargin + int(i % columns) * pitch_x;
-        const int y0 = kMargin + int(i / columns) * pitch_y;
-        for (int y = 0; y < kCellHeight; ++y)
-            std::memcpy(&px[std::size_t(y0 + y) * width + x0], &cells_[i].pixels[std::size_t(y) * kCellWidth],
-                        kCellWidth * 4);
-        draw_text(px, width, x0, y0 + kCellHeight + (kLabelHeight - 8) / 2, cells_[i].label, kInk);
+void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
+    const std::uint64_t since = since_;
+    since_ = time_ns;
+    std::vector<CompactPicture> samples = std::move(samples_);
+    samples_.clear();
+    frames_ = 0;
+    stride_ = 1;
+    if (rows() >= kMostRows) {
+        if (left_out_++ == 0)
+            say("--contact-sheet: the sheet holds " + std::to_string(kMostRows) + " rows; checkpoint " +
+                std::to_string(kMostRows + 1) + " ('" + name + "') and those after it are left out");
+        return;
     }
+    Row row;
+    row.name = name;
+    const CompactPicture last = CompactPicture::from(shown_.data(), std::size_t(kCellWidth) * kCellHeight,
+                                                     have_shown_ ? shown_time_ : 0);
+    for (int k = 1; k < kColumns; ++k) {
+        // The picture shown at that moment: the last kept at or before it.
+        const std::uint64_t at = since + (time_ns - since) * std::uint64_t(k) / kColumns;
+        const CompactPicture* pick = nullptr;
+        for (const CompactPicture& s : samples)
+            if (s.time_ns <= at) pick = &s;
+        row.pictures.push_back(pick ? *pick : last);
+    }
+    row.pictures.push_back(last);
+    rows_.push_back(std::move(row));
+}
+
+int ContactSheet::height() const {
+    return kMargin + std::max(1, rows()) * (kCellHeight + kLabelHeight + kMargin);
+}
+
+void ContactSheet::compose_line(int y, std::uint32_t* line) const {
+    const int w = width();
+    std::fill(line, line + w, kBackground);
+    const int pitch_y = kCellHeight + kLabelHeight + kMargin;
+    if (y < kMargin) return;
+    const int r = (y - kMargin) / pitch_y, in = (y - kMargin) % pitch_y;
+    if (r >= rows() || in >= kCellHeight + kLabelHeight) return;
+    const Row& row = rows_[std::size_t(r)];
+    for (int c = 0; c < kColumns; ++c) {
+        const int x0 = kMargin + c * (kCellWidth + kMargin);
+        const CompactPicture& p = row.pictures[std::size_t(c)];
+        if (in < kCellHeight) {
+            for (int x = 0; x < kCellWidth; ++x) line[x0 + x] = p.at(std::size_t(in) * kCellWidth + x);
+        } else {
+            const int glyph_row = in - kCellHeight - (kLabelHeight - 8) / 2;
+            if (glyph_row >= 0 && glyph_row < 8)
+                draw_text(line, x0, glyph_row, label(r + 1, row.name, c, p.time_ns), kInk);
+        }
+    }
+}
+
+void ContactSheet::compose(int& width_out, int& height_out, std::vector<std::uint32_t>& px) const {
+    width_out = width();
+    height_out = height();
+    px.resize(std::size_t(width_out) * height_out);
+    for (int y = 0; y < height_out; ++y) compose_line(y, &px[std::size_t(y) * width_out]);
 }
 
 bool ContactSheet::finish() {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> px;
-    compose(w, h, px);
     std::string error;
-    if (write_png_rgb(path_, w, h, px.data(), error)) return true;
-    complain("--contact-sheet: " + error);
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(width()));
+    if (!write_png_rgb_rows(out_.writing(), width(), height(),
+                            [&](int y) -> const std::uint32_t* {
+                                compose_line(y, line.data());
+                                return line.data();
+                            },
+                            error)) {
+        error = path_ + ": " + error;
+    } else if (out_.commit(error)) {
+        return true;
+    }
+    out_.discard();
+    say("--contact-sheet: " + error);
     return false;
 }
 

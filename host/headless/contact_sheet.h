@@ -1,44 +1,84 @@
-// A contact sheet: the picture shown just before each checkpoint the program marks,
-// and at the end of the run, side by side in a grid, each labelled below with its
-// number and name in the BIOS's 8 x 8 font.
+// A contact sheet: one row for each stretch of the run the program marks with a
+// checkpoint (a screen of a demonstration, say), and one for the stretch before the end
+// of the run. Each row holds four pictures sampled evenly through its stretch: those
+// shown a quarter, a half and three quarters of the way through it (or at most a
+// sixteenth of the stretch before) and the one shown at its end, each labelled below
+// with the time it was shown, the first also with the row's number and name, in the
+// BIOS's 8 x 8 font.
+//
+// The sheet holds at most kMostRows rows; checkpoints after them are said once on
+// standard error and left out. The pictures are kept as they came, 8 bits a pixel with
+// their palette (77 KB each), and the sheet is composed row by row as it is written, so
+// a run of any length keeps at most a few megabytes for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host_link.h"
+#include "output_file.h"
 #include "picture.h"
 
 namespace gw::host {
 
+// A picture of at most 256 colours as palette indices and the palette.
+struct CompactPicture {
+    std::uint64_t time_ns = 0;  // when it was shown
+    std::vector<std::uint8_t> pixels;
+    std::array<std::uint32_t, 256> palette{};
+
+    // From 0x00RRGGBB pixels; a picture of more colours than 256 (none the adapter
+    // shows) has the rest drawn in the nearest of the first 256.
+    static CompactPicture from(const std::uint32_t* rgb, std::size_t n, std::uint64_t time_ns);
+    std::uint32_t at(std::size_t i) const { return palette[pixels[i]]; }
+};
+
 class ContactSheet {
 public:
-    explicit ContactSheet(std::string path) : path_(std::move(path)) {}
+    explicit ContactSheet(std::string path) : path_(path), out_(std::move(path)) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
-    void frame(const pc::Frame& f) { shown_.take(f.pixels, f.width, f.height); }
-    void checkpoint(const std::string& name);
+    void frame(const pc::Frame& f);
+    void checkpoint(const std::string& name, std::uint64_t time_ns);
     bool finish();
 
-    int cells() const { return int(cells_.size()); }
+    int rows() const { return int(rows_.size()); }
     // The sheet as it would be written: width, height and pixels.
     void compose(int& width, int& height, std::vector<std::uint32_t>& pixels) const;
 
-    static constexpr int kCellWidth = 320, kCellHeight = 240, kLabelHeight = 14, kMargin = 8,
-                         kColumns = 4;
+    static constexpr int kCellWidth = 320, kCellHeight = 240, kLabelHeight = 14, kMargin = 8, kColumns = 4;
+    static constexpr int kMostRows = 64;  // 256 pictures, a sheet 1,320 x 16,776
     static constexpr std::uint32_t kBackground = 0x202020, kInk = 0xFFFFFF;
-    // What a cell's label says: "NN name", cut to the cell's width, characters
+    // Pictures kept while a stretch runs: when they are this many, every second one goes
+    // and from then on every second frame of those kept before is kept.
+    static constexpr int kSamples = 32;
+    // What the label under a picture says, 40 characters for the cell's 320 pixels: the
+    // time it was shown at the right ("12.34 s"), and under the first of a row its
+    // number and name at the left ("01 welcome"), cut to fit (marked '~'), characters
     // outside printable ASCII shown as '?'.
-    static std::string label(int number, const std::string& name);
+    static std::string label(int number, const std::string& name, int column, std::uint64_t time_ns);
 
 private:
-    struct Cell {
-        std::string label;
-        std::vector<std::uint32_t> pixels;
+    struct Row {
+        std::string name;
+        std::vector<CompactPicture> pictures;  // kColumns
     };
+    int width() const { return kMargin + kColumns * (kCellWidth + kMargin); }
+    int height() const;
+    void compose_line(int y, std::uint32_t* line) const;
+
     std::string path_;
+    OutputFile out_;
     HeldPicture shown_{kCellWidth, kCellHeight};
-    std::vector<Cell> cells_;
+    std::uint64_t shown_time_ = 0;
+    bool have_shown_ = false;
+    // The stretch under way: from when, every stride-th frame kept.
+    std::uint64_t since_ = 0;
+    std::uint64_t frames_ = 0, stride_ = 1;
+    std::vector<CompactPicture> samples_;
+    std::vector<Row> rows_;
+    int left_out_ = 0;
 };
 
 }  // namespace gw::host

@@ -1,5 +1,7 @@
 #include "headless.h"
 
+#include "output_file.h"
+
 namespace gw::host {
 
 HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(options.screenshots) {
@@ -9,8 +11,16 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(option
     if (!options.contact_sheet_path.empty()) sheet_.emplace(options.contact_sheet_path);
 }
 
-bool HeadlessFrontEnd::prepare() {
-    return (!dump_ || dump_->prepare()) && (!sheet_ || sheet_->prepare()) && (!video_ || video_->prepare());
+int HeadlessFrontEnd::prepare() {
+    int status = dump_ ? dump_->prepare() : 0;
+    if (status == 0 && !((!sheet_ || sheet_->prepare()) && (!audio_ || audio_->prepare()) &&
+                         (!video_ || video_->prepare()) && (!dump_ || dump_->clear())))
+        status = 1;
+    if (status == 0) return 0;
+    // Refused: nothing of the run is left behind.
+    video_.reset();
+    abandon_outputs_now();
+    return status;
 }
 
 bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }
@@ -21,13 +31,18 @@ void HeadlessFrontEnd::frame(const pc::Frame& f) {
     if (sheet_) sheet_->frame(f);
 }
 
+void HeadlessFrontEnd::retrace(std::uint64_t time_ns) {
+    if (audio_) audio_->until(time_ns);
+}
+
 void HeadlessFrontEnd::start(pc::Machine& m) {
+    if (audio_) audio_->start(m);
     if (video_) video_->start(m);
 }
 
 void HeadlessFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     if (dump_ && !dump_->checkpoint(m, name, library_state)) ok_ = false;
-    if (sheet_) sheet_->checkpoint(name);
+    if (sheet_) sheet_->checkpoint(name, m.now());
 }
 
 bool HeadlessFrontEnd::finish(pc::Machine& m) {
@@ -36,6 +51,7 @@ bool HeadlessFrontEnd::finish(pc::Machine& m) {
     if (audio_ && !audio_->finish(m)) ok = false;
     if (video_ && !video_->finish(m)) ok = false;
     if (sheet_ && !sheet_->finish()) ok = false;
+    if (dump_) dump_->finish();
     return ok;
 }
 

@@ -19,13 +19,16 @@ public:
 
     bool wants_frame(std::uint64_t t) override;
     void frame(const pc::Frame& f) override;
+    void retrace(std::uint64_t time_ns) override;
     void start(pc::Machine& m) override;
     void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
     bool finish(pc::Machine& m) override;
 
-    // Makes the dump folder, starts the video encoder; false (said on standard error)
-    // if either cannot be done.
-    bool prepare();
+    // Makes the dump folder, starts the files and the video encoder: 0, or the exit
+    // status when the run cannot start (said on standard error), having left nothing.
+    int prepare();
+    // Frames of the video written so far (0 without one).
+    std::uint64_t video_frames() const { return video_ ? video_->slots_written() : 0; }
 
 private:
     ScreenshotRecorder screenshots_;

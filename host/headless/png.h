@@ -3,14 +3,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace gw::host {
 
-// `pixels` is width * height of 0x00RRGGBB. False (and `error` set) when the file
-// cannot be written.
+// `pixels` is width * height of 0x00RRGGBB. False, with the reason in `error`, when the
+// file cannot be written.
 bool write_png_rgb(const std::string& path, int width, int height, const std::uint32_t* pixels,
                    std::string& error);
+
+// The same, a row at a time: `row(y)` gives row y's width pixels, valid until the next call.
+bool write_png_rgb_rows(const std::string& path, int width, int height,
+                        const std::function<const std::uint32_t*(int y)>& row, std::string& error);
 
 // `pixels` is width * height palette indices; `palette` 256 x RGB, 8 bits each.
 bool write_png_indexed(const std::string& path, int width, int height, const std::uint8_t* pixels,

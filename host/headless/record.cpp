@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "wide.h"
 
 extern char** environ;
@@ -18,8 +19,6 @@ extern char** environ;
 namespace gw::host {
 
 namespace {
-
-void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
 
 bool ends_with_gif(const std::string& path) {
     if (path.size() < 4) return false;
@@ -40,7 +39,7 @@ constexpr std::size_t kPendingLimit = 8u << 20;
 
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
+VideoRecorder::VideoRecorder(std::string path) : path_(path), out_(std::move(path)) {
     gif_ = ends_with_gif(path_);
     step_ = gif_ ? 2 : 1;
 }
@@ -48,8 +47,11 @@ VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
 VideoRecorder::~VideoRecorder() {
     close_outlets();
     if (child_ > 0) {
+        // Never finished: the video is not wanted.
+        kill(child_, SIGKILL);
         int status = 0;
         waitpid(child_, &status, 0);
+        keep_child(0);
     }
     if (errors_fd_ >= 0) close(errors_fd_);
     if (sigpipe_saved_) sigaction(SIGPIPE, &old_sigpipe_, nullptr);
@@ -81,39 +83,43 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                            "-f", "mp4"});
     }
-    a.push_back("file:" + path_);
+    a.push_back("file:" + out_.writing());
     return a;
 }
 
 bool VideoRecorder::prepare() {
-    // The file must be writable before the run is worth starting.
-    bool created = false;
-    int probe = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (probe >= 0) created = true;
-    else if (errno == EEXIST) probe = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) {
-        complain("--record: cannot write " + path_ + ": " + std::strerror(errno));
+    // The file must be writable before the run is worth starting; ffmpeg writes it
+    // under a name of its own, given the file's name once it is whole.
+    std::string error;
+    if (!out_.open(error)) {
+        say("--record: cannot write " + error);
         return false;
     }
-    close(probe);
 
     int vpipe[2], apipe[2] = {-1, -1};
     if (pipe2(vpipe, O_CLOEXEC) != 0 || (!gif_ && pipe2(apipe, O_CLOEXEC) != 0)) {
-        complain(std::string("--record: cannot make a pipe: ") + std::strerror(errno));
+        say(std::string("--record: cannot make a pipe: ") + std::strerror(errno));
         return false;
     }
     for (int* fd : {&vpipe[0], &vpipe[1], &apipe[0], &apipe[1]})
         if (*fd >= 0) *fd = high_fd(*fd);
-    FILE* errors = std::tmpfile();
-    errors_fd_ = errors ? fcntl(fileno(errors), F_DUPFD_CLOEXEC, 10) : -1;
-    if (errors) std::fclose(errors);
+    // ffmpeg's own messages come back through a pipe, read as the run goes: at
+    // "-loglevel error" a line there means it has failed, and it may then wait on
+    // one input while the run waits on the other.
+    int epipe[2] = {-1, -1};
+    if (pipe2(epipe, O_CLOEXEC) == 0) {
+        epipe[0] = high_fd(epipe[0]);
+        epipe[1] = high_fd(epipe[1]);
+        errors_fd_ = epipe[0];
+        fcntl(errors_fd_, F_SETFL, fcntl(errors_fd_, F_GETFL) | O_NONBLOCK);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (errors_fd_ >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, errors_fd_, 1);
-        posix_spawn_file_actions_adddup2(&actions, errors_fd_, 2);
+    if (epipe[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, epipe[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, epipe[1], 2);
     }
     posix_spawn_file_actions_adddup2(&actions, vpipe[0], 3);
     if (!gif_) posix_spawn_file_actions_adddup2(&actions, apipe[0], 4);
@@ -138,19 +144,20 @@ bool VideoRecorder::prepare() {
     const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    for (int fd : {vpipe[0], apipe[0]})
+    for (int fd : {vpipe[0], apipe[0], epipe[1]})
         if (fd >= 0) close(fd);
     if (rc != 0) {
         for (int fd : {vpipe[1], apipe[1]})
             if (fd >= 0) close(fd);
-        if (created) unlink(path_.c_str());
+        out_.discard();
         if (rc == ENOENT)
-            complain("--record: ffmpeg is not installed (not found on the PATH); it is needed to make " + path_);
+            say("--record: ffmpeg is not installed (not found on the PATH); it is needed to make " + path_);
         else
-            complain(std::string("--record: cannot start ffmpeg: ") + std::strerror(rc));
+            say(std::string("--record: cannot start ffmpeg: ") + std::strerror(rc));
         return false;
     }
     child_ = pid;
+    keep_child(pid);
     video_.fd = vpipe[1];
     audio_.fd = apipe[1];
     for (int fd : {video_.fd, audio_.fd})
@@ -168,7 +175,8 @@ void VideoRecorder::start(const pc::Machine& m) {
 }
 
 void VideoRecorder::frame(const pc::Frame& f) {
-    if (child_ < 0) return;
+    if (child_ < 0 || broken_) return;
+    if (read_errors()) return;
     emit_slots(f.time_ns, false);  // those slots showed the frame before this one
     held_.take(f.pixels, f.width, f.height);
     sound_until(f.time_ns);
@@ -224,22 +232,31 @@ void VideoRecorder::drain(std::size_t limit) {
     // Wait on both pipes at once: ffmpeg reads whichever of its inputs it needs next,
     // and both always hold the run up to about the same moment.
     while (!broken_ && video_.left() + audio_.left() > limit) {
-        pollfd fds[2];
-        Outlet* outs[2];
+        pollfd fds[3];
+        Outlet* outs[3];
         int n = 0;
         for (Outlet* o : {&video_, &audio_}) {
             if (o->fd < 0 || o->left() == 0) continue;
             fds[n] = {o->fd, POLLOUT, 0};
             outs[n++] = o;
         }
+        if (errors_fd_ >= 0) {
+            fds[n] = {errors_fd_, POLLIN, 0};
+            outs[n++] = nullptr;
+        }
         if (poll(fds, nfds_t(n), -1) < 0) {
             if (errno == EINTR) continue;
-            broken_ = true;
+            fail("cannot wait for ffmpeg: " + std::string(std::strerror(errno)));
             break;
         }
         for (int i = 0; i < n; ++i) {
-            if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) broken_ = true;
-            else if (fds[i].revents & POLLOUT) write_some(*outs[i]);
+            if (!outs[i]) {
+                if (fds[i].revents) read_errors();
+            } else if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                broken_ = true;
+            } else if (fds[i].revents & POLLOUT) {
+                write_some(*outs[i]);
+            }
         }
     }
 }
@@ -253,38 +270,89 @@ void VideoRecorder::close_outlets() {
     }
 }
 
-std::string VideoRecorder::ffmpeg_complaint() const {
-    if (errors_fd_ < 0) return "";
-    std::string text;
+bool VideoRecorder::read_errors() {
+    if (errors_fd_ < 0) return failed_;
     char buf[4096];
-    ssize_t n;
-    lseek(errors_fd_, 0, SEEK_SET);
-    while ((n = read(errors_fd_, buf, sizeof buf)) > 0) text.append(buf, std::size_t(n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const auto nl = text.find_last_of('\n');
-    return nl == std::string::npos ? text : text.substr(nl + 1);
+    for (;;) {
+        const ssize_t n = read(errors_fd_, buf, sizeof buf);
+        if (n > 0) {
+            if (errors_.size() < 65536) errors_.append(buf, std::size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {  // ffmpeg has gone
+            close(errors_fd_);
+            errors_fd_ = -1;
+        }
+        break;
+    }
+    if (!failed_ && errors_.find('\n') != std::string::npos) {
+        // Whatever it was, ffmpeg takes no more: let it go.
+        fail(ffmpeg_complaint());
+        close_outlets();
+        if (child_ > 0) kill(child_, SIGKILL);
+    }
+    return failed_;
+}
+
+// What ffmpeg said, as one line: the system's reason for a failed write ("No space
+// left on device", "File too large") when its messages hold one, else their first line.
+std::string VideoRecorder::ffmpeg_complaint() const {
+    for (int e = 1; e < 200; ++e) {
+        const std::string reason = std::strerror(e);
+        if (reason.rfind("Unknown error", 0) != 0 && errors_.find(reason) != std::string::npos)
+            return "cannot write " + path_ + ": " + reason;
+    }
+    std::string text = errors_;
+    while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.erase(0, 1);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    return text.empty() ? "" : "ffmpeg could not make " + path_ + ": " + text;
+}
+
+void VideoRecorder::fail(const std::string& why) {
+    broken_ = true;
+    if (failed_) return;
+    failed_ = true;
+    say("--record: " + why);
 }
 
 bool VideoRecorder::finish(const pc::Machine& m) {
     if (child_ < 0) return false;
-    emit_slots(m.now(), true);
-    sound_until(m.now());
-    drain(0);
+    if (!broken_) {
+        emit_slots(m.now(), true);
+        sound_until(m.now());
+        drain(0);
+    }
     close_outlets();
+    // What ffmpeg says as it ends is read to the end, so that it never waits on a full
+    // pipe; then its status.
+    while (errors_fd_ >= 0) {
+        pollfd p{errors_fd_, POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+        read_errors();
+    }
     int status = 0;
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
     child_ = -1;
+    keep_child(0);
     if (sigpipe_saved_) {
         sigaction(SIGPIPE, &old_sigpipe_, nullptr);
         sigpipe_saved_ = false;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) return true;
+    if (!failed_ && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) {
+        std::string error;
+        if (out_.commit(error)) return true;
+        fail("cannot write " + error);
+    }
+    out_.discard();
+    if (failed_) return false;
     std::string why = ffmpeg_complaint();
     if (why.empty())
-        why = WIFEXITED(status) ? "it exited with status " + std::to_string(WEXITSTATUS(status))
-                                : "it was stopped by signal " + std::to_string(WTERMSIG(status));
-    complain("--record: ffmpeg could not make " + path_ + ": " + why);
+        why = "ffmpeg could not make " + path_ + ": " +
+              (WIFEXITED(status) ? "it exited with status " + std::to_string(WEXITSTATUS(status))
+                                 : "it was stopped by signal " + std::to_string(WTERMSIG(status)));
+    fail(why);
     return false;
 }
 

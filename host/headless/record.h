@@ -9,8 +9,11 @@
 // read as a tenth when shorter than two, keeps every second slot (29.86 Hz).
 //
 // ffmpeg runs as a child process with an argument vector (no shell), the output name
-// behind "file:" so that no name is taken for an option or another protocol. Frames
-// and sound reach it through two pipes, fed together so that neither waits on the other.
+// behind "file:" so that no name is taken for an option or another protocol; it writes
+// under a temporary name, given the file's own when the video is whole. Frames and sound
+// reach it through two pipes, fed together so that neither waits on the other; its
+// messages come back through a third, read as the run goes: a line there means it has
+// failed (a full disk, say), and it is stopped at once rather than waited on.
 #pragma once
 
 #include <signal.h>
@@ -24,6 +27,7 @@
 
 #include "host_link.h"
 #include "machine.h"
+#include "output_file.h"
 #include "picture.h"
 #include "render.h"
 
@@ -64,9 +68,12 @@ private:
     bool write_some(Outlet& o);
     void drain(std::size_t limit);
     void close_outlets();
+    bool read_errors();  // true once ffmpeg has failed
     std::string ffmpeg_complaint() const;
+    void fail(const std::string& why);  // says why, once
 
     std::string path_;
+    OutputFile out_;
     bool gif_ = false;
     int step_ = 1;  // model-rate slots per video slot
     HeldPicture held_{kWidth, kHeight};
@@ -75,8 +82,10 @@ private:
     std::vector<std::int16_t> samples_;
     Outlet video_, audio_;
     pid_t child_ = -1;
-    int errors_fd_ = -1;  // ffmpeg's own messages, read back if it fails
+    int errors_fd_ = -1;   // ffmpeg's standard output and error
+    std::string errors_;   // what came through it
     bool broken_ = false;  // ffmpeg stopped reading
+    bool failed_ = false;  // and that has been said
     bool sigpipe_saved_ = false;
     struct sigaction old_sigpipe_ {};
 };

@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
+#include "messages.h"
+#include "output_file.h"
 #include "png.h"
 #include "render.h"
 #include "wav.h"
@@ -14,12 +17,6 @@
 namespace gw::host {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void complain(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
-
-}  // namespace
 
 // -------------------------------------------------------------- screenshots
 
@@ -37,14 +34,17 @@ bool ScreenshotRecorder::wants_frame(std::uint64_t t) const {
 
 bool ScreenshotRecorder::save(const Screenshot& s) {
     std::string error;
-    if (have_last_) {
-        if (write_png_rgb(s.path, last_w_, last_h_, last_.data(), error)) return true;
-    } else {
-        // Nothing shown yet: the screen is dark.
-        std::vector<std::uint32_t> black(320 * 240, 0);
-        if (write_png_rgb(s.path, 320, 240, black.data(), error)) return true;
-    }
-    complain("--screenshot: " + error);
+    std::vector<std::uint32_t> black;
+    if (!have_last_) black.assign(320 * 240, 0);  // nothing shown yet: the screen is dark
+    const bool ok = write_output(
+        s.path,
+        [&](const std::string& file, std::string& why) {
+            return have_last_ ? write_png_rgb(file, last_w_, last_h_, last_.data(), why)
+                              : write_png_rgb(file, 320, 240, black.data(), why);
+        },
+        error);
+    if (ok) return true;
+    say("--screenshot: " + error);
     failed_ = true;
     return false;
 }
@@ -70,7 +70,7 @@ bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
             char buf[160];
             std::snprintf(buf, sizeof buf, "--screenshot at %.3f s: the run ended at %.3f s; %s not written",
                           s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
-            complain(buf);
+            say(buf);
             failed_ = true;
         }
     }
@@ -80,15 +80,47 @@ bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
 
 // -------------------------------------------------------------------- audio
 
-bool AudioRecorder::finish(const pc::Machine& m) {
-    pc::SpeakerRenderer renderer(const_cast<pc::Machine&>(m).speaker(), kRate);
-    std::vector<std::int16_t> samples;
-    samples.reserve(std::size_t(m.now() / 1e9 * kRate) + 16);
-    renderer.render_until(m.now(), samples);
+bool AudioRecorder::prepare() {
     std::string error;
-    if (write_wav(path_, kRate, samples, error)) return true;
-    complain("--audio: " + error);
+    if (!out_.open(error)) {
+        said_ = true;
+        say("--audio: " + error);
+        return false;
+    }
+    if (wav_.open(out_.writing(), kRate)) return true;
+    check();
+    out_.discard();
     return false;
+}
+
+void AudioRecorder::start(const pc::Machine& m) {
+    renderer_ = std::make_unique<pc::SpeakerRenderer>(const_cast<pc::Machine&>(m).speaker(), kRate);
+}
+
+void AudioRecorder::until(std::uint64_t t) {
+    if (!renderer_ || said_) return;
+    samples_.clear();
+    renderer_->render_until(t, samples_);
+    if (!wav_.write(samples_.data(), samples_.size())) check();
+}
+
+void AudioRecorder::check() {
+    if (said_ || wav_.error().empty()) return;
+    said_ = true;
+    say("--audio: " + path_ + ": " + wav_.error());
+}
+
+bool AudioRecorder::finish(const pc::Machine& m) {
+    until(m.now());
+    bool ok = wav_.close();
+    check();
+    std::string error;
+    if (ok && !out_.commit(error)) {
+        say("--audio: " + error);
+        ok = false;
+    }
+    out_.discard();
+    return ok;
 }
 
 // -------------------------------------------------------------------- dumps
@@ -105,27 +137,106 @@ std::string DumpRecorder::safe_name(const std::string& name) {
     return out;
 }
 
-bool DumpRecorder::prepare() {
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    if (ec || !fs::is_directory(dir_)) {
-        complain("--dump: cannot make the folder " + dir_ + ": " + ec.message());
-        return false;
+bool DumpRecorder::dump_entry(const std::string& folder, const std::string& name) {
+    auto digits = [](const std::string& t, std::size_t from, std::size_t to) {
+        if (to <= from || to > t.size()) return false;
+        for (std::size_t i = from; i < to; ++i)
+            if (t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    std::string numbered = name;
+    if (name.size() > 1 && name[0] == '.') {  // a folder a run was writing when it stopped
+        const auto part = name.rfind(".part-");
+        if (part == std::string::npos || name.size() != part + 12) return false;
+        numbered = name.substr(1, part - 1);
     }
+    const auto dash = numbered.find('-');
+    if (dash == std::string::npos || dash < 2 || !digits(numbered, 0, dash) || dash + 1 >= numbered.size() ||
+        safe_name(numbered.substr(dash + 1)) != numbered.substr(dash + 1))
+        return false;
+    std::error_code ec;
+    const fs::path p = fs::path(folder) / name;
+    if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
+    for (const auto& e : fs::directory_iterator(p, ec)) {
+        const std::string f = e.path().filename().string();
+        if (!e.is_regular_file(ec) || e.is_symlink(ec) ||
+            std::find(std::begin(kDumpFiles), std::end(kDumpFiles), f) == std::end(kDumpFiles))
+            return false;
+    }
+    return !ec;
+}
+
+int DumpRecorder::prepare() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir_, ec)) || fs::is_directory(dir_, ec)) {
+        if (!fs::is_directory(dir_, ec)) {
+            say("--dump: " + dir_ + " is not a folder");
+            return 1;
+        }
+        for (const auto& e : fs::directory_iterator(dir_, ec)) {
+            const std::string name = e.path().filename().string();
+            if (!dump_entry(dir_, name)) {
+                say("--dump: " + dir_ + " holds '" + name +
+                    "', which is not an earlier dump's: give a new folder, an empty one or an earlier dump");
+                return 2;
+            }
+            earlier_.push_back((fs::path(dir_) / name).string());
+        }
+        if (ec) {
+            say("--dump: cannot read the folder " + dir_ + ": " + ec.message());
+            return 1;
+        }
+        return 0;
+    }
+    // The folders missing on the way, made outermost first and noted, so that a run
+    // refused at start-up or stopped by a crash leaves none of them behind empty.
+    std::vector<fs::path> missing;
+    for (fs::path p = fs::path(dir_).lexically_normal(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) && ec) break;
+        made_.push_back(note_made_folder(it->string()));
+    }
+    if (ec || !fs::is_directory(dir_)) {
+        say("--dump: cannot make the folder " + dir_ + ": " + (ec ? ec.message() : "it is not a folder"));
+        return 1;
+    }
+    return 0;
+}
+
+bool DumpRecorder::clear() {
+    for (const std::string& folder : earlier_) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec) {
+            say("--dump: cannot remove the earlier dump's " + folder + ": " + ec.message());
+            return false;
+        }
+    }
+    earlier_.clear();
     return true;
+}
+
+void DumpRecorder::finish() {
+    for (int handle : made_) forget_folder(handle);
+    made_.clear();
 }
 
 bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     ++count_;
     char number[16];
     std::snprintf(number, sizeof number, "%02d", count_);
-    const fs::path folder = fs::path(dir_) / (std::string(number) + "-" + safe_name(name));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        complain("--dump: cannot make " + folder.string() + ": " + ec.message());
+    const fs::path final_folder = fs::path(dir_) / (std::string(number) + "-" + safe_name(name));
+    // Written whole under a name of its own, then given its name.
+    OutputFolder out(final_folder.string());
+    std::string error;
+    if (!out.open(error)) {
+        say("--dump: cannot make " + error);
         return false;
     }
+    const fs::path folder = out.writing();
     const pc::Vga& vga = m.vga();
     std::array<std::uint8_t, 768> pal8{};
     std::ostringstream pal_txt;
@@ -135,13 +246,13 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
         for (int k = 0; k < 3; ++k) pal8[3 * i + k] = std::uint8_t((c[k] << 2) | (c[k] >> 4));
     }
     bool ok = true;
-    std::string error;
     std::vector<std::uint8_t> pixels(320 * 240);
     for (int p = 0; p < 3; ++p) {
         vga.page_pixels(std::uint16_t(p * 0x4B00), pixels.data());
         const std::string path = (folder / ("page" + std::to_string(p) + ".png")).string();
-        if (!write_png_indexed(path, 320, 240, pixels.data(), pal8, error)) {
-            complain("--dump: " + error);
+        if (ok && !write_png_indexed(path, 320, 240, pixels.data(), pal8, error)) {
+            say("--dump: cannot write " + (final_folder / ("page" + std::to_string(p) + ".png")).string() + ": " +
+                error);
             ok = false;
         }
     }
@@ -161,13 +272,19 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
        << "  \"library\": " << library_state << "\n"
        << "}\n";
     for (auto [file, text] : {std::pair{"palette.txt", pal_txt.str()}, std::pair{"state.json", js.str()}}) {
-        std::ofstream out(folder / file);
-        out << text;
-        out.close();
-        if (!out) {
-            complain("--dump: cannot write " + (folder / file).string());
+        if (!ok) break;
+        std::FILE* f = std::fopen((folder / file).c_str(), "wb");
+        const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        const int err = errno;
+        const bool closed = f && std::fclose(f) == 0;
+        if (!written || !closed) {
+            say("--dump: cannot write " + (final_folder / file).string() + ": " + std::strerror(written ? errno : err));
             ok = false;
         }
+    }
+    if (ok && !out.commit(error)) {
+        say("--dump: cannot write " + error);
+        ok = false;
     }
     return ok;
 }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host_link.h"
 #include "machine.h"
 #include "options.h"
+#include "output_file.h"
+#include "render.h"
+#include "wav.h"
 
 namespace gw::host {
 
@@ -32,14 +36,24 @@ private:
     bool failed_ = false;
 };
 
+// The speaker's sound as a WAV file, rendered and written at every retrace.
 class AudioRecorder {
 public:
-    explicit AudioRecorder(std::string path) : path_(std::move(path)) {}
+    explicit AudioRecorder(std::string path) : path_(path), out_(std::move(path)) {}
+    bool prepare();  // starts the file; false (said on standard error) if it cannot
+    void start(const pc::Machine& m);  // the sound of this machine's speaker
+    void until(std::uint64_t t);       // everything before virtual time t, written
     bool finish(const pc::Machine& m);
     static constexpr int kRate = 44100;
 
 private:
+    void check();
     std::string path_;
+    OutputFile out_;
+    WavWriter wav_;
+    std::unique_ptr<pc::SpeakerRenderer> renderer_;
+    std::vector<std::int16_t> samples_;
+    bool said_ = false;
 };
 
 // DIR/NN-NAME/: page0.png, page1.png, page2.png (indexed, the DAC as palette),
@@ -47,14 +61,25 @@ private:
 class DumpRecorder {
 public:
     explicit DumpRecorder(std::string dir) : dir_(std::move(dir)) {}
-    bool prepare();  // creates the folder; false (with a message) if it cannot
+    // Makes the folder, or checks that it holds nothing but an earlier dump (whose
+    // folders clear() then removes): a run's dump is never mixed with another's.
+    // 0, or the exit status (said on standard error): 2 when the folder holds anything
+    // else, 1 when it cannot be made.
+    int prepare();
+    bool clear();  // false (said) when an earlier dump's folder cannot be removed
     bool checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state);
+    void finish();  // the run has ended: the folder stays
     int count() const { return count_; }
     static std::string safe_name(const std::string& name);
+    // Whether a folder's entry is one a dump leaves: "NN-NAME" (or one being written,
+    // ".NN-NAME.part-XXXXXX"), a folder of nothing but a dump's files.
+    static bool dump_entry(const std::string& folder, const std::string& name);
 
 private:
     std::string dir_;
     int count_ = 0;
+    std::vector<int> made_;  // the folders prepare made, as output_file.h keeps them
+    std::vector<std::string> earlier_;  // an earlier dump's folders, to go
 };
 
 }  // namespace gw::host

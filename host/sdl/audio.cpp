@@ -1,6 +1,7 @@
 #include "audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,7 +47,10 @@ SoundQueue::SoundQueue(int rate, std::size_t device_buffer)
       // The device takes its buffer at once: the mark leaves room for that.
       target_(std::max(std::size_t(rate * SdlSpeaker::kFrame * 1.25),
                        device_buffer + std::size_t(rate * SdlSpeaker::kFrame * 0.65))),
-      high_(target_ + std::size_t(rate * SdlSpeaker::kFrame * 1.5)),
+      // A device that takes more than a frame and a half at a time (SDL's disk and dummy
+      // drivers take a tenth of a second) leaves that much more waiting just before it
+      // takes: only more than that is too much.
+      high_(target_ + std::max(std::size_t(rate * SdlSpeaker::kFrame * 1.5), device_buffer)),
       average_(double(target_)) {}
 
 const std::vector<std::int16_t>& SoundQueue::feed(std::vector<std::int16_t>& fresh, std::size_t queued) {
@@ -82,9 +86,32 @@ const std::vector<std::int16_t>& SoundQueue::feed(std::vector<std::int16_t>& fre
 
 // ----------------------------------------------------------------- the device
 
+namespace {
+
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own lines when it finds no sound card ("ALSA lib
+// confmisc.c:855:(parse_card) cannot find card '0'", eight of them, twice): the run
+// says what matters in one line of its own. SDL loads the library by name as it opens
+// the device; loaded here first (and kept), its error handler is set to say nothing.
+void quiet_alsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(say_nothing);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 SdlSpeaker::~SdlSpeaker() { close(); }
 
 bool SdlSpeaker::open(std::string& why) {
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return false;

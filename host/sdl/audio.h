@@ -8,7 +8,8 @@
 // frame, left out or said twice where the wave is flat, make up the difference
 // without a sound. Should the device run dry all the same (the host fell behind), the
 // last level is held, which does not click, and the lead is laid again; should more
-// than two and three quarter frames be waiting, the oldest new samples give way.
+// than two and three quarter frames be waiting (or, for a device that takes more at a
+// time, the mark and its buffer), the oldest new samples give way.
 #pragma once
 
 #include <cstdint>

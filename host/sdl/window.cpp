@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "keys.h"
+#include "messages.h"
+#include "../headless/output_file.h"
 #include "../headless/picture.h"
 #include "../headless/png.h"
 
@@ -24,7 +26,6 @@ bool set(const char* name) {
     return v && *v;
 }
 
-void say(const std::string& what) { std::fprintf(stderr, "glimwave: %s\n", what.c_str()); }
 
 }  // namespace
 
@@ -127,6 +128,7 @@ void WindowFrontEnd::frame(const pc::Frame& f) {
 
 void WindowFrontEnd::retrace(std::uint64_t time_ns) {
     if (shut_) return;
+    recorders_.retrace(time_ns);
     handle_events();
     if (paced_) {
         if (auto when = pacer_.due(time_ns, Pacer::Clock::now())) std::this_thread::sleep_until(*when);
@@ -250,9 +252,17 @@ std::string WindowFrontEnd::save_screenshot() {
             return "";
         }
     }
+    if (path.empty()) {
+        say("screenshot: no free file name");
+        return "";
+    }
+    // Written whole over the name just reserved, or not at all.
     std::string error;
-    if (path.empty() || !write_png_rgb(path, r.w, r.h, px.data(), error)) {
-        say("screenshot: " + (path.empty() ? std::string("no free file name") : error));
+    if (!write_output(
+            path, [&](const std::string& file, std::string& why) { return write_png_rgb(file, r.w, r.h, px.data(), why); },
+            error)) {
+        ::unlink(path.c_str());
+        say("screenshot: " + error);
         return "";
     }
     std::error_code ec;

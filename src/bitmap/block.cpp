@@ -19,10 +19,10 @@
 
 namespace {
 
+using gw::valid_page;
+
 constexpr char kSignature[10] = {'V', 'G', 'A', ' ', 'B', 'L', 'O', 'C', 'K', 0x1A};
 constexpr int kPiece = int(sizeof _work_buf);
-
-bool valid_page(int8_t page) { return page >= 0 && page <= 2; }
 
 int16_t get_word(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
 
@@ -34,25 +34,6 @@ void set_word(uint8_t* p, int16_t v) {
 // A row number for the row primitives. Past 32,767 every row is below the page; held
 // there rather than wrapped to a negative number, which would be just as far off it.
 int16_t row_of(int y) { return int16_t(std::min(y, 32767)); }
-
-// One byte at a time through the stream's buffer.
-bool put_byte(std::FILE* f, int c) { return putc_unlocked(c, f) != EOF; }
-
-// Reads up to `count` bytes into `buf`; returns how many there were before the end.
-int get_bytes(std::FILE* f, uint8_t* buf, int count) {
-    for (int i = 0; i < count; ++i) {
-        const int c = getc_unlocked(f);
-        if (c == EOF) return i;
-        buf[i] = uint8_t(c);
-    }
-    return count;
-}
-
-// Closes a file that was written to; false if any write, the flush or the close failed.
-bool close_written(std::FILE* f, bool ok) {
-    ok = std::fflush(f) == 0 && ok && !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
@@ -143,16 +124,16 @@ int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
     const int8_t saved = _draw_page;
     _draw_page = page;
     bool ok = true;
-    for (char c : kSignature) ok = ok && put_byte(f, uint8_t(c));
+    for (char c : kSignature) ok = ok && gw::put_byte(f, uint8_t(c));
     uint8_t header[4];
     set_word(header, int16_t(y2 - y1 + 1));
     set_word(header + 2, int16_t(x2 - x1 + 1));
-    for (uint8_t b : header) ok = ok && put_byte(f, b);
+    for (uint8_t b : header) ok = ok && gw::put_byte(f, b);
     // A reversed rectangle writes its header and no pixels. After a failed write the
     // rest is not attempted.
     for (int y = y1; ok && y <= y2; ++y)
-        for (int x = x1; ok && x <= x2; ++x) ok = put_byte(f, getcolor(int16_t(x), int16_t(y)));
-    ok = close_written(f, ok);
+        for (int x = x1; ok && x <= x2; ++x) ok = gw::put_byte(f, getcolor(int16_t(x), int16_t(y)));
+    ok = gw::close_written(f, ok);
     _draw_page = saved;
     if (!ok) return gw::fail(GW_ERR_CREATE);
     return 0;
@@ -160,13 +141,23 @@ int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
 
 int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename) {
     if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
-    std::FILE* f = std::fopen(filename, "rb");
+    std::FILE* f = gw::open_for_reading(filename);
     if (!f) return gw::fail(GW_ERR_OPEN);
+    gw::ByteSource in(f);
+    const int16_t result = gw::load_block_from(in, page, x, y);
+    std::fclose(f);
+    return result;
+}
+
+}  // extern "C"
+
+int16_t gw::load_block_from(ByteSource& in, int8_t page, int16_t x, int16_t y) {
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
     const int8_t saved = _draw_page;
     _draw_page = page;
     // The signature's ninth character is followed by 1Ah, which is not tested.
-    uint8_t header[14];
-    const int got = get_bytes(f, header, 14);
+    uint8_t header[14] = {};
+    const std::size_t got = in.read(header, 14);
     bool ok = got >= 10 && std::equal(kSignature, kSignature + 9, header);
     ok = ok && got == 14;
     const int height = get_word(header + 10), width = get_word(header + 12);
@@ -175,15 +166,12 @@ int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename) {
     for (int r = 0; ok && r < height; ++r) {
         for (int done = 0; ok && done < width; done += kPiece) {
             const int piece = std::min(width - done, kPiece);
-            const int n = get_bytes(f, _work_buf, piece);
+            const int n = int(in.read(_work_buf, std::size_t(piece)));
             if (x + done <= 32767) _put_row(int16_t(x + done), row_of(y + r), int16_t(n), _work_buf);
             ok = n == piece;
         }
     }
-    std::fclose(f);
     _draw_page = saved;
-    if (!ok) return gw::fail(GW_ERR_SIGNATURE);
+    if (!ok) return fail(GW_ERR_SIGNATURE);
     return 0;
 }
-
-}  // extern "C"

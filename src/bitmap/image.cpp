@@ -10,6 +10,7 @@
 // A shifted copy k is `width` groups wide (the captured groups and a spare one that
 // takes the pixels pushed over the edge); in its column j, plane p holds the image's
 // pixel 4j + p - k of the row.
+#include <algorithm>
 #include <cstdlib>
 
 #include "internal.h"
@@ -22,7 +23,7 @@ uint16_t _image_space_next = gw::kImageSpaceBase;
 
 namespace {
 
-bool valid_page(int8_t page) { return page >= 0 && page <= 2; }
+using gw::valid_page;
 
 // The capture rectangle: from the start of x1's group to x2 + (x2 mod 4), rows y1 up to
 // but not including y2. The captured columns are x_start .. x_start + 4 (width - 1) - 1.
@@ -90,6 +91,37 @@ inline void copy4masked_row(uint16_t t, uint16_t s, const uint8_t* q, int width)
     if (width > 0) pc::video_copy_masked(t, s, q, uint32_t(width));
 }
 
+// Drawing and erasing are clipped to the page named. An image whose pixels all lie on
+// the page is drawn as it always was, every column of every row; otherwise only the
+// rows 0 to 239 and the 4-pixel groups 0 to 79 of a row are copied, so that nothing
+// beyond the page (the next row's groups, the other pages, image space) is written.
+// Clipping by whole groups is exact: a group is on the page or off it entirely.
+struct Span {
+    int row0 = 0, row1 = 0;  // image rows drawn: row0 <= r < row1
+    int col0 = 0, col1 = 0;  // image columns drawn: col0 <= j < col1
+};
+
+// `width` columns of `rows` rows at (x, y), of which the first `filled` hold pixels.
+Span span_on_page(int x, int y, int width, int rows, int filled) {
+    const int g = x >> 2;  // the group of column 0, rounding down
+    if (y >= 0 && y + rows <= 240 && g >= 0 && g + filled <= 80) return {0, rows, 0, width};
+    Span s;
+    s.row0 = std::max(0, -y);
+    s.row1 = std::max(s.row0, std::min(rows, 240 - y));
+    s.col0 = std::max(0, -g);
+    s.col1 = std::max(s.col0, std::min(width, 80 - g));
+    return s;
+}
+
+// The image's rows: height is the span of its rows in a page's memory, 80 bytes each.
+int rows_of(const IMAGE* im) { return im->height > 0 ? (im->height + 79) / 80 : 0; }
+
+// Plane offset of image column j of image row r drawn at (x, y) on `page`, in the
+// 16-bit arithmetic of the adapter's addresses.
+uint16_t group_offset(int8_t page, int x, int y, int r, int j) {
+    return uint16_t(gw::kPageBase[page] + 80 * (y + r) + (x >> 2) + j);
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,35 +171,32 @@ IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 int16_t put_image(IMAGE* image, int8_t page, int16_t x, int16_t y) {
     if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
     if (!image) return gw::fail(GW_ERR_NULL_IMAGE);
-    // Not clipped: the caller keeps the image on the page. Row starts run in 16 bits.
-    const uint16_t d = uint16_t(gw::kPageBase[page] + 80 * y + (x >> 2));
     const int k = x & 3;
+    const int width = image->width;
+    // Copy k holds pixels in all its columns but copy 0's spare one, whose mask is 0.
+    const Span span = span_on_page(x, y, width, rows_of(image), k == 0 ? width - 1 : width);
     uint16_t s = uint16_t(image->stored_image[k]);
     const uint8_t* q = image->m[k];
-    const uint16_t end = uint16_t(d + image->height);
-    const int width = image->width;
     _enable_copy4();
-    for (uint16_t t = d; t < end; t = uint16_t(t + 80)) {
-        copy4masked_row(t, s, q, width);
-        s = uint16_t(s + width);
-        q += width;
+    for (int r = span.row0; r < span.row1; ++r) {
+        const int at = r * width + span.col0;
+        copy4masked_row(group_offset(page, x, y, r, span.col0), uint16_t(s + at), q + at, span.col1 - span.col0);
     }
     _disable_copy4();
     return 0;
 }
 
 int16_t erase_image(IMAGE* image, int8_t background_page, int8_t page, int16_t x, int16_t y) {
-    const uint16_t o = uint16_t(80 * y + (x >> 2));
     if (!valid_page(background_page) || !valid_page(page)) return gw::fail(GW_ERR_PAGE);
     if (!image) return gw::fail(GW_ERR_NULL_IMAGE);
     // Every group put_image can touch at (x, y), whatever x mod 4: all width columns,
     // the spare one included, all four planes, column by column.
-    const uint16_t src = uint16_t(gw::kPageBase[background_page] + o);
-    const uint16_t dest = uint16_t(gw::kPageBase[page] + o);
-    const int width = image->width, height = image->height;
+    const int width = image->width;
+    const Span span = span_on_page(x, y, width, rows_of(image), width);
     _enable_copy4();
-    for (int j = 0; j < width; ++j)
-        for (int t = 0; t < height; t += 80) _copy4(uint16_t(dest + j + t), uint16_t(src + j + t));
+    for (int j = span.col0; j < span.col1; ++j)
+        for (int r = span.row0; r < span.row1; ++r)
+            _copy4(group_offset(page, x, y, r, j), group_offset(background_page, x, y, r, j));
     _disable_copy4();
     return 0;
 }

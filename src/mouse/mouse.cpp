@@ -29,7 +29,6 @@ namespace {
 constexpr uint16_t kMoved = 0x01, kLeftPressed = 0x02, kLeftReleased = 0x04, kRightPressed = 0x08,
                    kRightReleased = 0x10, kMiddlePressed = 0x20, kMiddleReleased = 0x40;
 constexpr uint16_t kButtonEvents = 0x7E, kAllEvents = 0x7F;
-constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // States of a click tracker.
 enum : uint16_t { kIdle = 0, kPressed = 1, kClicked = 2, kPressedAgain = 3, kDoubleClicked = 4 };
@@ -63,7 +62,7 @@ void driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0, pc::Regs* 
 // from 0 at midnight: a count below the stamp has gone round, and the ticks up to the
 // restart count too (else a click made before midnight would stay for a day).
 bool expired(uint32_t stamp, uint32_t now) {
-    const uint32_t elapsed = now >= stamp ? now - stamp : now + kTicksPerDay - stamp;
+    const uint32_t elapsed = now >= stamp ? now - stamp : now + gw::kTicksPerDay - stamp;
     return elapsed > g_click_window;
 }
 

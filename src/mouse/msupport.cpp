@@ -117,7 +117,7 @@ int16_t is_mouse_visible(void) { return _mouse_visible != 0; }
 MOUSE_COORD get_mouse_coord(void) { return {_mousex, _mousey}; }
 
 int16_t set_mouse_page(int8_t page) {
-    if (page < 0 || page > 2) return gw::fail(GW_ERR_PAGE);
+    if (!gw::valid_page(page)) return gw::fail(GW_ERR_PAGE);
     g_mouse_page = uint8_t(page);
     return 0;
 }

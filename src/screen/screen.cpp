@@ -23,22 +23,9 @@ constexpr int kScreenSignatureLength = 19;
 constexpr int kPcxHeader = 128;
 constexpr long kPcxPalette = 769;  // the 0Ch marker and 768 bytes, at the end of the file
 
-bool valid_page(int8_t page) { return page >= 0 && page <= 2; }
-
-bool put_byte(std::FILE* f, int c) { return putc_unlocked(c, f) != EOF; }
-
-// The next byte, or EOF at the end of the file.
-int get_byte(std::FILE* f) { return getc_unlocked(f); }
-
-bool close_written(std::FILE* f, bool ok) {
-    ok = std::fflush(f) == 0 && ok && !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
-}
-
-int16_t failed(int16_t code) {
-    _video_error = code;
-    return -1;
-}
+using gw::fail;
+using gw::put_byte;
+using gw::valid_page;
 
 uint16_t word_at(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -57,17 +44,13 @@ bool put_run(std::FILE* f, uint8_t v, int n) {
 
 // Reads the palette at the end of the file when its marker is there. A file too short
 // to hold one after its header has none.
-void load_pcx_palette(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return;
-    const long size = std::ftell(f);
-    if (size < kPcxHeader + kPcxPalette || std::fseek(f, size - kPcxPalette, SEEK_SET) != 0) return;
-    if (get_byte(f) != 0x0C) return;
+void load_pcx_palette(gw::ByteSource& in) {
+    const long size = in.size();
+    if (size < kPcxHeader + kPcxPalette || !in.seek(size - kPcxPalette)) return;
+    if (in.get() != 0x0C) return;
     uint8_t pal[768];
-    for (auto& b : pal) {
-        const int c = get_byte(f);
-        if (c == EOF) return;
-        b = uint8_t(c / 4);
-    }
+    if (in.read(pal, sizeof pal) != sizeof pal) return;
+    for (auto& b : pal) b = uint8_t(b / 4);
     std::memcpy(_palette, pal, sizeof pal);
     set_palette(_palette, 1);
 }
@@ -77,99 +60,44 @@ void load_pcx_palette(std::FILE* f) {
 extern "C" {
 
 int16_t save_screen(int8_t page, const char* filename) {
-    if (!valid_page(page)) return failed(GW_ERR_PAGE);
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
     std::FILE* f = std::fopen(filename, "wb+");
-    if (!f) return failed(GW_ERR_CREATE);
+    if (!f) return fail(GW_ERR_CREATE);
     const int8_t saved = _draw_page;
     _draw_page = page;
     bool ok = true;
     for (int i = 0; i < kScreenSignatureLength; ++i) ok = ok && put_byte(f, uint8_t(kScreenSignature[i]));
     for (int16_t x = 0; ok && x < 320; ++x)
         for (int16_t y = 0; ok && y < 240; ++y) ok = put_byte(f, getcolor(x, y));
-    ok = close_written(f, ok);
+    ok = gw::close_written(f, ok);
     _draw_page = saved;
-    return ok ? 0 : failed(GW_ERR_CREATE);
+    return ok ? 0 : fail(GW_ERR_CREATE);
 }
 
 int16_t load_screen(int8_t page, const char* filename) {
-    if (!valid_page(page)) return failed(GW_ERR_PAGE);
-    std::FILE* f = std::fopen(filename, "rb");
-    if (!f) return failed(GW_ERR_OPEN);
-    const int8_t saved = _draw_page;
-    _draw_page = page;
-    // The nineteenth byte, 1Ah, is not tested.
-    bool ok = true;
-    for (int i = 0; i < kScreenSignatureLength; ++i) {
-        const int c = get_byte(f);
-        ok = ok && c != EOF && (i == kScreenSignatureLength - 1 || c == uint8_t(kScreenSignature[i]));
-    }
-    for (int16_t x = 0; ok && x < 320; ++x) {
-        for (int16_t y = 0; ok && y < 240; ++y) {
-            const int c = get_byte(f);
-            ok = c != EOF;
-            if (ok) point(x, y, uint8_t(c));
-        }
-    }
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
+    std::FILE* f = gw::open_for_reading(filename);
+    if (!f) return fail(GW_ERR_OPEN);
+    gw::ByteSource in(f);
+    const int16_t result = gw::load_screen_from(in, page);
     std::fclose(f);
-    _draw_page = saved;
-    return ok ? 0 : failed(GW_ERR_SIGNATURE);
+    return result;
 }
 
 int16_t load_pcx_screen(int8_t page, const char* filename, int8_t use_palette) {
-    if (!valid_page(page)) return failed(GW_ERR_PAGE);
-    std::FILE* f = std::fopen(filename, "rb");
-    if (!f) return failed(GW_ERR_OPEN);
-    uint8_t h[kPcxHeader];
-    int got = 0;
-    for (int c; got < kPcxHeader && (c = get_byte(f)) != EOF; ++got) h[got] = uint8_t(c);
-    // Only 8 bits per pixel in one plane, and a header that describes some lines of
-    // some pixels, are read.
-    const int16_t xmin = int16_t(word_at(h + 4)), ymin = int16_t(word_at(h + 6));
-    const int16_t ymax = int16_t(word_at(h + 10));
-    const int bytes_per_line = word_at(h + 66);
-    if (got < kPcxHeader || h[0] != 0x0A || h[3] != 8 || h[65] > 1 || bytes_per_line == 0 || ymax < ymin) {
-        std::fclose(f);
-        return failed(GW_ERR_SIGNATURE);
-    }
-    const int8_t saved = _draw_page;
-    _draw_page = page;
-    // Runs carry over from one line to the next; a count byte of C0h still gives its
-    // colour once. Pixels right of or below the page are decoded and dropped; point
-    // refuses (error 2) those left of or above it.
-    const int maxx = getmaxx(), maxy = getmaxy();
-    int n = 0;
-    uint8_t color = 0;
-    bool ok = true;
-    for (int y = ymin; ok && y <= ymax; ++y) {
-        for (int x = xmin; x < xmin + bytes_per_line; ++x) {
-            if (n == 0) {
-                int b = get_byte(f);
-                if (b != EOF && (b & 0xC0) == 0xC0) {
-                    n = b & 0x3F;
-                    b = get_byte(f);
-                } else {
-                    n = 1;
-                }
-                if (b == EOF) {
-                    ok = false;
-                    break;
-                }
-                color = uint8_t(b);
-            }
-            if (x <= maxx && y <= maxy) point(int16_t(x), int16_t(y), color);
-            if (n > 0) --n;
-        }
-    }
-    if (ok && use_palette) load_pcx_palette(f);
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
+    std::FILE* f = gw::open_for_reading(filename);
+    if (!f) return fail(GW_ERR_OPEN);
+    gw::ByteSource in(f);
+    const int16_t result = gw::load_pcx_screen_from(in, page, use_palette);
     std::fclose(f);
-    _draw_page = saved;
-    return ok ? 0 : failed(GW_ERR_SIGNATURE);
+    return result;
 }
 
 int16_t save_pcx_screen(int8_t page, const char* filename) {
-    if (!valid_page(page)) return failed(GW_ERR_PAGE);
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
     std::FILE* f = std::fopen(filename, "w+b");
-    if (!f) return failed(GW_ERR_CREATE);
+    if (!f) return fail(GW_ERR_CREATE);
     uint8_t h[kPcxHeader] = {};
     h[0] = 0x0A;  // manufacturer
     h[1] = 5;     // version
@@ -204,9 +132,76 @@ int16_t save_pcx_screen(int8_t page, const char* filename) {
     ok = ok && put_run(f, v, n) && put_byte(f, 0x0C);
     get_palette(_palette);
     for (int i = 0; ok && i < 768; ++i) ok = put_byte(f, _palette[i] * 4);
-    ok = close_written(f, ok);
+    ok = gw::close_written(f, ok);
     _draw_page = saved;
-    return ok ? 0 : failed(GW_ERR_CREATE);
+    return ok ? 0 : fail(GW_ERR_CREATE);
 }
 
 }  // extern "C"
+
+int16_t gw::load_screen_from(ByteSource& in, int8_t page) {
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    // The nineteenth byte, 1Ah, is not tested.
+    bool ok = true;
+    for (int i = 0; i < kScreenSignatureLength; ++i) {
+        const int c = in.get();
+        ok = ok && c != EOF && (i == kScreenSignatureLength - 1 || c == uint8_t(kScreenSignature[i]));
+    }
+    for (int16_t x = 0; ok && x < 320; ++x) {
+        for (int16_t y = 0; ok && y < 240; ++y) {
+            const int c = in.get();
+            ok = c != EOF;
+            if (ok) point(x, y, uint8_t(c));
+        }
+    }
+    _draw_page = saved;
+    return ok ? 0 : fail(GW_ERR_SIGNATURE);
+}
+
+int16_t gw::load_pcx_screen_from(ByteSource& in, int8_t page, int8_t use_palette) {
+    if (!valid_page(page)) return fail(GW_ERR_PAGE);
+    uint8_t h[kPcxHeader] = {};
+    const std::size_t got = in.read(h, kPcxHeader);
+    // Only 8 bits per pixel in one plane, and a header that describes some lines of
+    // some pixels, are read.
+    const int16_t xmin = int16_t(word_at(h + 4)), ymin = int16_t(word_at(h + 6));
+    const int16_t ymax = int16_t(word_at(h + 10));
+    const int bytes_per_line = word_at(h + 66);
+    if (got < std::size_t(kPcxHeader) || h[0] != 0x0A || h[3] != 8 || h[65] > 1 || bytes_per_line == 0 ||
+        ymax < ymin)
+        return fail(GW_ERR_SIGNATURE);
+    const int8_t saved = _draw_page;
+    _draw_page = page;
+    // Runs carry over from one line to the next; a count byte of C0h still gives its
+    // colour once. Pixels right of or below the page are decoded and dropped; point
+    // refuses (error 2) those left of or above it.
+    const int maxx = getmaxx(), maxy = getmaxy();
+    int n = 0;
+    uint8_t color = 0;
+    bool ok = true;
+    for (int y = ymin; ok && y <= ymax; ++y) {
+        for (int x = xmin; x < xmin + bytes_per_line; ++x) {
+            if (n == 0) {
+                int b = in.get();
+                if (b != EOF && (b & 0xC0) == 0xC0) {
+                    n = b & 0x3F;
+                    b = in.get();
+                } else {
+                    n = 1;
+                }
+                if (b == EOF) {
+                    ok = false;
+                    break;
+                }
+                color = uint8_t(b);
+            }
+            if (x <= maxx && y <= maxy) point(int16_t(x), int16_t(y), color);
+            if (n > 0) --n;
+        }
+    }
+    if (ok && use_palette) load_pcx_palette(in);
+    _draw_page = saved;
+    return ok ? 0 : fail(GW_ERR_SIGNATURE);
+}

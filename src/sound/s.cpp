@@ -1,10 +1,6 @@
 // The BIOS tick clock (about 18.2 ticks a second) and the delays counted in it.
 #include "internal.h"
 
-namespace {
-constexpr uint32_t kTicksPerDay = 0x1800B0;  // the count restarts from 0 at midnight
-}
-
 extern "C" {
 
 uint32_t get_clock(void) { return pc::bios_get_ticks(); }
@@ -17,7 +13,7 @@ void delay_ticks(uint16_t ticks) {
     uint32_t elapsed = 0;
     do {
         const uint32_t now = get_clock();
-        elapsed += now >= last ? now - last : now + kTicksPerDay - last;
+        elapsed += now >= last ? now - last : now + gw::kTicksPerDay - last;
         last = now;
     } while (elapsed < ticks);
 }

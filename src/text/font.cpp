@@ -59,10 +59,7 @@ void drop_retired() {
     }
 }
 
-int fail(int16_t code) {
-    _video_error = code;
-    return -1;
-}
+using gw::fail;
 
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -157,54 +154,17 @@ TEXT_SETTINGS get_text_settings(void) {
     return {t.alignment, t.justify, t.direction, t.bgcolor, t.fgcolor, t.xmagnify, t.ymagnify};
 }
 
-// Fills slot 2 to 6 from a font file. Beyond a wrong signature or format byte, a header
-// with a height or width of 0 or less, a last character below the first, or more than
-// 65,535 bytes of glyph data is refused, and so is a file that ends before the glyph
-// data its header promises: all with error 12, the slot left empty. The file is always
-// closed.
+// Fills slot 2 to 6 from a font file. A folder, like a missing file, cannot be opened
+// (error 10).
 int16_t load_font(int8_t font_number, const char* filename) {
     if (!is_slot(font_number)) return fail(GW_ERR_FONT);
     if (slot(font_number).loaded) free_font(font_number);
-    std::FILE* file = filename ? std::fopen(filename, "rb") : nullptr;
+    std::FILE* file = gw::open_for_reading(filename);
     if (!file) return fail(GW_ERR_OPEN);
-
-    unsigned char header[32];
-    const bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;
-    gw::FontInfo font;
-    long size = 0;
-    if (whole) {
-        font.height = int16_t(le16(header + 4));
-        font.width = int16_t(le16(header + 6));
-        font.baseline = int16_t(le16(header + 8));
-        font.first = header[10];
-        font.last = header[11];
-        if (font.height > 0 && font.width > 0 && font.last >= font.first)
-            size = long(font.last - font.first + 1) * ((font.width + 7) / 8) * font.height;
-    }
-    if (!whole || header[0] != 'K' || header[1] != 'F' || header[2] != 12 || size <= 0 ||
-        size > kMaxGlyphBytes) {
-        std::fclose(file);
-        return fail(GW_ERR_FONT);
-    }
-
-    auto* block = static_cast<uint8_t*>(std::malloc(std::size_t(size)));
-    if (!block) {
-        std::fclose(file);
-        return fail(GW_ERR_MEMORY);
-    }
-    if (std::fread(block, 1, std::size_t(size), file) != std::size_t(size)) {
-        std::free(block);
-        std::fclose(file);
-        return fail(GW_ERR_FONT);
-    }
+    gw::ByteSource in(file);
+    const int16_t result = gw::load_font_from(in, font_number);
     std::fclose(file);
-
-    font.glyphs = block;
-    FontSlot& s = slot(font_number);
-    s.font = font;
-    s.block = block;
-    s.loaded = 1;
-    return 0;
+    return result;
 }
 
 int16_t free_font(int8_t font_number) {
@@ -227,3 +187,41 @@ int16_t is_font_loaded(int8_t font_number) {
 }
 
 }  // extern "C"
+
+// Beyond a wrong signature or format byte, a header with a height or width of 0 or
+// less, a last character below the first, or more than 65,535 bytes of glyph data is
+// refused, and so is a source that ends before the glyph data its header promises: all
+// with error 12, the slot left empty.
+int16_t gw::load_font_from(ByteSource& in, int8_t font_number) {
+    if (!is_slot(font_number)) return fail(GW_ERR_FONT);
+    if (slot(font_number).loaded) free_font(font_number);
+    unsigned char header[32] = {};
+    const bool whole = in.read(header, sizeof header) == sizeof header;
+    FontInfo font;
+    long size = 0;
+    if (whole) {
+        font.height = int16_t(le16(header + 4));
+        font.width = int16_t(le16(header + 6));
+        font.baseline = int16_t(le16(header + 8));
+        font.first = header[10];
+        font.last = header[11];
+        if (font.height > 0 && font.width > 0 && font.last >= font.first)
+            size = long(font.last - font.first + 1) * ((font.width + 7) / 8) * font.height;
+    }
+    if (!whole || header[0] != 'K' || header[1] != 'F' || header[2] != 12 || size <= 0 ||
+        size > kMaxGlyphBytes)
+        return fail(GW_ERR_FONT);
+
+    auto* block = static_cast<uint8_t*>(std::malloc(std::size_t(size)));
+    if (!block) return fail(GW_ERR_MEMORY);
+    if (in.read(block, std::size_t(size)) != std::size_t(size)) {
+        std::free(block);
+        return fail(GW_ERR_FONT);
+    }
+    font.glyphs = block;
+    FontSlot& s = slot(font_number);
+    s.font = font;
+    s.block = block;
+    s.loaded = 1;
+    return 0;
+}

@@ -17,6 +17,13 @@ cmake --build "$work/user" >/dev/null
 set +e; "$work/user/user_c" --no-such-option 2>/dev/null; status=$?; set -e
 test "$status" = 2
 
+# The font editor comes with it and opens the fonts installed beside it.
+"$work/prefix/bin/gw_fonted" --help | grep -q "usage: gw_fonted \[options\] \[FILE\]"
+cp "$work/prefix/share/glimwave/fonts/mono24.fnt" "$work/edit.fnt"
+"$work/prefix/bin/gw_fonted" --headless --key-at 1=F2 --key-at 2=Esc --dump "$work/edits" "$work/edit.fnt"
+test -d "$work/edits/02-save"
+cmp -s "$work/edit.fnt" "$work/prefix/share/glimwave/fonts/mono24.fnt"
+
 export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig:$work/prefix/lib64/pkgconfig"
 cc -std=c99 -Wall -o "$work/user_pc" "$source_dir/tests/install/user.c" $(pkg-config --cflags --libs glimwave)
 "$work/user_pc" --headless | grep -qx "c program ok"

@@ -3,9 +3,14 @@
 //
 //   picture   a fine pattern in many colours, then waits for a key
 //   key       waits for a key and prints its buffer word (scan code, character)
-//   late_key  pauses two seconds, then prints every key waiting in the buffer
-//   pause     draws, then pauses two seconds
-//   forever   draws, marks a checkpoint, then pauses for ever (until the window closes)
+//   late_key  reads no key until a file "go" appears in its folder, then a tick later
+//             prints every key waiting in the buffer
+//   pause     draws, then pauses two seconds and prints how long that took in wall
+//             time and in virtual time, and the processor time it took
+//   forever   draws, marks a checkpoint, then pauses for ever (until the window closes),
+//             printing "second N" after each second
+//   stages    the library's mode's four bands, mode 13h, the text mode, each until a
+//             key, each announced ("bands", "13h", "text")
 //   tones     261 Hz for 3 ticks, then 106, 203, 300, 397 Hz for a tick each
 //   modes     a second each: four bands (red, green, blue, white) in the library's
 //             mode, mode 13h with red above and blue below, then the text mode
@@ -13,12 +18,28 @@
 //             shown), then another once it is
 //   spine     what the demonstration does around its screens: the mode, the start-up
 //             palette kept, page 0 cleared, text mode and a farewell
+//   stretches two stretches of 72 ticks, each marked at its end by a checkpoint: black,
+//             then after 9 ticks four colours for 18 ticks each (the last cut to 9);
+//             red, green, blue, white in the first, yellow, cyan, magenta, white in
+//             the second
+//   checkpoints N   N checkpoints named 1 to N, a tick apart, then the text mode and
+//             "done"
+//   returns3, exits3, crashes
+//             red with a tone for a second, a checkpoint, then main returns 3, the
+//             program calls exit(3), or it crashes
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
-// in nanoseconds.
+// in nanoseconds. With GW_PEAK_MEMORY set in the environment, the most memory the run
+// held is printed at its end ("peak memory N kB").
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "glimwave.h"
 #include "machine.h"
@@ -67,18 +88,32 @@ int key() {
 int late_key() {
     video_mode();
     ready();
-    delay_seconds(2);
+    while (!std::filesystem::exists("go")) delay_ticks(1);
+    delay_ticks(1);
     std::printf("keys");
     while (pc::bios_key_waiting()) std::printf(" %04X", pc::bios_read_key());
     std::printf("\n");
     return 0;
 }
 
+// The processor time of the whole process so far, every thread's.
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int pause() {
     video_mode();
     pattern();
     ready();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t v0 = now();
+    const double cpu0 = cpu_seconds();
     delay_seconds(2);
+    std::printf("paused %.3f s for %.3f s using %.4f s of processor\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), (now() - v0) / 1e9,
+                cpu_seconds() - cpu0);
     return 0;
 }
 
@@ -87,7 +122,11 @@ int forever() {
     pattern();
     gw_checkpoint("drawn");
     ready();
-    for (;;) delay_seconds(1);
+    for (int n = 1;; ++n) {
+        delay_seconds(1);
+        std::printf("second %d\n", n);
+        std::fflush(stdout);
+    }
 }
 
 int tones() {
@@ -125,6 +164,30 @@ int modes() {
     return 0;
 }
 
+void announce(const char* what) {
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+int stages() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    set_palette_element(2, 0, 63, 0);
+    set_palette_element(3, 0, 0, 63);
+    set_palette_element(4, 63, 63, 63);
+    for (int b = 0; b < 4; ++b) fill(80 * b, 80 * b + 80, 0, 240, std::uint8_t(b + 1));
+    announce("bands");
+    pc::bios_read_key();
+    pc::bios_set_mode(0x13);  // the start-up palette: 4 is red, 1 blue
+    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
+    announce("13h");
+    pc::bios_read_key();
+    text_mode();
+    announce("text");
+    pc::bios_read_key();
+    return 0;
+}
+
 int sheet() {
     video_mode();
     set_palette_element(1, 63, 0, 0);
@@ -150,6 +213,80 @@ int spine() {
     return 0;
 }
 
+int stretches() {
+    video_mode();
+    fill(0, 320, 0, 240, 1);
+    const std::uint8_t colours[2][4][3] = {{{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}},
+                                           {{63, 63, 0}, {0, 63, 63}, {63, 0, 63}, {63, 63, 63}}};
+    for (int s = 0; s < 2; ++s) {
+        set_palette_element(1, 0, 0, 0);
+        delay_ticks(9);
+        for (int k = 0; k < 4; ++k) {
+            set_palette_element(1, colours[s][k][0], colours[s][k][1], colours[s][k][2]);
+            delay_ticks(k < 3 ? 18 : 9);
+        }
+        gw_checkpoint(s == 0 ? "first" : "second");
+    }
+    return 0;
+}
+
+int g_checkpoints = 0;
+
+int checkpoints() {
+    video_mode();
+    for (int i = 1; i <= g_checkpoints; ++i) {
+        delay_ticks(1);
+        gw_checkpoint(std::to_string(i).c_str());
+    }
+    text_mode();
+    std::printf("done\n");
+    return 0;
+}
+
+void red_with_a_tone() {
+    video_mode();
+    set_palette_element(1, 63, 0, 0);
+    fill(0, 320, 0, 240, 1);
+    sound_on(440);
+    delay_seconds(1);
+    sound_off();
+    gw_checkpoint("drawn");
+    ready();
+}
+
+int returns3() {
+    red_with_a_tone();
+    return 3;
+}
+
+int exits3() {
+    red_with_a_tone();
+    std::exit(3);
+}
+
+// A jump to nowhere: a crash the sanitizers do not catch before it happens, so that
+// their builds see the same signal.
+void (*volatile nowhere)() = nullptr;
+
+int crashes() {
+    red_with_a_tone();
+    nowhere();
+    return 0;
+}
+
+// The most memory the program has held (since it started: a count that includes the
+// process it was forked from, as the resource usage does, would say more of the test
+// than of the program).
+long peak_memory_kb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb;
+}
+
 struct Program {
     const char* name;
     int (*run)();
@@ -157,14 +294,26 @@ struct Program {
 const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
-                             {"spine", spine}};
+                             {"spine", spine}, {"returns3", returns3}, {"exits3", exits3},
+                             {"crashes", crashes}, {"stages", stages}, {"stretches", stretches}, {"checkpoints", checkpoints}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program that takes a number of its own: it comes before the host's options.
+    if (argc >= 3 && std::strcmp(argv[1], "checkpoints") == 0) {
+        g_checkpoints = std::atoi(argv[2]);
+        argv[2] = argv[1];
+        --argc;
+        ++argv;
+    }
     if (argc >= 2)
         for (const Program& p : kPrograms)
-            if (std::strcmp(argv[1], p.name) == 0) return gw::host::run(argc - 1, argv + 1, p.run);
-    std::fprintf(stderr, "usage: %s picture|key|late_key|pause|forever|tones|modes|sheet|spine [host options]\n", argv[0]);
+            if (std::strcmp(argv[1], p.name) == 0) {
+                const int status = gw::host::run(argc - 1, argv + 1, p.run);
+                if (std::getenv("GW_PEAK_MEMORY")) std::printf("peak memory %ld kB\n", peak_memory_kb());
+                return status;
+            }
+    std::fprintf(stderr, "usage: %s PROGRAM [host options] (see the source for the programs)\n", argv[0]);
     return 2;
 }
