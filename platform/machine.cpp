@@ -525,6 +525,62 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
     }
 }
 
+}  // namespace detail
+
+void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t cols, std::uint32_t rows,
+                        std::uint16_t pitch) {
+    using namespace detail;
+    const std::uint64_t pair = cost_read() + cost_write();
+    // The rectangle's cells, as the copies go: column j, row r.
+    auto cell = [pitch](std::uint16_t base, std::uint32_t j, std::uint32_t r) {
+        return std::uint16_t(base + r * pitch + j);
+    };
+    // Whether the copies' order cannot matter: the source and destination stretches of
+    // the window (each from its first cell to its last) do not meet, or they are the same
+    // and each copy leaves its cell as it was.
+    auto apart = [&] {
+        if (dest == src) return true;
+        const std::uint32_t extent = (rows - 1) * pitch + cols, delta = std::uint16_t(dest - src);
+        return extent <= delta && extent <= 0x10000u - delta;
+    };
+    std::uint32_t j = 0, r = 0;  // the next copy
+    bool checked = false, separate = false;
+    while (j < cols && rows > 0) {
+        const std::uint64_t left = std::uint64_t(cols - j) * rows - r;
+        if (hot.fast_io && hot.fast_mem && !hot.access_by_access && hot.bit_mask == 0 &&
+            hot.now + left * pair < hot.deadline) {
+            if (!checked) {
+                separate = std::uint64_t(rows - 1) * pitch + cols <= 0x10000 && apart();
+                checked = true;
+            }
+            if (separate) {
+                std::uint32_t* const v = hot.vram;
+                const std::uint32_t mm = hot.map_mask32;
+                const std::uint32_t extent = (rows - 1) * pitch + cols;
+                if (j == 0 && r == 0 && mm == 0xFFFFFFFFu && dest + extent <= 0x10000u && src + extent <= 0x10000u) {
+                    // All planes, and neither stretch wraps: the rows copied whole.
+                    for (std::uint32_t cr = 0; cr < rows; ++cr)
+                        std::memmove(v + dest + cr * pitch, v + src + cr * pitch, cols * sizeof *v);
+                } else {
+                    for (std::uint32_t cj = j; cj < cols; ++cj)
+                        for (std::uint32_t cr = cj == j ? r : 0; cr < rows; ++cr) {
+                            std::uint32_t& d = v[cell(dest, cj, cr)];
+                            d = (d & ~mm) | (v[cell(src, cj, cr)] & mm);
+                        }
+                }
+                hot.latch = v[cell(src, cols - 1, rows - 1)];
+                hot.now += left * pair;
+                return;
+            }
+        }
+        video_read(cell(src, j, r));
+        video_write(cell(dest, j, r), 0);
+        if (++r == rows) r = 0, ++j;
+    }
+}
+
+namespace detail {
+
 void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
                             std::uint32_t count) {
     const std::uint64_t group = cost_out() + cost_read() + cost_write();

@@ -382,6 +382,15 @@ inline bool access_by_access() { return detail::hot.access_by_access; }
 // reads would only go round the display's lines, the machine moves over them at once.
 void wait_input_status(std::uint8_t mask, std::uint8_t want);
 
+// A rectangle of single latch copies, column by column: for each of `cols` columns j
+// from the left, for each of `rows` rows r from the top, a read at src + r * pitch + j
+// (which loads the latches) and a write of 0 at dest + r * pitch + j (with Bit Mask
+// 00h, the latches go into the planes Map Mask enables). The same accesses, time and
+// results as those reads and writes one by one; done at once while they all end
+// before the next deadline.
+void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t cols, std::uint32_t rows,
+                        std::uint16_t pitch);
+
 // ------------------------------------------------------------- BIOS services
 
 // Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text).

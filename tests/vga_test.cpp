@@ -355,6 +355,17 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
         {"get a page", [](auto& out) { out.resize(76800); pc::video_get_row(0x9600, 0, 76800, out.data()); }},
         {"get round the end of the window", [](auto& out) { out.resize(64); pc::video_get_row(0xFFF8, 3, 64, out.data()); }},
         {"nothing", [](auto& out) { pc::video_fill_row(1, 0x11, 0, 2); pc::video_get_row(1, 0, 0, out.data()); }},
+        {"latch copies by columns", [](auto&) { _enable_copy4(); pc::video_copy_columns(0x0130, 0x9630, 19, 16, 80); _disable_copy4(); }},
+        {"latch copies onto themselves", [](auto&) { _enable_copy4(); pc::video_copy_columns(500, 500, 30, 30, 80); _disable_copy4(); }},
+        {"latch copies overlapping", [](auto&) { _enable_copy4(); pc::video_copy_columns(501, 500, 30, 30, 80); _disable_copy4(); }},
+        {"latch copies round the window's end", [](auto&) { _enable_copy4(); pc::video_copy_columns(0xFF00, 0x4B00, 40, 8, 80); _disable_copy4(); }},
+        {"latch copies into two planes", [](auto&) {
+             _enable_copy4();
+             pc::outp(0x3C5, 0x05);
+             pc::video_copy_columns(0x4B00, 0x9600, 80, 240, 80);
+             _disable_copy4();
+         }},
+        {"copies without the latch state", [](auto&) { pc::outpw(0x3C4, 0x0F02); pc::video_copy_columns(100, 9000, 10, 10, 80); }},
     };
     for (const Case& c : cases) {
         for (std::int64_t before : {std::int64_t(10'000'000), std::int64_t(0), std::int64_t(1), pixel * 5 - 201,
