@@ -284,6 +284,39 @@ TEST_F(VgaTest, TextModeShowsABlankScreenAtSeventyHertz) {
 }
 
 
+// The next change of Input Status 1, from any moment of two frames, in each of the
+// three modes: the status there differs from now, and is the same as now a nanosecond
+// before it and at every line start and display end in between (where alone it can
+// change).
+TEST_F(VgaTest, TheNextChangeOfInputStatusIsTheFirstMomentItDiffers) {
+    for (int mode : {-1, 0x13, 0x03}) {
+        if (mode > 0) pc::bios_set_mode(std::uint8_t(mode));
+        const pc::Timing t = vga().timing();
+        const std::uint64_t start = m().now();
+        const std::uint64_t frame = vga().next_retrace_after(vga().next_retrace_after(start)) - vga().next_retrace_after(start);
+        std::uint32_t seed = 1;
+        for (std::uint64_t at = start; at < start + 2 * frame;) {
+            const std::uint64_t next = vga().next_status_change_after(at);
+            const std::uint8_t now = vga().input_status_1(at);
+            ASSERT_GT(next, at);
+            ASSERT_NE(vga().input_status_1(next), now) << "mode " << mode << " at " << at;
+            ASSERT_EQ(vga().input_status_1(next - 1), now) << "mode " << mode << " at " << at;
+            const pc::Raster r = vga().raster_at(at);
+            std::uint64_t f = r.frame;
+            for (int line = r.line;; ) {
+                const std::uint64_t ends = vga().time_of(f, line, t.display_dots), begins = vga().time_of(f, line + 1, 0);
+                if (ends > at && ends < next) ASSERT_EQ(vga().input_status_1(ends), now);
+                if (begins >= next) break;
+                if (begins > at) ASSERT_EQ(vga().input_status_1(begins), now) << "mode " << mode << " at " << at;
+                if (++line == t.total_lines) line = 0, ++f;
+            }
+            // From the change itself, just after it and at an odd moment before the next.
+            seed = seed * 1664525u + 1013904223u;
+            at = (seed >> 28) < 5 ? next : (seed >> 28) < 10 ? next + 1 : at + 1 + (seed >> 12) % 40'000;
+        }
+    }
+}
+
 // ------------------------------------------------- quick ways against the plain one
 
 // What a run leaves: the whole machine's digest (memory, registers, latches, clock),
@@ -333,7 +366,8 @@ QuickRun quick_run(bool access_by_access, std::int64_t before_deadline, const st
 TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
     std::vector<std::uint8_t> src(0x20000);
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 7 % 5 == 0 ? 3 : i * 13);
-    const std::int64_t pixel = 400 + 200;  // a rough guide to where the retrace falls
+    const pc::Costs costs;  // the machine's own: a pixel is a port write and a memory write
+    const auto pixel = std::int64_t(costs.io + costs.vmem), half = std::int64_t(costs.vmem);
     struct Case {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> run;
@@ -368,8 +402,8 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
         {"copies without the latch state", [](auto&) { pc::outpw(0x3C4, 0x0F02); pc::video_copy_columns(100, 9000, 10, 10, 80); }},
     };
     for (const Case& c : cases) {
-        for (std::int64_t before : {std::int64_t(10'000'000), std::int64_t(0), std::int64_t(1), pixel * 5 - 201,
-                                    pixel * 5 - 200, pixel * 5 - 1, pixel * 5, pixel * 5 + 1, pixel * 70 + 333}) {
+        for (std::int64_t before : {std::int64_t(10'000'000), std::int64_t(0), std::int64_t(1), pixel * 5 - half - 1,
+                                    pixel * 5 - half, pixel * 5 - 1, pixel * 5, pixel * 5 + 1, pixel * 70 + 333}) {
             const QuickRun quick = quick_run(false, before, c.run), plain = quick_run(true, before, c.run);
             EXPECT_EQ(quick.frames.size(), plain.frames.size()) << c.what << ", " << before << " ns before a retrace";
             EXPECT_TRUE(quick == plain) << c.what << ", " << before << " ns before a retrace";
