@@ -20,12 +20,23 @@ namespace pc {
 // ---------------------------------------------------------------- I/O ports
 
 // The plane-select registers the pixel routines keep rewriting (Map Mask, Bit Mask,
-// Read Map Select) take a short path. Their writes only add their time: they change
+// Read Map Select), and the Sequencer's and Graphics Controller's index registers that
+// select them, take a short path. Their writes only add their time: they change
 // neither memory nor the picture, so the retrace that may fall due meanwhile is
 // handed over, with its own time, at the next access that could tell the difference.
 inline void outp(std::uint16_t port, std::uint8_t value) {
     using namespace detail;
     if (hot.fast_io) {
+        if (port == 0x3C4) {
+            hot.now += cost_out();
+            hot.seq_index = value & 7u;
+            return;
+        }
+        if (port == 0x3CE) {
+            hot.now += cost_out();
+            hot.gc_index = value & 0x0Fu;
+            return;
+        }
         if (port == 0x3C5 && hot.seq_index == 2) {
             hot.now += cost_out();
             return set_map_mask(value);
