@@ -727,9 +727,16 @@ void detail::video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::u
 }
 
 void detail::video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
-                   bool transparent, std::uint8_t skip) {
+                   bool transparent, std::uint8_t skip, bool select) {
     const std::uint64_t worst = cost_out() + cost_write();
     std::size_t at = byte_at(offset, plane_of(mask));
+    if (select && count > 0) {
+        outpw(0x3C4, std::uint16_t(mask << 8 | 2));
+        if (!(transparent && *src == skip)) video_write(offset, *src);
+        ++src;
+        at = (at + 1) % kWindowBytes;
+        --count;
+    }
     while (count > 0) {
         const std::uint64_t n = hot.seq_index == 2 ? pixels_in_time(count, worst, hot.store_deadline) : 0;
         if (n == 0) {

@@ -305,7 +305,7 @@ inline unsigned plane_of(std::uint8_t mask) { return unsigned(__builtin_ctz((mas
 std::size_t copy_but(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n, std::uint8_t skip);
 void video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value);
 void video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
-                        bool transparent, std::uint8_t skip);
+                        bool transparent, std::uint8_t skip, bool select);
 void video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst);
 }  // namespace detail
 
@@ -327,13 +327,15 @@ inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_
 
 // For each of `count` pixels from (offset, the plane of `mask`) rightwards, with its
 // byte `src[i]`: OUT 3C5h with the pixel's mask, then, unless `transparent` is set and
-// the byte is `skip`, a write of it at its offset.
+// the byte is `skip`, a write of it at its offset. With `select`, the first pixel's
+// mask goes out with its index instead, OUTW 3C4h (index 2), which costs the same.
 inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
-                          bool transparent, std::uint8_t skip) {
+                          bool transparent, std::uint8_t skip, bool select = false) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
-    if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
-        count > 0) [[likely]] {
+    if ((select || hot.seq_index == 2) && hot.now + count * hot.cost_out_write < hot.store_deadline &&
+        at + count <= kWindowBytes && count > 0) [[likely]] {
+        hot.seq_index = 2;
         std::uint8_t* d = vram_bytes() + at;
         std::uint64_t written = count;
         if (transparent)
@@ -344,7 +346,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
         hot.now += count * cost_out() + written * cost_write();
         return;
     }
-    video_put_row_slow(offset, mask, count, src, transparent, skip);
+    video_put_row_slow(offset, mask, count, src, transparent, skip, select);
 }
 
 // For each of `count` pixels from (offset, plane) rightwards: OUTW 3CEh with Read Map

@@ -381,6 +381,7 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
         {"put", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(2000, 0x88, 317, src.data(), false, 0); }},
         {"put, transparent", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(2000, 0x11, 4000, src.data(), true, 3); }},
         {"put round the end of the window", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(0xFFF0, 0x11, 100, src.data(), true, 3); }},
+        {"put, the first mask with its index", [&](auto&) { pc::outp(0x3C4, 3); pc::video_put_row(700, 0x22, 72, src.data(), true, 3, true); }},
         {"put from video memory's own bytes", [&](auto&) {
              pc::outp(0x3C4, 2);
              pc::video_put_row(5, 0x11, 900, pc::detail::vram_bytes() + 23, false, 0);

@@ -17,13 +17,11 @@ extern "C" void _put_row(int16_t x, int16_t y, int16_t count, const uint8_t* buf
     const auto offset_of = [&](int i) { return uint16_t(offset + ((plane + unsigned(i)) >> 2)); };
     const auto mask_of = [&](int i) { return uint8_t(0x11u << ((plane + unsigned(i)) & 3)); };
     const auto written = [&](int i) { return x + i >= 0 && x + i <= 319 && !(transparent && buf[i] == skip); };
-    // Position 0: Map Mask with its index, then the byte.
+    // Position 0: Map Mask with its index, then the byte, as one row run when the row
+    // lies wholly on the page, as rows mostly do.
+    if (x >= 0 && x + count - 1 <= 319)
+        return pc::video_put_row(offset, mask_of(0), uint32_t(count), buf, transparent, skip, true);
     pc::outpw(kSeqIndex, uint16_t(mask_of(0) << 8 | kMapMask));
-    if (x >= 0 && x + count - 1 <= 319) {  // wholly on the page, as rows mostly are
-        if (!(transparent && buf[0] == skip)) pc::video_write(offset, buf[0]);
-        if (count > 1) pc::video_put_row(offset_of(1), mask_of(1), uint32_t(count - 1), buf + 1, transparent, skip);
-        return;
-    }
     if (written(0)) pc::video_write(offset, buf[0]);
     // Each later position: Map Mask through the data port, then the byte if the
     // position is on the page and the byte is not the transparent colour. Those on
