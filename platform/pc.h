@@ -295,10 +295,6 @@ inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_
 // and starts again at 1. Either way the next pixel to the right is in the next plane,
 // and after plane 3 comes plane 0 at the next offset.
 
-inline constexpr std::uint8_t next_plane_mask(std::uint8_t mask) {
-    return (mask & 0xF0) ? std::uint8_t(mask << 1 | mask >> 7) : mask == 0x08 ? 1 : std::uint8_t(mask << 1);
-}
-
 namespace detail {
 inline unsigned plane_of(std::uint8_t mask) { return unsigned(__builtin_ctz((mask & 0x0Fu) | 0x10u)) & 3; }
 // The bytes of `src` that are not `skip` over those of `d`; how many were left alone.
