@@ -34,7 +34,7 @@ twice "$(shown "$work/starfield" flying)" starfield
 "$bin/plasma" --headless --key-at 100 --dump "$work/plasma" >/dev/null
 twice "$(shown "$work/plasma" start)" plasma-start
 twice "$(shown "$work/plasma" cycled)" plasma-cycled
-PCX=demo/GW_DEMO.PCX "$bin/pcx_view" --headless --dump "$work/pcx_view" >/dev/null
+"$bin/pcx_view" --headless --dump "$work/pcx_view" demo/GW_DEMO.PCX >/dev/null
 twice "$(shown "$work/pcx_view" picture)" pcx_view
 cat > "$work/strokes.txt" <<'SCRIPT'
 # a white wave, a red one, then a green ring; a right double click ends it

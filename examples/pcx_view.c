@@ -1,23 +1,23 @@
 /*
  * pcx_view: shows a PCX picture until a key is pressed.
  *
- *     PCX=PICTURE.PCX pcx_view
+ *     pcx_view PICTURE.PCX
  *
- * The library's start-up owns the command line (every option on it is the host's, see
- * --help), so the program takes the name of its picture from the environment variable
- * PCX.
+ * The program names the argument it takes in gw_usage() (so that --help shows it) and
+ * reads it with gw_argument(0). Words beginning with "-" are the host's options (see
+ * --help); a picture whose name begins with "-" comes after "--".
  *
  * load_pcx_screen draws the picture on a page and, asked to, loads its palette. It
  * shows pictures of 256 colours (8 bits a pixel, one plane); one larger than the
  * screen shows its top left 320 x 240 pixels. When it cannot show a file it says only
  * why in _video_error (10: cannot be opened, 4: not such a picture); the viewer reads
  * the file's first bytes itself to say more, then goes back to text and exits with
- * status 1.
+ * status 1. Without a picture's name, or with more than one, it says how to name one
+ * and exits with status 2.
  *
  * The picture shown is marked as the checkpoint "picture" for --dump.
  */
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "glimwave.h"
 
@@ -61,12 +61,18 @@ static const char* why(int error, const Header* h) {
     return "is cut short or damaged";
 }
 
+const char* gw_usage(void) { return "FILE.PCX"; }
+
 int main(void) {
-    const char* name = getenv("PCX");
+    const char* name = gw_argument(0);
     Header header;
 
     if (!name || !*name) {
-        fprintf(stderr, "pcx_view: name the picture in PCX, for example: PCX=PICTURE.PCX pcx_view\n");
+        fprintf(stderr, "usage: pcx_view [options] FILE.PCX (--help lists the options)\n");
+        return 2;
+    }
+    if (gw_argument(1)) {
+        fprintf(stderr, "pcx_view: one picture at a time; usage: pcx_view [options] FILE.PCX\n");
         return 2;
     }
     video_mode();

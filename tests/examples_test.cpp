@@ -61,6 +61,7 @@ struct Checkpoint {
     int shown = -1;
     double time_s = -1;
     int video_error = -1;  // the library's error code then
+    int display_width = -1;  // of the picture shown: 720 in text mode
 
     const Page& shown_page() const { return pages[shown == 1 ? 1 : 0]; }
     const Page& hidden_page() const { return pages[shown == 1 ? 0 : 1]; }
@@ -75,6 +76,7 @@ Checkpoint read_checkpoint(const fs::path& dir) {
     c.shown = int(json_number(state, "page"));
     c.time_s = json_number(state, "time_s");
     c.video_error = int(json_number(state, "video_error"));
+    c.display_width = int(json_number(state, "width"));
     return c;
 }
 
@@ -509,12 +511,9 @@ TEST_F(Examples, PcxViewShowsAPictureWithItsColours) {
         std::ofstream out(file, std::ios::binary);
         out << make_pcx(320, 240, pixels, palette);
     }
-    Child c({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless", "--dump", (dir_ / "dump").string()},
-            {{"PCX", file.string()}});
-    ASSERT_EQ(c.wait(120), 0) << c.err();
-    EXPECT_EQ(c.out(), "pcx_view: " + file.string() + ": 320 x 240\n");
-    ExampleRun r;
-    r.dump = dir_ / "dump";
+    const ExampleRun r = run("pcx_view", {file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "pcx_view: " + file.string() + ": 320 x 240\n");
     const Checkpoint shown = r.checkpoint("picture");
     EXPECT_EQ(shown.shown, 0);
     EXPECT_EQ(shown.pages[0], pixels);
@@ -544,15 +543,60 @@ TEST_F(Examples, PcxViewSaysWhyItCannotShowAFile) {
     for (const auto& k : cases) {
         const fs::path file = dir_ / k.name;
         if (!k.bytes.empty()) std::ofstream(file, std::ios::binary) << k.bytes;
-        Child c({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless"}, {{"PCX", file.string()}});
-        c.wait(120);
-        EXPECT_EQ(c.err(), "pcx_view: " + file.string() + ": " + k.message + "\n") << k.name;
-        EXPECT_EQ(c.out(), "") << k.name;
+        const ExampleRun r = run("pcx_view", {file.string()});
+        EXPECT_EQ(r.status, 1) << k.name;
+        EXPECT_EQ(r.err, "pcx_view: " + file.string() + ": " + k.message + "\n") << k.name;
+        EXPECT_EQ(r.out, "") << k.name;
+        // It went back to text before saying so, and the library said why in its error.
+        const Checkpoint end = r.checkpoint("exit");
+        EXPECT_EQ(end.display_width, 720) << k.name;
+        EXPECT_EQ(end.video_error, k.name == "missing.pcx" ? 10 : 4) << k.name;
     }
-    // Without a name, how to give one.
-    Child c({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless"}, {{"PCX", ""}});
-    c.wait(120);
-    EXPECT_EQ(c.err(), "pcx_view: name the picture in PCX, for example: PCX=PICTURE.PCX pcx_view\n");
+}
+
+// The status says what became of the picture: 0 shown, 1 not shown, 2 not named (or
+// more than one named). The picture comes wherever it stands among the host's options,
+// and after "--" even when its name begins with "-".
+TEST_F(Examples, PcxViewsStatusSaysWhetherItShowedThePicture) {
+    std::vector<std::uint8_t> pixels(64 * 48, 9), palette(768, 60);
+    const std::string good = make_pcx(64, 48, pixels, palette);
+    std::ofstream(dir_ / "SMALL.PCX", std::ios::binary) << good;
+    std::ofstream(dir_ / "-DASH.PCX", std::ios::binary) << good;
+    std::ofstream(dir_ / "notes.txt") << "not a picture";
+    const std::string usage = "usage: pcx_view [options] FILE.PCX (--help lists the options)\n";
+    const std::string shown = "pcx_view: SMALL.PCX: 64 x 48\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"SMALL.PCX"}, 0, shown, ""},
+        {{"--speed", "386", "SMALL.PCX", "--key-at", "0.5"}, 0, shown, ""},
+        {{"--", "-DASH.PCX"}, 0, "pcx_view: -DASH.PCX: 64 x 48\n", ""},
+        {{"missing.pcx"}, 1, "", "pcx_view: missing.pcx: cannot be opened\n"},
+        {{"notes.txt"}, 1, "", "pcx_view: notes.txt: is not a PCX picture\n"},
+        {{}, 2, "", usage},
+        {{"--key-at", "0.5"}, 2, "", usage},
+        {{""}, 2, "", usage},
+        {{"SMALL.PCX", "notes.txt"}, 2, "", "pcx_view: one picture at a time; usage: pcx_view [options] FILE.PCX\n"},
+    };
+    for (const auto& k : cases) {
+        std::string line;
+        for (const auto& a : k.args) line += "'" + a + "' ";
+        SCOPED_TRACE(line);
+        std::vector<std::string> argv = {std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--headless"};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        Child c(argv, {}, dir_);
+        const auto status = c.wait(120);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, k.status);
+        EXPECT_EQ(c.out(), k.out);
+        EXPECT_EQ(c.err(), k.err);
+    }
+    // --help names the picture it takes.
+    Child help({std::string(GW_EXAMPLES_DIR) + "/pcx_view", "--help"});
+    ASSERT_EQ(help.wait(120), 0);
+    EXPECT_EQ(help.out().substr(0, help.out().find('\n')), "usage: pcx_view [options] FILE.PCX");
 }
 
 // ------------------------------------------------------------ every animation

@@ -623,6 +623,25 @@ TEST_F(WindowRun, AKeyPressedEarlyWaitsInTheBuffer) {
     EXPECT_NE(p->out().find("keys 4800 3B00 1C0D\n"), std::string::npos) << p->out();
 }
 
+// A click comes as a press and a release close together, often between two of the
+// window's looks at its events; the program, asking between them, sees both of each,
+// and a key pressed after the clicks comes after them.
+TEST_F(WindowRun, EveryClickReachesTheProgramAsAPressAndThenARelease) {
+    auto p = program({"clicks"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("clicks - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "mousemove", "--window", id, "480", "360"});
+    // The usual click (press, 12 ms, release), three times; the right button's press
+    // and release at once; the middle button's twice, the first twice in one go.
+    x({"xdotool", "click", "--repeat", "3", "--delay", "150", "1"});
+    x({"xdotool", "mousedown", "3", "mouseup", "3"});
+    x({"xdotool", "mousedown", "2", "mouseup", "2", "mousedown", "2", "mouseup", "2"});
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_EQ(p->out().substr(p->out().find('\n') + 1), "left 3/3 right 1/1 middle 2/2\n");
+}
+
 TEST_F(WindowRun, ClosingEndsTheRunAndTheRecordersFinish) {
     auto p = program({"forever", "--record", "run.mp4", "--contact-sheet", "sheet.png"});
     ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();

@@ -26,6 +26,20 @@ bool set(const char* name) {
     return v && *v;
 }
 
+// The PC's bit for an SDL mouse button (1 left, 2 right, 4 middle); 0 for the others.
+unsigned button_bit(int sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
+    }
+}
+
+unsigned button_bits(Uint32 sdl_state) {
+    return (sdl_state & SDL_BUTTON_LMASK ? 1u : 0u) | (sdl_state & SDL_BUTTON_RMASK ? 2u : 0u) |
+           (sdl_state & SDL_BUTTON_MMASK ? 4u : 0u);
+}
 
 }  // namespace
 
@@ -168,6 +182,7 @@ void WindowFrontEnd::handle_events() {
     if (shut_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    deliver_input();
 }
 
 void WindowFrontEnd::handle(const SDL_Event& e) {
@@ -186,13 +201,23 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
             } else if (k == SDL_SCANCODE_F12) {
                 if (!e.key.repeat) save_screenshot();
             } else if (machine_) {
-                if (auto key = bios_key(k, e.key.keysym.mod)) machine_->post_key(machine_->now(), *key);
+                if (auto key = bios_key(k, e.key.keysym.mod)) input_queue_.push_back({0, 0, 0, true, *key});
             }
             break;
         }
-        case SDL_MOUSEMOTION: pointer(e.motion.x, e.motion.y, e.motion.state); break;
+        // Each event's own buttons: asking SDL for them now would give the state after
+        // every event pumped, and lose a click whose press and release came together.
+        case SDL_MOUSEMOTION:
+            held_ = button_bits(e.motion.state);
+            report_pointer(e.motion.x, e.motion.y, held_);
+            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: pointer(e.button.x, e.button.y, SDL_GetMouseState(nullptr, nullptr)); break;
+        case SDL_MOUSEBUTTONUP:
+            if (const unsigned bit = button_bit(e.button.button)) {
+                held_ = e.button.state == SDL_PRESSED ? held_ | bit : held_ & ~bit;
+                report_pointer(e.button.x, e.button.y, held_);
+            }
+            break;
         default: break;
     }
 }
@@ -219,16 +244,36 @@ void WindowFrontEnd::toggle_fullscreen() {
     stale_ = true;
 }
 
-void WindowFrontEnd::pointer(int x, int y, unsigned sdl_buttons) {
+void WindowFrontEnd::report_pointer(int x, int y, unsigned buttons) {
+    if (pointer_sink_) input_queue_.push_back({x, y, buttons});
+}
+
+// What the window had, in order, up to the second change of the buttons: that one and
+// what came after it wait for the next retrace, a moment of its own.
+void WindowFrontEnd::deliver_input() {
+    bool changed = false;
+    while (!input_queue_.empty()) {
+        const Input in = input_queue_.front();
+        if (in.is_key) {
+            if (machine_) machine_->post_key(machine_->now(), in.key);
+        } else {
+            if (in.buttons != delivered_) {
+                if (changed) break;
+                changed = true;
+            }
+            delivered_ = in.buttons;
+            pointer(in.x, in.y, in.buttons);
+        }
+        input_queue_.pop_front();
+    }
+}
+
+void WindowFrontEnd::pointer(int x, int y, unsigned buttons) {
     if (!pointer_sink_) return;
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const PictureFraction at = picture_fraction(x, y, ww, wh, ow, oh);
-    unsigned buttons = 0;
-    if (sdl_buttons & SDL_BUTTON_LMASK) buttons |= 1;
-    if (sdl_buttons & SDL_BUTTON_RMASK) buttons |= 2;
-    if (sdl_buttons & SDL_BUTTON_MMASK) buttons |= 4;
     pointer_sink_(at.x, at.y, buttons);
 }
 

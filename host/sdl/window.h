@@ -10,6 +10,7 @@
 // with the window. Every other key the PC knows goes into the keyboard buffer.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,7 +56,11 @@ public:
     bool closed() const { return closed_; }
 
     // The pointer over the picture: x and y from 0 (left, top) to 1 (right, bottom),
-    // and the buttons held (1 left, 2 right, 4 middle). For the mouse driver.
+    // and the buttons held (1 left, 2 right, 4 middle). For the mouse driver. The
+    // buttons are those each window event carries, and at most one change of them
+    // reaches the sink at each retrace: a click whose press and release come between
+    // two retraces gives a press at one and the release at the next, so the PC sees
+    // them at moments a frame apart. Keys keep their place among them.
     void set_pointer_sink(std::function<void(double x, double y, unsigned buttons)> sink) {
         pointer_sink_ = std::move(sink);
     }
@@ -79,6 +84,8 @@ private:
     void close_requested();
     void shut_down();
     void toggle_fullscreen();
+    void report_pointer(int x, int y, unsigned buttons);
+    void deliver_input();
     void pointer(int x, int y, unsigned buttons);
 
     Settings settings_;
@@ -95,6 +102,16 @@ private:
     SdlSpeaker speaker_;
     std::function<void()> on_close_;
     std::function<void(double, double, unsigned)> pointer_sink_;
+    // The pointer and the keys, in the order the window had them, until given to the PC.
+    struct Input {
+        int x = 0, y = 0;       // the pointer in the window's coordinates
+        unsigned buttons = 0;   // 1 left, 2 right, 4 middle
+        bool is_key = false;    // a key instead:
+        std::uint16_t key = 0;  // as the BIOS gives it
+    };
+    std::deque<Input> input_queue_;  // oldest first
+    unsigned held_ = 0;              // the buttons as the latest window event left them
+    unsigned delivered_ = 0;         // the buttons the sink was last given
     bool closed_ = false;
     bool stale_ = true;  // the window does not show the latest picture yet
     bool shut_ = false;

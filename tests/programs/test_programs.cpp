@@ -24,6 +24,9 @@
 //             the second
 //   checkpoints N   N checkpoints named 1 to N, a tick apart, then the text mode and
 //             "done"
+//   clicks    attaches to the mouse, then until a key counts the presses and the
+//             releases of each button it sees, and prints them ("left 2/2 right 1/1
+//             middle 0/0", presses/releases)
 //   returns3, exits3, crashes
 //             red with a tone for a second, a checkpoint, then main returns 3, the
 //             program calls exit(3), or it crashes
@@ -254,6 +257,32 @@ void red_with_a_tone() {
     ready();
 }
 
+int clicks() {
+    video_mode();
+    if (init_mouse() != 0) {
+        std::printf("no mouse\n");
+        return 1;
+    }
+    ready();
+    int presses[3] = {0, 0, 0}, releases[3] = {0, 0, 0};
+    std::uint16_t seen = _button_check;
+    bool more = true;
+    while (more) {
+        more = !gw_key_waiting();  // each question lets the driver's reports in
+        const std::uint16_t now = _button_check;
+        for (int b = 0; b < 3; ++b) {
+            const std::uint16_t bit = std::uint16_t(1u << b);
+            if ((now & bit) && !(seen & bit)) ++presses[b];
+            if (!(now & bit) && (seen & bit)) ++releases[b];
+        }
+        seen = now;
+    }
+    reset_mouse();
+    std::printf("left %d/%d right %d/%d middle %d/%d\n", presses[0], releases[0], presses[1], releases[1], presses[2],
+                releases[2]);
+    return 0;
+}
+
 int returns3() {
     red_with_a_tone();
     return 3;
@@ -295,7 +324,8 @@ const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", la
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
                              {"spine", spine}, {"returns3", returns3}, {"exits3", exits3},
-                             {"crashes", crashes}, {"stages", stages}, {"stretches", stretches}, {"checkpoints", checkpoints}};
+                             {"crashes", crashes}, {"stages", stages}, {"stretches", stretches}, {"checkpoints", checkpoints},
+                             {"clicks", clicks}};
 
 }  // namespace
 
