@@ -113,7 +113,7 @@ void y_major_bytes(ByteWalk w, int x, int dx, int dy, int s) {
     const int straight = 2 * dx, across = 2 * dy - 2 * dx;
     uint8_t* p = w.p;
     int steps = 0;  // column changes between pixels: one Map Mask write each
-    for (int i = 0; i <= dy; ++i) {
+    for (int i = 0; i < dy; ++i) {
         *p = w.color;
         p += 320;
         if (e >= 0) {
@@ -121,12 +121,12 @@ void y_major_bytes(ByteWalk w, int x, int dx, int dy, int s) {
         } else {
             e += across;
             p += s;
-            steps += i < dy;
-            x += i < dy ? s : 0;
+            ++steps;
         }
     }
+    *p = w.color;  // the last pixel; a step after it would change nothing
     w.outs = 1 + uint64_t(steps);
-    w.mask = gw::plane_mask(x);
+    w.mask = gw::plane_mask(x + s * steps);
     w.end(uint64_t(dy) + 1);
 }
 
