@@ -34,7 +34,8 @@ const shown = () => {
 
 test("a malformed query parameter shows its message and runs nothing", async () => {
   const cases = [
-    ["?speed=fast", "--speed: 'fast' is not 386, 486, pentium or a positive factor"],
+    ["?speed=fast", "--speed: 'fast' is not 386, 486, pentium or a decimal factor from 0.01 to 20"],
+    ["?speed=0.001", "--speed: '0.001' is not"],
     ["?colour=red", "unknown option '--colour=red'"],
     ["?scale=0", "--scale: '0' is not a whole number from 1 to 8"],
     ["?headless=maybe", "headless is 1 or 0"],
