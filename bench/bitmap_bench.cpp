@@ -106,7 +106,7 @@ void BM_PlainEraseSprite72x16(benchmark::State& st) {
     st.counters["items"] = 1;
 }
 BENCHMARK(BM_PlainEraseSprite72x16);
-GW_RATIO("erase_image 72 x 16, per image", BM_EraseImage72x16, BM_PlainEraseSprite72x16, 0);
+GW_RATIO("erase_image 72 x 16, per image", BM_EraseImage72x16, BM_PlainEraseSprite72x16, 3);
 
 void BM_PutBlock72x16(benchmark::State& st) {
     sprite();
@@ -121,7 +121,39 @@ void BM_PutBlock72x16(benchmark::State& st) {
 }
 BENCHMARK(BM_PutBlock72x16);
 // The plain sprite is the same work: 72 x 16 pixels, transparent colour left out.
-GW_RATIO("put_block 72 x 16, per block", BM_PutBlock72x16, BM_PlainPutSprite72x16, 0);
+GW_RATIO("put_block 72 x 16, per block", BM_PutBlock72x16, BM_PlainPutSprite72x16, 3);
+
+void BM_GetBlock72x16(benchmark::State& st) {
+    sprite();
+    static std::uint8_t blk[72 * 16 + 5];
+    int x = 124;
+    for (auto _ : st) {
+        get_block(1, std::int16_t(x), 70, std::int16_t(x + 71), 85, blk);
+        x = x == 127 ? 124 : x + 1;
+        benchmark::DoNotOptimize(blk);
+    }
+    st.counters["items"] = 1;
+}
+BENCHMARK(BM_GetBlock72x16);
+
+// The same rows copied out of the plain buffer into a block: its header, then the rows.
+[[gnu::noinline]] void plain_get_block(int x, int y, std::uint8_t* blk) {
+    blk[0] = 16, blk[1] = 0, blk[2] = 72, blk[3] = 0;
+    for (int r = 0; r < 16; ++r) std::memcpy(blk + 4 + r * 72, plain + (y + r) * 320 + x, 72);
+}
+
+void BM_PlainGetBlock72x16(benchmark::State& st) {
+    static std::uint8_t blk[72 * 16 + 5];
+    int x = 124;
+    for (auto _ : st) {
+        plain_get_block(x, 70, blk);
+        x = x == 127 ? 124 : x + 1;
+        benchmark::DoNotOptimize(blk);
+    }
+    st.counters["items"] = 1;
+}
+BENCHMARK(BM_PlainGetBlock72x16);
+GW_RATIO("get_block 72 x 16, per block", BM_GetBlock72x16, BM_PlainGetBlock72x16, 3);
 
 void BM_GetImage72x16(benchmark::State& st) {
     sprite();
@@ -274,7 +306,7 @@ void BM_PlainLoadPcx(benchmark::State& st) {
     st.counters["items"] = 1;
 }
 BENCHMARK(BM_PlainLoadPcx)->Unit(benchmark::kMicrosecond);
-GW_RATIO("load_pcx_screen, per page", BM_LoadPcxScreen, BM_PlainLoadPcx, 0);
+GW_RATIO("load_pcx_screen, per page", BM_LoadPcxScreen, BM_PlainLoadPcx, 2);
 
 }  // namespace
 }  // namespace gwbench

@@ -49,7 +49,7 @@ void BM_PlainPoint(benchmark::State& st) {
     st.counters["items"] = 76800;
 }
 BENCHMARK(BM_PlainPoint);
-GW_RATIO("point, per pixel", BM_Point, BM_PlainPoint, 3);
+GW_RATIO("point, per pixel", BM_Point, BM_PlainPoint, 2);
 
 void BM_Getcolor(benchmark::State& st) {
     machine();
@@ -73,7 +73,7 @@ void BM_PlainGetcolor(benchmark::State& st) {
     st.counters["items"] = 76800;
 }
 BENCHMARK(BM_PlainGetcolor);
-GW_RATIO("getcolor, per pixel", BM_Getcolor, BM_PlainGetcolor, 0);
+GW_RATIO("getcolor, per pixel", BM_Getcolor, BM_PlainGetcolor, 2);
 
 void BM_PutRow320(benchmark::State& st) {
     machine();
@@ -120,7 +120,7 @@ void BM_Memset76800(benchmark::State& st) {
     st.counters["items"] = 76800;
 }
 BENCHMARK(BM_Memset76800);
-GW_RATIO("cls / memset of a page", BM_Cls, BM_Memset76800, 0);
+GW_RATIO("cls / memset of a page", BM_Cls, BM_Memset76800, 5);
 
 void BM_CopyPage(benchmark::State& st) {
     machine();
@@ -160,7 +160,7 @@ void BM_Memcpy768(benchmark::State& st) {
     st.counters["items"] = 768;
 }
 BENCHMARK(BM_Memcpy768);
-GW_RATIO("set_palette / memcpy of 768 bytes", BM_SetPalette, BM_Memcpy768, 0);
+GW_RATIO("set_palette / memcpy of 768 bytes", BM_SetPalette, BM_Memcpy768, 20);
 
 void BM_ComposeFrame(benchmark::State& st) {
     machine();
@@ -223,7 +223,8 @@ double demo_virtual_seconds() {
 
 // The demonstration's whole run, headless, as a process (started where its pictures
 // are); beside it, starting a process that does nothing. "x_real_time" is how many
-// times faster than real time the run went.
+// times faster than real time the run went: ten runs, their median is the figure
+// (goal: 500 or more).
 void BM_DemoRunHeadless(benchmark::State& st) {
     const double virtual_s = demo_virtual_seconds();
     if (chdir(GW_SOURCE_DIR "/demo") != 0) st.SkipWithError("no demo folder");
@@ -237,7 +238,7 @@ void BM_DemoRunHeadless(benchmark::State& st) {
     st.counters["virtual_s"] = virtual_s;
     if (wall > 0) st.counters["x_real_time"] = virtual_s * double(st.iterations()) / wall;
 }
-BENCHMARK(BM_DemoRunHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DemoRunHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(10);
 
 // The program's spine alone (mode set, palette kept, page cleared, text mode,
 // farewell), headless, as a process.

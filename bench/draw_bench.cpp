@@ -89,7 +89,31 @@ void BM_PlainLine(benchmark::State& st) {
     st.counters["items"] = pixels;
 }
 BENCHMARK(BM_PlainLine);
-GW_RATIO("line, per pixel", BM_Line, BM_PlainLine, 2);
+GW_RATIO("line, per pixel", BM_Line, BM_PlainLine, 1.5);
+
+// Rows: the horizontal lines of a rectangle's outline and of the fill's runs.
+void BM_LineHorizontal(benchmark::State& st) {
+    machine();
+    std::uint8_t c = 1;
+    for (auto _ : st) {
+        for (int y = 0; y < 240; y += 8) line(3, std::int16_t(y), 316, std::int16_t(y), c);
+        ++c;
+    }
+    st.counters["items"] = 30 * 314;
+}
+BENCHMARK(BM_LineHorizontal);
+
+void BM_PlainLineHorizontal(benchmark::State& st) {
+    std::uint8_t c = 1;
+    for (auto _ : st) {
+        for (int y = 0; y < 240; y += 8) plain_line(3, y, 316, y, c);
+        ++c;
+        benchmark::ClobberMemory();
+    }
+    st.counters["items"] = 30 * 314;
+}
+BENCHMARK(BM_PlainLineHorizontal);
+GW_RATIO("horizontal line, per pixel", BM_LineHorizontal, BM_PlainLineHorizontal, 1.5);
 
 // The midpoint circle of radius 25 on a linear frame: the outline by eight-way
 // symmetry, the fill by rows; one store per pixel, clipped like the library's.
@@ -144,7 +168,7 @@ void BM_PlainCircleOutline25(benchmark::State& st) {
     st.counters["items"] = pixels;  // the symmetric points are stored more than once
 }
 BENCHMARK(BM_PlainCircleOutline25);
-GW_RATIO("circle r 25 outline, per pixel", BM_CircleOutline25, BM_PlainCircleOutline25, 0);
+GW_RATIO("circle r 25 outline, per pixel", BM_CircleOutline25, BM_PlainCircleOutline25, 2);
 
 void BM_CircleFilled25(benchmark::State& st) {
     machine();
@@ -165,7 +189,7 @@ void BM_PlainCircleFilled25(benchmark::State& st) {
     st.counters["items"] = pixels;
 }
 BENCHMARK(BM_PlainCircleFilled25);
-GW_RATIO("circle r 25 filled, per pixel", BM_CircleFilled25, BM_PlainCircleFilled25, 0);
+GW_RATIO("circle r 25 filled, per pixel", BM_CircleFilled25, BM_PlainCircleFilled25, 2);
 
 // The fill of a whole empty page from its centre; the fill colour alternates, so each
 // pass repaints all 76,800 pixels without clearing the page.
@@ -220,7 +244,7 @@ void BM_PlainPaintPage(benchmark::State& st) {
     st.counters["items"] = 76800;
 }
 BENCHMARK(BM_PlainPaintPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-GW_RATIO("paint of a whole page, per pixel", BM_PaintPage, BM_PlainPaintPage, 0);
+GW_RATIO("paint of a whole page, per pixel", BM_PaintPage, BM_PlainPaintPage, 2);
 
 // Forty characters of font 0, opaque: 5,120 glyph pixels through point.
 const char kForty[] = "The quick brown fox jumps over the lazy ";
@@ -252,7 +276,38 @@ void BM_PlainPrintText40(benchmark::State& st) {
     st.counters["items"] = 40 * 8 * 16;
 }
 BENCHMARK(BM_PlainPrintText40);
-GW_RATIO("print_text of 40 characters, per pixel", BM_PrintText40, BM_PlainPrintText40, 0);
+GW_RATIO("print_text of 40 characters, per pixel", BM_PrintText40, BM_PlainPrintText40, 1.5);
+
+// The same text with its background left out (transparency on, background the
+// transparent colour), as captions are drawn: only the set bits are written.
+void BM_PrintText40Foreground(benchmark::State& st) {
+    machine();
+    set_current_font(0);
+    transparent_on();
+    set_transparent_color(0);
+    set_text_color(15, 0);
+    for (auto _ : st) print_text(0, 100, kForty);
+    st.counters["items"] = 40 * 8 * 16;
+}
+BENCHMARK(BM_PrintText40Foreground);
+
+void BM_PlainPrintText40Foreground(benchmark::State& st) {
+    machine();
+    print_text(0, 0, "");
+    const std::uint8_t* glyphs = _text_8x16;
+    for (auto _ : st) {
+        for (int i = 0; i < 40; ++i) {
+            const std::uint8_t* g = glyphs + std::uint8_t(kForty[i]) * 16;
+            for (int r = 0; r < 16; ++r)
+                for (int k = 0; k < 8; ++k)
+                    if ((g[r] >> k) & 1) plain_point(((i + 1) * 8 - k), 100 + r, 15);
+        }
+        benchmark::ClobberMemory();
+    }
+    st.counters["items"] = 40 * 8 * 16;
+}
+BENCHMARK(BM_PlainPrintText40Foreground);
+GW_RATIO("print_text, foreground only, per pixel", BM_PrintText40Foreground, BM_PlainPrintText40Foreground, 0);
 
 }  // namespace
 }  // namespace gwbench

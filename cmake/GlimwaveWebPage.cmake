@@ -8,7 +8,8 @@
 # fopen finds them. In a build for any other platform it does nothing, so that one
 # CMakeLists.txt serves both.
 #
-# The page takes the host's options from its address: page.html?speed=pentium&mouse=0.
+# The page takes the host's options from its address: page.html?speed=pentium&mouse=0,
+# and the program's own arguments, each as arg=: page.html?arg=LOGO.PCX.
 
 if(NOT DEFINED GLIMWAVE_WEB_ASSETS)
   if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/web/page.js")

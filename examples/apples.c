@@ -39,10 +39,10 @@
 #define KEY_LEFT 0x4B
 #define KEY_RIGHT 0x4D
 
-static unsigned long seed = 2024; /* the same apples every game */
+static uint32_t seed = 2024; /* the same apples every game */
 static int random_between(int low, int high) {
-    seed = seed * 1103515245UL + 12345UL;
-    return low + (int)((seed >> 16) % (unsigned long)(high - low + 1));
+    seed = seed * 1103515245u + 12345u; /* 32 bits, the same on every machine */
+    return low + (int)((seed >> 16) % (uint32_t)(high - low + 1));
 }
 
 /* A filled box, both corners included. The filled form of rectangle() leaves out its

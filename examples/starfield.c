@@ -32,10 +32,10 @@ typedef struct {
 } Star;
 
 /* A small random number generator of our own, so that every run is the same. */
-static unsigned long seed = 12345;
+static uint32_t seed = 12345;
 static int random_between(int low, int high) {
-    seed = seed * 1103515245UL + 12345UL;
-    return low + (int)((seed >> 16) % (unsigned long)(high - low + 1));
+    seed = seed * 1103515245u + 12345u; /* 32 bits, the same on every machine */
+    return low + (int)((seed >> 16) % (uint32_t)(high - low + 1));
 }
 
 static void new_star(Star* s, int depth) {

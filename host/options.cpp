@@ -184,7 +184,8 @@ std::string help_text(const std::string& program, const std::string& usage) {
            "                         FILE ends in .gif (needs ffmpeg)\n"
            "  --contact-sheet FILE   a PNG of the picture at each checkpoint and at exit\n"
            "  --speed S              machine speed: 386, 486 (the default), pentium, or a\n"
-           "                         factor of the 486's speed such as 2 or 0.5\n"
+           "                         decimal factor of the 486's speed from 0.01 to 20,\n"
+           "                         such as 2 or 0.5\n"
            "  --clock HH:MM:SS       time of day at power-on (headless runs start at\n"
            "                         09:00:00, so that they repeat exactly)\n"
            "  --screenshot T=FILE    save the frame shown at virtual second T as a PNG\n"
@@ -280,7 +281,7 @@ ParseResult parse_options(const std::vector<std::string>& args, bool program_arg
                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             });
             auto s = named || decimal(value) ? pc::parse_speed(value) : std::nullopt;
-            if (!s) return fail("--speed: '" + value + "' is not 386, 486, pentium or a positive factor");
+            if (!s) return fail("--speed: '" + value + "' is not 386, 486, pentium or a decimal factor from 0.01 to 20");
             o.speed = *s;
         } else if (name == "--clock") {
             if (!need_value()) return fail("--clock needs a value");

@@ -8,7 +8,7 @@ namespace pc {
 namespace {
 
 void service(Machine& m, std::uint8_t interrupt, std::uint8_t ah, std::uint32_t detail,
-             std::uint32_t cost) {
+             std::uint64_t cost) {
     m.record(TraceEntry::Kind::service, std::uint32_t(interrupt) << 8 | ah, detail);
     m.spend(cost);
 }
@@ -39,14 +39,13 @@ void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std
 
 void bios_set_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
     Machine& m = Machine::current();
-    service(m, 0x10, 0x10, 0x1200u, m.costs().dac_call + std::uint32_t(count) * m.costs().dac_entry);
-    for (std::uint32_t i = 0; i < count; ++i)
-        m.vga().set_dac(int((first + i) & 0xFF), rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    service(m, 0x10, 0x10, 0x1200u, m.costs().dac_call + count * m.costs().dac_entry);
+    m.vga().set_dac_block(first & 0xFF, count, rgb);
 }
 
 void bios_get_dac_block(std::uint16_t first, std::uint16_t count, std::uint8_t* rgb) {
     Machine& m = Machine::current();
-    service(m, 0x10, 0x10, 0x1700u, m.costs().dac_call + std::uint32_t(count) * m.costs().dac_entry);
+    service(m, 0x10, 0x10, 0x1700u, m.costs().dac_call + count * m.costs().dac_entry);
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto c = m.vga().dac(int((first + i) & 0xFF));
         std::copy(c.begin(), c.end(), rgb + 3 * i);
@@ -85,8 +84,9 @@ const std::uint8_t* far_pointer(FarPtr p) {
 
 std::uint32_t bios_get_ticks() {
     Machine& m = Machine::current();
-    service(m, 0x1A, 0x00, 0, m.costs().ticks);
-    m.poll(Machine::Poll::ticks);
+    const std::uint64_t cost = m.costs().ticks;
+    service(m, 0x1A, 0x00, 0, cost);
+    m.poll(Machine::Poll::ticks, cost);
     const std::uint32_t ticks = m.read_ticks_service();
     m.poll_done(Machine::Poll::ticks, ticks);
     return ticks;
@@ -94,8 +94,9 @@ std::uint32_t bios_get_ticks() {
 
 bool bios_key_waiting(std::uint16_t* key) {
     Machine& m = Machine::current();
-    service(m, 0x16, 0x01, 0, m.costs().keyboard);
-    m.poll(Machine::Poll::keyboard);
+    const std::uint64_t cost = m.costs().keyboard;
+    service(m, 0x16, 0x01, 0, cost);
+    m.poll(Machine::Poll::keyboard, cost);
     if (m.keyboard().empty()) m.keyboard_polled_empty();
     const bool waiting = !m.keyboard().empty();
     if (waiting) {
@@ -108,14 +109,15 @@ bool bios_key_waiting(std::uint16_t* key) {
 
 std::uint16_t bios_read_key() {
     Machine& m = Machine::current();
-    service(m, 0x16, 0x00, 0, m.costs().keyboard);
+    const std::uint64_t cost = m.costs().keyboard;
+    service(m, 0x16, 0x00, 0, cost);
     // The BIOS waits with interrupts on, so keys can arrive; each round is a poll.
     for (;;) {
-        m.poll(Machine::Poll::keyboard);
+        m.poll(Machine::Poll::keyboard, cost);
         if (m.keyboard().empty()) m.keyboard_polled_empty();
         if (!m.keyboard().empty()) break;
         m.poll_done(Machine::Poll::keyboard, 0);
-        m.spend(m.costs().keyboard);
+        m.spend(cost);
     }
     m.keyboard_not_empty();
     const std::uint16_t key = m.keyboard().pop();
@@ -137,5 +139,7 @@ void enable_interrupts() {
 }
 
 bool interrupts_enabled() { return Machine::current().interrupts_enabled(); }
+
+void wait_input_status(std::uint8_t mask, std::uint8_t want) { Machine::current().wait_input_status(mask, want); }
 
 }  // namespace pc

@@ -33,6 +33,11 @@ public:
     // Called at every vertical retrace whether or not a frame was composed: a front end
     // that holds the virtual clock to wall time sleeps here, and picks up input.
     virtual void retrace(std::uint64_t /*time_ns*/) {}
+
+    // Called when the program begins to wait: at its first poll of Input Status 1, the
+    // tick count or the keyboard after other work, before the clock moves on. Tests
+    // look at the machine here, where the time is what the work before has cost.
+    virtual void wait_starts(std::uint64_t /*time_ns*/) {}
 };
 
 }  // namespace pc

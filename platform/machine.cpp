@@ -1,13 +1,20 @@
 #include "machine.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "wide.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "rom_tables.h"
+#include "vga_regs.h"
 
 namespace pc {
 
@@ -29,26 +36,44 @@ std::uint64_t pit_counts(std::uint64_t t_ns) {
 
 // ------------------------------------------------------------------ speed
 
+// Within the range every cost stays at least a nanosecond, so none is clamped.
+static_assert([] {
+    for (auto field : Costs::kFields)
+        if (Costs{}.*field < kFastestSpeed) return false;
+    return true;
+}());
+
 Costs Costs::for_speed(double factor) {
+    if (!(factor >= kSlowestSpeed)) factor = kSlowestSpeed;  // NaN too
+    if (factor > kFastestSpeed) factor = kFastestSpeed;
     Costs c;
-    if (!(factor > 0)) factor = 1;
-    auto scale = [factor](std::uint32_t& v) {
-        v = std::max<std::uint32_t>(1, std::uint32_t(std::llround(v / factor)));
-    };
-    for (auto* v : {&c.io, &c.vmem, &c.set_mode, &c.dac_call, &c.dac_entry, &c.font_info, &c.ticks,
-                    &c.keyboard, &c.dos_call, &c.mouse_call, &c.mouse_reset, &c.cli_sti})
-        scale(*v);
+    for (auto field : kFields) c.*field = std::uint64_t(std::llround(double(c.*field) / factor));
     return c;
 }
+
+namespace {
+
+// A decimal number: digits with at most one point among them, nothing else (no sign,
+// no exponent, no hexadecimal, no "inf"), as every number of the host's options is.
+bool is_decimal(const std::string& s) {
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
+}  // namespace
 
 std::optional<Speed> parse_speed(const std::string& text) {
     if (text == "386") return Speed{0.4, "386"};
     if (text == "486") return Speed{1.0, "486"};
     if (text == "pentium") return Speed{2.5, "pentium"};
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double f = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(f > 0) || !std::isfinite(f) || f > 1e6) return std::nullopt;
+    if (!is_decimal(text)) return std::nullopt;
+    const double f = std::strtod(text.c_str(), nullptr);
+    if (!(f >= kSlowestSpeed && f <= kFastestSpeed)) return std::nullopt;
     return Speed{f, text};
 }
 
@@ -102,8 +127,8 @@ Machine::Machine(const MachineConfig& config)
     g_machine = this;
     hot.now = 0;
     hot.tracing = false;
-    hot.cost_io = costs_.io;
-    hot.cost_vmem = costs_.vmem;
+    hot.access_by_access = config.access_by_access;
+    detail::set_access_costs(costs_.io, costs_.vmem);
     detail::derive_fast_state();
     initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
     last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
@@ -118,6 +143,7 @@ Machine::Machine(const MachineConfig& config)
 Machine::~Machine() {
     g_machine = nullptr;
     hot.vram = nullptr;
+    detail::derive_fast_state();  // every short path closed: there is no memory behind them
     detail::set_deadline(~std::uint64_t{0});
 }
 
@@ -163,8 +189,7 @@ void Machine::set_vectors() {
 void Machine::set_speed(const Speed& speed) {
     config_.speed = speed;
     costs_ = Costs::for_speed(speed.factor);
-    hot.cost_io = costs_.io;
-    hot.cost_vmem = costs_.vmem;
+    detail::set_access_costs(costs_.io, costs_.vmem);
 }
 
 std::uint32_t Machine::tick_count_at(std::uint64_t t) const {
@@ -274,17 +299,7 @@ int spin_threshold(Machine::Poll kind) { return kind == Machine::Poll::status ? 
 
 }  // namespace
 
-std::uint32_t Machine::poll_cost(Poll kind) const {
-    switch (kind) {
-        case Poll::status: return costs_.io;
-        case Poll::ticks: return costs_.ticks;
-        case Poll::keyboard: return costs_.keyboard;
-        case Poll::none: break;
-    }
-    return 0;
-}
-
-void Machine::poll(Poll kind) {
+void Machine::poll(Poll kind, std::uint64_t cost) {
     // The cost of this poll has been spent already. If the same question was asked
     // just before, with nothing in between, and has had the same answer for a while,
     // the program is spinning: only time can change the answer, so move the clock to
@@ -292,7 +307,8 @@ void Machine::poll(Poll kind) {
     // off is no wait (the timer would not be served there): such code reads the clock
     // a few times and goes on, as the click trackers do, and the clock must not jump.
     const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
-    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + poll_cost(kind);
+    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost;
+    if (!repeat_ && host_) host_->wait_starts(hot.now);
     if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
@@ -314,6 +330,78 @@ void Machine::poll_done(Poll kind, std::uint32_t answer) {
     last_answer_ = answer;
     last_poll_ = kind;
     last_poll_end_ = hot.now;
+}
+
+// ------------------------------------------------------ waits for the display
+
+void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
+    for (;;) {
+        if (skip_landings(mask, want)) return;
+        if ((pc::inp(0x3DA) & mask) == want) return;
+    }
+}
+
+// Reads of Input Status 1 in a loop, with nothing else done, settle into a pattern:
+// a read lands on a change of the answer (the clock was jumped to it), the next read
+// has the same answer, and the one after jumps the clock to the next change
+// (Machine::poll). So once landed, the wait goes from change to change, each read
+// costing nothing the machine could tell apart, until it lands on an answer it waits
+// for. Where every stretch outlasts the two reads, no input falls due and no deadline
+// comes, the landings can be found without the reads: the machine is then left exactly
+// as the reads would have left it (the clock; the polls' answer, streak and time). Over
+// the display's lines, display and blank alternate line after line; a wait for neither
+// goes to the same change on the last display line at once.
+bool Machine::skip_landings(std::uint8_t mask, std::uint8_t want) {
+    if (hot.tracing || hot.access_by_access) return false;
+    if (last_poll_ != Poll::status || !repeat_ || streak_ != 1 || hot.now != last_poll_end_) return false;
+    // The next read has the landing's answer again: the wait goes on past it only if
+    // that is not what it waits for (a wait begun right after another may end at once).
+    if ((last_answer_ & mask) == want) return false;
+    const Timing tm = vga_.timing();
+    const std::uint64_t two_reads = 2 * detail::cost_in();
+    const std::uint64_t limit = std::min(next_input_time(), hot.deadline);
+    std::uint64_t at = hot.now;
+    if (vga_.next_status_change_after(at - 1) != at) return false;  // not landed on a change
+    std::uint8_t answer = std::uint8_t(last_answer_);
+    bool moved = false, done = false;
+    for (;;) {
+        const Raster r = vga_.raster_at(at);
+        // Line after line of display and blank, neither of them awaited.
+        if (tm.retrace_start >= tm.display_lines && r.line < tm.display_lines - 1 &&
+            (r.dot == 0 || r.dot == tm.display_dots) && (0 & mask) != want && (1 & mask) != want) {
+            const auto clk = std::uint64_t(tm.dot_clock_hz);
+            const int shortest = std::min(tm.display_dots, tm.dots_per_line - tm.display_dots);
+            const std::uint64_t stretch_ns = std::uint64_t(u128(shortest) * 1'000'000'000u / clk);
+            int line = tm.display_lines - 1;
+            if (two_reads + 1 < stretch_ns && vga_.time_of(r.frame, line, r.dot) >= limit) {
+                int lo = r.line;  // the last line whose change comes before the limit
+                while (lo < line) {
+                    const int mid = lo + (line - lo + 1) / 2;
+                    if (vga_.time_of(r.frame, mid, r.dot) < limit) lo = mid;
+                    else line = mid - 1;
+                }
+            }
+            if (two_reads + 1 < stretch_ns && line > r.line) {
+                at = vga_.time_of(r.frame, line, r.dot);  // the same answer as here
+                moved = true;
+                continue;
+            }
+        }
+        const std::uint64_t next = vga_.next_status_change_after(at);
+        if (next >= limit || next - at <= two_reads) break;
+        at = next;
+        answer = vga_.input_status_1(at);
+        moved = true;
+        if ((answer & mask) == want) {
+            done = true;
+            break;
+        }
+    }
+    if (!moved) return false;
+    hot.now = at;
+    last_poll_end_ = at;
+    last_answer_ = answer;
+    return done;
 }
 
 // ----------------------------------------------------------------- time
@@ -351,6 +439,35 @@ void Machine::retimed() {
     if (vga_.take_retimed(hot.now)) detail::set_deadline(vga_.next_retrace_after(hot.now));
 }
 
+std::uint64_t Machine::digest(bool with_video_memory) const {
+    Digest d;
+    vga_.add_to(d, with_video_memory);
+    speaker_.add_to(d);
+    if (mouse_) mouse_->add_to(d);
+    d.add(hot.now);
+    d.add(hot.deadline);
+    d.add_bytes(memory_.data(), layout::kBda + 0x100);  // the vectors and the BIOS data area
+    // The input still to come was posted alike; how much of it is left, and the next
+    // event, tell how far delivery has gone.
+    d.add(events_.size());
+    if (!events_.empty()) {
+        const InputEvent& e = events_.front();
+        d.add(e.time_ns);
+        d.add(std::uint64_t(e.kind) | std::uint64_t(e.key) << 8 | std::uint64_t(std::uint16_t(e.x)) << 24 |
+              std::uint64_t(std::uint16_t(e.y)) << 40);
+        d.add(e.buttons);
+    }
+    d.add(std::uint64_t(interrupts_) | std::uint64_t(in_interrupt_) << 1 | std::uint64_t(repeat_) << 2 |
+          std::uint64_t(midnight_flag_) << 3 | std::uint64_t(last_poll_) << 8 | std::uint64_t(auto_key_) << 16);
+    d.add(last_poll_end_);
+    d.add(last_answer_);
+    d.add(std::uint64_t(std::uint32_t(streak_)));
+    d.add(last_day_read_);
+    d.add(auto_key_after_);
+    d.add(empty_since_);
+    return d.value();
+}
+
 void Machine::set_trace(bool on) {
     tracing_ = on;
     hot.tracing = on;
@@ -362,18 +479,22 @@ void Machine::set_trace(bool on) {
 namespace detail {
 
 void derive_fast_state() {
-    const bool plain_memory = !(hot.seq[4] & 0x08) && (hot.seq[4] & 0x04) &&
-                              (hot.gc[5] & 0x0B) == 0 && hot.gc[3] == 0 && (hot.gc[1] & 0x0F) == 0;
+    using namespace vga_reg;
+    // Unchained, sequential, write mode 0 with no rotation, logic or set/reset, read mode 0.
+    const std::uint8_t memory_mode = hot.seq[kSeqMemoryMode];
+    const bool plain_memory = !(memory_mode & kMemoryChain4) && (memory_mode & kMemorySequential) &&
+                              (hot.gc[kGcMode] & (kModeWriteMode | kModeReadCompare)) == 0 &&
+                              hot.gc[kGcDataRotate] == 0 && (hot.gc[kGcEnableSetReset] & 0x0F) == 0;
     hot.fast_mem = plain_memory && !hot.tracing && hot.vram;
     hot.fast_io = !hot.tracing;
-    hot.mem_deadline = hot.fast_mem ? hot.deadline : 0;
+    set_deadline(hot.deadline);
 }
 
 void reach_deadline() { Machine::current().reach_deadline(); }
 
 void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count) {
     while (count > 0) {
-        if (!hot.fast_mem || hot.bit_mask != 0) {
+        if (!hot.fast_mem || hot.bit_mask != 0 || hot.access_by_access) {
             // Anything but a plain latch copy goes one byte at a time, as the string
             // instruction does.
             const std::uint8_t v = pc::video_read(src++);
@@ -384,7 +505,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         // A latch copy: the pairs whose write ends before the next deadline, up to the end
         // of the window. The pair that reaches the deadline goes the ordinary way, which
         // hands the retrace over before the access that meets it.
-        const std::uint64_t pair = 2ull * hot.cost_vmem;
+        const std::uint64_t pair = cost_read() + cost_write();
         const std::uint64_t room = hot.deadline > hot.now ? hot.deadline - hot.now : 0;
         std::uint64_t n = room ? std::min<std::uint64_t>(count, (room - 1) / pair) : 0;
         if (n == 0) {
@@ -412,9 +533,65 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
     }
 }
 
+}  // namespace detail
+
+void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t cols, std::uint32_t rows,
+                        std::uint16_t pitch) {
+    using namespace detail;
+    const std::uint64_t pair = cost_read() + cost_write();
+    // The rectangle's cells, as the copies go: column j, row r.
+    auto cell = [pitch](std::uint16_t base, std::uint32_t j, std::uint32_t r) {
+        return std::uint16_t(base + r * pitch + j);
+    };
+    // Whether the copies' order cannot matter: the source and destination stretches of
+    // the window (each from its first cell to its last) do not meet, or they are the same
+    // and each copy leaves its cell as it was.
+    auto apart = [&] {
+        if (dest == src) return true;
+        const std::uint32_t extent = (rows - 1) * pitch + cols, delta = std::uint16_t(dest - src);
+        return extent <= delta && extent <= 0x10000u - delta;
+    };
+    std::uint32_t j = 0, r = 0;  // the next copy
+    bool checked = false, separate = false;
+    while (j < cols && rows > 0) {
+        const std::uint64_t left = std::uint64_t(cols - j) * rows - r;
+        if (hot.fast_io && hot.fast_mem && !hot.access_by_access && hot.bit_mask == 0 &&
+            hot.now + left * pair < hot.deadline) {
+            if (!checked) {
+                separate = std::uint64_t(rows - 1) * pitch + cols <= 0x10000 && apart();
+                checked = true;
+            }
+            if (separate) {
+                std::uint32_t* const v = hot.vram;
+                const std::uint32_t mm = hot.map_mask32;
+                const std::uint32_t extent = (rows - 1) * pitch + cols;
+                if (j == 0 && r == 0 && mm == 0xFFFFFFFFu && dest + extent <= 0x10000u && src + extent <= 0x10000u) {
+                    // All planes, and neither stretch wraps: the rows copied whole.
+                    for (std::uint32_t cr = 0; cr < rows; ++cr)
+                        std::memmove(v + dest + cr * pitch, v + src + cr * pitch, cols * sizeof *v);
+                } else {
+                    for (std::uint32_t cj = j; cj < cols; ++cj)
+                        for (std::uint32_t cr = cj == j ? r : 0; cr < rows; ++cr) {
+                            std::uint32_t& d = v[cell(dest, cj, cr)];
+                            d = (d & ~mm) | (v[cell(src, cj, cr)] & mm);
+                        }
+                }
+                hot.latch = v[cell(src, cols - 1, rows - 1)];
+                hot.now += left * pair;
+                return;
+            }
+        }
+        video_read(cell(src, j, r));
+        video_write(cell(dest, j, r), 0);
+        if (++r == rows) r = 0, ++j;
+    }
+}
+
+namespace detail {
+
 void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
                             std::uint32_t count) {
-    const std::uint64_t group = std::uint64_t(hot.cost_io) + 2ull * hot.cost_vmem;
+    const std::uint64_t group = cost_out() + cost_read() + cost_write();
     while (count > 0) {
         // The groups whose write ends before the next deadline can go at once: nothing
         // the machine does on its own falls among them. The group that reaches the
@@ -422,7 +599,8 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         // access that meets it; and so does every group outside a plain latch copy
         // through Map Mask.
         std::uint64_t n = 0;
-        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > hot.now)
+        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > hot.now &&
+            !hot.access_by_access)
             n = std::min<std::uint64_t>(count, (hot.deadline - hot.now - 1) / group);
         if (n == 0) {
             pc::outp(0x3C5, *masks++);
@@ -446,6 +624,180 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         count -= std::uint32_t(n);
     }
 }
+
+}  // namespace detail
+
+// ------------------------------------------------------------ rows of pixels
+
+namespace {
+
+using detail::cost_out;
+using detail::cost_read;
+using detail::cost_write;
+using detail::vram_bytes;
+
+using detail::kWindowBytes;
+using detail::plane_of;
+
+// How many of the next `count` pixels, each costing `per`, end before `deadline` (0
+// when the batched runs are closed): all of them, mostly, found without a division.
+std::uint64_t pixels_in_time(std::uint64_t count, std::uint64_t per, std::uint64_t deadline) {
+    if (deadline <= hot.now) return 0;
+    const std::uint64_t room = deadline - hot.now - 1;
+    if (count <= 0x10000 && per <= 0xFFFFFFFFu && count * per <= room) [[likely]] return count;
+    return std::min(count, room / per);
+}
+
+// The byte address of a pixel in the window, which wraps at 65,536 offsets (256 KiB
+// of bytes); and a pixel's plane mask in the style of `like` (doubled or single).
+std::size_t byte_at(std::uint16_t offset, unsigned plane) { return std::size_t(offset) * 4 + plane; }
+std::uint8_t mask_like(std::uint8_t like, unsigned plane) {
+    return std::uint8_t(((like & 0xF0) ? 0x11u : 0x01u) << (plane & 3));
+}
+
+// `n` bytes from `at` onwards, the window's wrap included: f(first, count) per piece.
+template <typename F>
+void each_piece(std::size_t at, std::uint64_t n, F f) {
+    if (at + n <= kWindowBytes) [[likely]] return f(at, std::size_t(n));
+    const std::size_t head = kWindowBytes - at;
+    f(at, head);
+    f(0, std::size_t(n - head));
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t copy_but_bytes(std::uint8_t* d, const std::uint8_t* src, std::size_t n, std::uint8_t skip) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool keep = src[i] == skip;
+        d[i] = keep ? d[i] : src[i];
+        kept += keep;
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::size_t detail::copy_but(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n,
+                             std::uint8_t skip) {
+#if defined(__SSE2__)
+    if (n < 16) return copy_but_bytes(d, src, n, skip);
+    // Sixteen bytes at a time: compare, blend, and count the kept bytes by summing
+    // their 0/1 flags. The last block ends at the last byte and may go over bytes done
+    // already, which it leaves as they are (a kept byte stays, a copied one is copied
+    // again); only its new bytes are counted.
+    const __m128i want = _mm_set1_epi8(char(skip)), one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    auto block = [&](std::size_t i, __m128i counted) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i keep = _mm_cmpeq_epi8(s, want);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, s)));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(keep, counted), zero));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(i, one);
+    if (i < n) {
+        // Count only bytes i .. n - 1 of the block n - 16 .. n - 1: its last n - i.
+        alignas(16) static constexpr std::uint8_t kTail[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        block(n - 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTail + (n - i))));
+    }
+    return std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+    return copy_but_bytes(d, src, n, skip);
+#endif
+}
+
+// Each of the three: a block for the pixels that end in time, then one pixel the
+// ordinary way when a deadline (or a closed short path) stops the block, and on.
+
+void detail::video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value) {
+    const std::uint64_t per = cost_out() + cost_write();
+    std::size_t at = byte_at(offset, plane_of(mask));
+    while (count > 0) {
+        const std::uint64_t n = hot.seq_index == 2 ? pixels_in_time(count, per, hot.store_deadline) : 0;
+        if (n == 0) {
+            outp(0x3C5, mask_like(mask, unsigned(at)));
+            video_write(std::uint16_t(at >> 2), value);
+            at = (at + 1) % kWindowBytes;
+            --count;
+            continue;
+        }
+        each_piece(at, n, [value](std::size_t from, std::size_t k) { std::memset(vram_bytes() + from, value, k); });
+        at = (at + n) % kWindowBytes;
+        detail::set_map_mask(1u << ((at - 1) & 3));  // the last pixel's plane
+        hot.now += n * per;
+        count -= std::uint32_t(n);
+    }
+}
+
+void detail::video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
+                   bool transparent, std::uint8_t skip, bool select) {
+    const std::uint64_t worst = cost_out() + cost_write();
+    std::size_t at = byte_at(offset, plane_of(mask));
+    if (select && count > 0) {
+        outpw(0x3C4, std::uint16_t(mask << 8 | 2));
+        if (!(transparent && *src == skip)) video_write(offset, *src);
+        ++src;
+        at = (at + 1) % kWindowBytes;
+        --count;
+    }
+    while (count > 0) {
+        const std::uint64_t n = hot.seq_index == 2 ? pixels_in_time(count, worst, hot.store_deadline) : 0;
+        if (n == 0) {
+            outp(0x3C5, mask_like(mask, unsigned(at)));
+            if (!(transparent && *src == skip)) video_write(std::uint16_t(at >> 2), *src);
+            ++src;
+            at = (at + 1) % kWindowBytes;
+            --count;
+            continue;
+        }
+        std::uint64_t written = n;
+        each_piece(at, n, [&](std::size_t from, std::size_t k) {
+            std::uint8_t* d = vram_bytes() + from;
+            if (transparent)
+                written -= detail::copy_but(d, src, k, skip);
+            else
+                std::memmove(d, src, k);  // the source may be video memory's own bytes
+            src += k;
+        });
+        at = (at + n) % kWindowBytes;
+        detail::set_map_mask(1u << ((at - 1) & 3));
+        hot.now += n * cost_out() + written * cost_write();
+        count -= std::uint32_t(n);
+    }
+}
+
+void detail::video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst) {
+    const std::uint64_t per = cost_out() + cost_read();
+    std::size_t at = byte_at(offset, plane);
+    while (count > 0) {
+        const std::uint64_t n = pixels_in_time(count, per, hot.batch_deadline);
+        if (n == 0) {
+            outpw(0x3CE, std::uint16_t((at & 3) << 8 | 4));
+            *dst++ = video_read(std::uint16_t(at >> 2));
+            at = (at + 1) % kWindowBytes;
+            --count;
+            continue;
+        }
+        each_piece(at, n, [&](std::size_t from, std::size_t k) {
+            std::memcpy(dst, vram_bytes() + from, k);
+            dst += k;
+        });
+        const std::size_t last = (at + n - 1) % kWindowBytes;
+        hot.gc_index = 4;
+        hot.read_map = unsigned(last & 3);
+        hot.latch = hot.vram[last >> 2];
+        hot.now += n * per;
+        at = (last + 1) % kWindowBytes;
+        count -= std::uint32_t(n);
+    }
+}
+
+namespace detail {
 
 void io_write8(std::uint16_t port, std::uint8_t value) {
     Machine& m = Machine::current();
@@ -478,7 +830,7 @@ std::uint8_t io_read8(std::uint16_t port) {
     Machine& m = Machine::current();
     std::uint8_t v = 0xFF;
     if (port == 0x3DA || port == 0x3BA) {
-        m.poll(Machine::Poll::status);
+        m.poll(Machine::Poll::status, cost_in());
         v = m.vga().read_port(port);
         m.poll_done(Machine::Poll::status, v);
     } else if ((port >= 0x3C0 && port <= 0x3CF) || port == 0x3B4 || port == 0x3B5 ||
@@ -494,7 +846,7 @@ std::uint8_t io_read8(std::uint16_t port) {
 }
 
 void video_write_slow(std::uint16_t offset, std::uint8_t value) {
-    spend(hot.cost_vmem);
+    spend(cost_write());
     if (hot.fast_mem) {
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
@@ -505,7 +857,7 @@ void video_write_slow(std::uint16_t offset, std::uint8_t value) {
 }
 
 std::uint8_t video_read_slow(std::uint16_t offset) {
-    spend(hot.cost_vmem);
+    spend(cost_read());
     if (hot.fast_mem) {
         hot.latch = hot.vram[offset];
         return static_cast<std::uint8_t>(hot.latch >> (hot.read_map * 8));

@@ -51,6 +51,10 @@ struct MachineConfig {
     Speed speed;
     std::uint32_t clock_seconds = 9 * 3600;  // time of day at power-on, seconds after midnight
     MouseSetup mouse = MouseSetup::none;
+    // Every access one at a time: the model's batched runs and fused accesses, and the
+    // library's shortcuts over them, all take the plain single-access way instead. The
+    // machine does exactly the same, only more slowly; tests run both ways and compare.
+    bool access_by_access = false;
 };
 
 struct InputEvent {
@@ -148,19 +152,28 @@ public:
     void quiet(bool on) { quiet_ = on; }  // the halves of a word write are not recorded again
     bool tracing() const { return tracing_; }
 
+    // A digest of the whole machine: video memory, latches, registers and DAC, the
+    // clock and the next deadline, the speaker's record, the mouse driver, the
+    // vectors and the BIOS data area, the input still to come and the state of the
+    // polling and the interrupts. Two runs that did the same have the same digest.
+    // Without video memory it is much quicker to take.
+    std::uint64_t digest(bool with_video_memory = true) const;
+
     // ---- used by the services and port handlers (bios.cpp, machine.cpp)
     enum class Poll : std::uint8_t { none, status, ticks, keyboard };
-    // Called by a polling service after it has spent its cost: jumps the clock if the
-    // same question was just asked, then runs due interrupt-time work.
-    void poll(Poll kind);
+    // Called by a polling service after it has spent its cost, `cost`: jumps the clock
+    // if the same question was just asked, then runs due interrupt-time work.
+    void poll(Poll kind, std::uint64_t cost);
     void poll_done(Poll kind, std::uint32_t answer);
-    std::uint32_t poll_cost(Poll kind) const;
+
     void safe_point();
     void reach_deadline();
     void retimed();
-    void spend(std::uint32_t ns) { detail::spend(ns); }
+    void spend(std::uint64_t ns) { detail::spend(ns); }
     void set_interrupts(bool on) { interrupts_ = on; }
     std::uint32_t read_ticks_service();  // int 1Ah AH=0 with the midnight flag
+    // pc::wait_input_status: reads of Input Status 1 until (value & mask) == want.
+    void wait_input_status(std::uint8_t mask, std::uint8_t want);
     bool midnight_flag() const { return midnight_flag_; }
     void keyboard_polled_empty();
     void keyboard_not_empty() { empty_since_ = kNever; }
@@ -170,6 +183,7 @@ private:
     std::uint64_t next_change(Poll kind) const;
     std::uint64_t next_input_time() const;
     void deliver(const InputEvent& e);
+    bool skip_landings(std::uint8_t mask, std::uint8_t want);
     void set_vectors();
 
     MachineConfig config_;

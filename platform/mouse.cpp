@@ -77,6 +77,16 @@ void MouseDriver::report(const InputEvent& e) {
     handler_(reported, buttons_, std::uint16_t(x_), std::uint16_t(y_));
 }
 
+void MouseDriver::add_to(Digest& d) const {
+    d.add(std::uint64_t(hardware_) | std::uint64_t(std::uint16_t(x_)) << 8 | std::uint64_t(std::uint16_t(y_)) << 24 |
+          std::uint64_t(buttons_) << 40);
+    d.add(std::uint64_t(std::uint16_t(min_x_)) | std::uint64_t(std::uint16_t(max_x_)) << 16 |
+          std::uint64_t(std::uint16_t(min_y_)) << 32 | std::uint64_t(std::uint16_t(max_y_)) << 48);
+    d.add(mask_);
+    d.add(reinterpret_cast<std::uintptr_t>(handler_));
+    d.add(handler_calls_);
+}
+
 void mouse_int33(Regs& r) {
     Machine& m = Machine::current();
     m.record(TraceEntry::Kind::service, 0x3300u | (r.ax >> 8), r.ax);

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "digest.h"
 #include "pc.h"
 
 namespace pc {
@@ -52,6 +53,7 @@ public:
     std::int16_t min_y() const { return min_y_; }
     std::int16_t max_y() const { return max_y_; }
     std::uint64_t handler_calls() const { return handler_calls_; }
+    void add_to(Digest& d) const;
 
 private:
     void reset();

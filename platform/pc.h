@@ -2,14 +2,16 @@
 //
 // The I/O ports, the 64 KiB video window at segment A000h, and the BIOS, DOS and
 // mouse-driver services by name. Ports and the window are inline: they sit on every
-// pixel's path. Each access costs virtual time (the machine-speed model of clock.h);
+// pixel's path. Each access costs virtual time (the machine-speed model of speed.h);
 // the services cost theirs inside.
 //
 // The library calls nothing else of the platform. Whether a real machine or the
 // software model answers is not its business; here it is the model of platform/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc_hot.h"
 
@@ -18,22 +20,33 @@ namespace pc {
 // ---------------------------------------------------------------- I/O ports
 
 // The plane-select registers the pixel routines keep rewriting (Map Mask, Bit Mask,
-// Read Map Select) take a short path. Their writes only add their time: they change
+// Read Map Select), and the Sequencer's and Graphics Controller's index registers that
+// select them, take a short path. Their writes only add their time: they change
 // neither memory nor the picture, so the retrace that may fall due meanwhile is
 // handed over, with its own time, at the next access that could tell the difference.
 inline void outp(std::uint16_t port, std::uint8_t value) {
     using namespace detail;
     if (hot.fast_io) {
+        if (port == 0x3C4) {
+            hot.now += cost_out();
+            hot.seq_index = value & 7u;
+            return;
+        }
+        if (port == 0x3CE) {
+            hot.now += cost_out();
+            hot.gc_index = value & 0x0Fu;
+            return;
+        }
         if (port == 0x3C5 && hot.seq_index == 2) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             return set_map_mask(value);
         }
         if (port == 0x3CF && hot.gc_index == 8) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             return set_bit_mask(value);
         }
     }
-    spend(hot.cost_io);
+    spend(cost_out());
     io_write8(port, value);
 }
 
@@ -44,24 +57,24 @@ inline void outpw(std::uint16_t port, std::uint16_t value) {
     if (hot.fast_io) {
         const std::uint32_t index = value & 0xFFu, data = std::uint32_t(value) >> 8;
         if (port == 0x3C4 && index == 2) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             hot.seq_index = 2;
             return set_map_mask(data);
         }
         if (port == 0x3CE && (index == 4 || index == 8)) {
-            hot.now += hot.cost_io;
+            hot.now += cost_out();
             hot.gc_index = index;
             if (index == 8) return set_bit_mask(data);
             hot.read_map = data & 3;
             return;
         }
     }
-    spend(hot.cost_io);
+    spend(cost_out());
     io_write16(port, value);
 }
 
 inline std::uint8_t inp(std::uint16_t port) {
-    detail::spend(detail::hot.cost_io);
+    detail::spend(detail::cost_in());
     return detail::io_read8(port);
 }
 
@@ -71,7 +84,7 @@ inline std::uint8_t inp(std::uint16_t port) {
 // that Read Map Select names (read mode 0).
 inline std::uint8_t video_read(std::uint16_t offset) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_vmem;
+    const std::uint64_t t = hot.now + cost_read();
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         hot.latch = hot.vram[offset];
@@ -84,7 +97,7 @@ inline std::uint8_t video_read(std::uint16_t offset) {
 // every plane that Map Mask enables.
 inline void video_write(std::uint16_t offset, std::uint8_t value) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_vmem;
+    const std::uint64_t t = hot.now + cost_write();
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
@@ -93,6 +106,260 @@ inline void video_write(std::uint16_t offset, std::uint8_t value) {
         return;
     }
     return video_write_slow(offset, value);  // spends its time and meets the deadline
+}
+
+namespace detail {
+// The two accesses one after the other, out of line: the fused ones' way when a
+// deadline is near or the machine runs access by access.
+[[gnu::noinline]] inline void video_point_write_apart(std::uint16_t offset, unsigned plane, std::uint8_t value) {
+    outpw(0x3C4, std::uint16_t((1u << plane) << 8 | 2));
+    video_write(offset, value);
+}
+[[gnu::noinline]] inline std::uint8_t video_point_read_apart(std::uint16_t offset, unsigned plane) {
+    outpw(0x3CE, std::uint16_t(plane << 8 | 4));
+    return video_read(offset);
+}
+}  // namespace detail
+
+// The two accesses of a pixel write, fused: OUTW 3C4h with Map Mask (index 2) selecting
+// plane `plane`, then a write of `value` at `offset`. Same accesses, same time and
+// same results as outpw and video_write one after the other; the clock is moved once.
+inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t value) {
+    using namespace detail;
+    const std::uint64_t t = hot.now + hot.cost_out_write;
+    if (t < hot.store_deadline) [[likely]] {  // and Bit Mask FFh: the byte alone is stored
+        hot.now = t;
+        hot.seq_index = 2;
+        set_map_mask(1u << plane);
+        vram_bytes()[std::size_t(offset) * 4 + plane] = value;
+        return;
+    }
+    video_point_write_apart(offset, plane, value);
+}
+
+// The two accesses of a pixel read, fused: OUTW 3CEh with Read Map Select (index 4)
+// set to `plane`, then a read at `offset`, which loads the latches.
+inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
+    using namespace detail;
+    const std::uint64_t t = hot.now + hot.cost_out_read;
+    if (t < hot.batch_deadline) [[likely]] {
+        const std::uint32_t cell = hot.vram[offset];
+        hot.now = t;
+        hot.gc_index = 4;
+        hot.read_map = plane;
+        hot.latch = cell;
+        return std::uint8_t(cell >> (plane * 8));
+    }
+    return video_point_read_apart(offset, plane);
+}
+
+// A walk of pixel writes, each OUTW 3C4h with Map Mask for its plane and then its
+// byte, with the clock kept in a register for as long as the walk stays clear of the
+// next deadline: the same accesses, time and results as video_point_write for each.
+// While one is open, the walk makes no other access; closing it (or its end) puts the
+// clock and Map Mask where the last write left them. A write that would meet the
+// deadline goes the ordinary way, which hands the retrace over before it.
+class PointWalk {
+public:
+    PointWalk() { open(); }
+    ~PointWalk() { close(); }
+    PointWalk(const PointWalk&) = delete;
+    PointWalk& operator=(const PointWalk&) = delete;
+
+    void put(std::uint16_t offset, unsigned plane, std::uint8_t value) {
+        const std::uint64_t t = now_ + cost_;
+        if (t < deadline_) [[likely]] {
+            now_ = t;
+            plane_ = plane;
+            bytes_[std::size_t(offset) * 4 + plane] = value;
+            return;
+        }
+        close();
+        video_point_write(offset, plane, value);
+        open();
+    }
+
+    // The pixels 0 to 7 places left of (offset, plane) along a row whose bits are set
+    // in `bits` (eight bits), bit 0 (the pixel itself) first: put for each, in that
+    // order. Plane p of offset o is byte 4 o + p, so along a row one pixel left is one
+    // byte down; `at` is that byte (put_left_at), and the window wraps at 256 KiB.
+    void put_left(std::uint16_t offset, unsigned plane, unsigned bits, std::uint8_t value) {
+        put_left_at(std::size_t(offset) * 4 + plane, bits, value);
+    }
+    void put_left_at(std::size_t at, unsigned bits, std::uint8_t value) {
+        bits &= 0xFF;
+        if (!bits) return;
+        if (now_ + 8 * cost_ < deadline_) [[likely]] {  // all eight would end in time
+            if (at >= 7 && at < detail::kWindowBytes) {
+                // The eight bytes ending at this pixel's at once: bit b is byte 7 - b.
+                const std::uint64_t m = kLeftwards[bits];
+                std::uint64_t v;
+                std::memcpy(&v, bytes_ + at - 7, 8);
+                v = (v & ~m) | (value * 0x0101010101010101ull & m);
+                std::memcpy(bytes_ + at - 7, &v, 8);
+                now_ += kBitsSet[bits] * cost_;
+            } else {
+                for (unsigned m = bits; m; m &= m - 1) {
+                    bytes_[(at - unsigned(__builtin_ctz(m))) & 0x3FFFF] = value;
+                    now_ += cost_;
+                }
+            }
+            plane_ = unsigned(at - unsigned(31 - __builtin_clz(bits))) & 3;
+            return;
+        }
+        for (unsigned m = bits; m; m &= m - 1) {
+            const std::size_t pixel = (at - unsigned(__builtin_ctz(m))) & 0x3FFFF;
+            put(std::uint16_t(pixel >> 2), unsigned(pixel & 3), value);
+        }
+    }
+
+    void close() {
+        using namespace detail;
+        if (plane_ > 3) return;  // nothing written since it opened
+        hot.now = now_;
+        hot.seq_index = 2;
+        set_map_mask(1u << plane_);
+        plane_ = 4;
+    }
+
+private:
+    // For eight bits: the bytes 7 - b that bit b names, all ones; and how many are set.
+    static constexpr auto kLeftwards = [] {
+        struct Table {
+            std::uint64_t v[256];
+            constexpr std::uint64_t operator[](unsigned i) const { return v[i]; }
+        } t{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned b = 0; b < 8; ++b)
+                if (i >> b & 1) t.v[i] |= std::uint64_t(0xFF) << (8 * (7 - b));
+        return t;
+    }();
+    static constexpr auto kBitsSet = [] {
+        struct Table {
+            std::uint8_t v[256];
+            constexpr std::uint8_t operator[](unsigned i) const { return v[i]; }
+        } t{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned b = 0; b < 8; ++b) t.v[i] = std::uint8_t(t.v[i] + (i >> b & 1));
+        return t;
+    }();
+
+    void open() {
+        using namespace detail;
+        now_ = hot.now;
+        deadline_ = hot.store_deadline;
+        cost_ = hot.cost_out_write;
+        bytes_ = vram_bytes();
+        plane_ = 4;
+    }
+    std::uint64_t now_ = 0, deadline_ = 0, cost_ = 0;
+    std::uint8_t* bytes_ = nullptr;
+    unsigned plane_ = 4;
+};
+
+// A walk of Map Mask writes through the Sequencer's data port (OUT 3C5h, its index
+// being 2) and memory writes, each into the one plane Map Mask names, whose number is
+// bounded in advance: a line's, an outline's. When at most `most_outs` and
+// `most_writes` of them would all end before the next deadline and the adapter takes
+// plain writes (write mode 0, Bit Mask FFh), begin_plane_walk gives video memory's
+// bytes (plane p of offset o is byte 4 o + p) for the walk to store its bytes into,
+// and end_plane_walk then moves the clock past the `outs` and `writes` it made and
+// leaves Map Mask at `last_mask`, the last OUT's: the same time and results as the
+// accesses made one by one. Otherwise begin_plane_walk gives nullptr, and the walk
+// makes its accesses one by one. In between, the walk makes no other access.
+inline std::uint8_t* begin_plane_walk(std::uint64_t most_outs, std::uint64_t most_writes) {
+    using namespace detail;
+    if (hot.seq_index != 2 || hot.now + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
+        return nullptr;
+    return vram_bytes();
+}
+inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_t last_mask) {
+    using namespace detail;
+    hot.now += outs * cost_out() + writes * cost_write();
+    if (outs) set_map_mask(last_mask);
+}
+
+// ------------------------------------------------------------ rows of pixels
+//
+// A run of pixels along a row of a page is a run of consecutive bytes of video memory
+// (plane p of offset o is byte 4 o + p), so the loops that write or read a row one
+// pixel at a time, selecting each pixel's plane, can be done as one block operation
+// and the sum of their accesses' costs. Each does so for the pixels whose accesses end
+// before the next deadline, and takes the pixel that meets it the ordinary way, which
+// hands the retrace over before that access. Each gives exactly the accesses, the time
+// and the results of the loop it names, done one access at a time (as it is while the
+// machine runs access by access, is traced, or the adapter is in another mode).
+//
+// The plane masks step as the library's loops step them: a mask with its plane bit in
+// both halves (11h, 22h, 44h, 88h) rotates left; a single bit (1, 2, 4, 8) shifts left
+// and starts again at 1. Either way the next pixel to the right is in the next plane,
+// and after plane 3 comes plane 0 at the next offset.
+
+namespace detail {
+inline unsigned plane_of(std::uint8_t mask) { return unsigned(__builtin_ctz((mask & 0x0Fu) | 0x10u)) & 3; }
+// The bytes of `src` that are not `skip` over those of `d`; how many were left alone.
+std::size_t copy_but(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n, std::uint8_t skip);
+void video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value);
+void video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
+                        bool transparent, std::uint8_t skip, bool select);
+void video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst);
+}  // namespace detail
+
+// For each of `count` pixels from (offset, the plane of `mask`) rightwards: OUT 3C5h
+// with the pixel's mask (Map Mask, while the Sequencer index is 2), then a write of
+// `value` at its offset.
+inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value) {
+    using namespace detail;
+    const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
+    if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
+        count > 0) [[likely]] {
+        std::memset(vram_bytes() + at, value, count);
+        set_map_mask(1u << ((at + count - 1) & 3));  // the last pixel's
+        hot.now += count * hot.cost_out_write;
+        return;
+    }
+    video_fill_row_slow(offset, mask, count, value);
+}
+
+// For each of `count` pixels from (offset, the plane of `mask`) rightwards, with its
+// byte `src[i]`: OUT 3C5h with the pixel's mask, then, unless `transparent` is set and
+// the byte is `skip`, a write of it at its offset. With `select`, the first pixel's
+// mask goes out with its index instead, OUTW 3C4h (index 2), which costs the same.
+inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, const std::uint8_t* src,
+                          bool transparent, std::uint8_t skip, bool select = false) {
+    using namespace detail;
+    const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
+    if ((select || hot.seq_index == 2) && hot.now + count * hot.cost_out_write < hot.store_deadline &&
+        at + count <= kWindowBytes && count > 0) [[likely]] {
+        hot.seq_index = 2;
+        std::uint8_t* d = vram_bytes() + at;
+        std::uint64_t written = count;
+        if (transparent)
+            written -= copy_but(d, src, count, skip);
+        else
+            std::memmove(d, src, count);  // the source may be video memory's own bytes
+        set_map_mask(1u << ((at + count - 1) & 3));
+        hot.now += count * cost_out() + written * cost_write();
+        return;
+    }
+    video_put_row_slow(offset, mask, count, src, transparent, skip, select);
+}
+
+// For each of `count` pixels from (offset, plane) rightwards: OUTW 3CEh with Read Map
+// Select (index 4) set to its plane, then a read at its offset into `dst[i]`.
+inline void video_get_row(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst) {
+    using namespace detail;
+    const std::size_t at = std::size_t(offset) * 4 + plane;
+    if (hot.now + count * hot.cost_out_read < hot.batch_deadline && at + count <= kWindowBytes && count > 0) [[likely]] {
+        std::memcpy(dst, vram_bytes() + at, count);
+        const std::size_t last = at + count - 1;
+        hot.gc_index = 4;
+        hot.read_map = unsigned(last & 3);
+        hot.latch = hot.vram[last >> 2];
+        hot.now += count * hot.cost_out_read;
+        return;
+    }
+    video_get_row_slow(offset, plane, count, dst);
 }
 
 // REP MOVSB with source and destination both in the video window: for each of
@@ -113,6 +380,25 @@ inline void video_copy_masked(std::uint16_t dest, std::uint16_t src, const std::
                               std::uint32_t count) {
     detail::video_copy_masked_slow(dest, src, masks, count);
 }
+
+// True when the PC runs every access one at a time (a test's reference run): the
+// library's own shortcuts, which give the same accesses by a quicker way, then take
+// their plain way too, so that a run both ways proves them.
+inline bool access_by_access() { return detail::hot.access_by_access; }
+
+// The loop `while ((inp(0x3DA) & mask) != want) {}`: reads of Input Status 1 until its
+// bits `mask` read `want`. The same reads, answers and time as that loop; where the
+// reads would only go round the display's lines, the machine moves over them at once.
+void wait_input_status(std::uint8_t mask, std::uint8_t want);
+
+// A rectangle of single latch copies, column by column: for each of `cols` columns j
+// from the left, for each of `rows` rows r from the top, a read at src + r * pitch + j
+// (which loads the latches) and a write of 0 at dest + r * pitch + j (with Bit Mask
+// 00h, the latches go into the planes Map Mask enables). The same accesses, time and
+// results as those reads and writes one by one; done at once while they all end
+// before the next deadline.
+void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t cols, std::uint32_t rows,
+                        std::uint16_t pitch);
 
 // ------------------------------------------------------------- BIOS services
 

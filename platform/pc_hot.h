@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 static_assert(std::endian::native == std::endian::little,
@@ -43,6 +44,7 @@ struct Hot {
     bool fast_mem = false;          // unchained, write mode 0 replace, read mode 0, no trace
     bool fast_io = false;           // no trace: plane-select writes may skip the slow path
     bool tracing = false;           // every access is recorded (tests)
+    bool access_by_access = false;  // no batched runs or fused accesses (MachineConfig)
 
     // The virtual clock, in nanoseconds since power-on, and the next moment the
     // machine must act on its own (the next start of vertical retrace).
@@ -51,13 +53,31 @@ struct Hot {
     // The deadline as the short memory path sees it: 0 while that path is closed
     // (chained or other write modes, tracing), so one comparison decides both.
     std::uint64_t mem_deadline = 0;
+    // The deadline as the batched runs and fused accesses see it: 0 while they are
+    // closed (the memory short path closed, or the machine run access by access).
+    std::uint64_t batch_deadline = 0;
 
-    // What one access costs, from the machine-speed model (clock.h).
-    std::uint32_t cost_io = 0;
-    std::uint32_t cost_vmem = 0;
+    // The deadline as the fused pixel write sees it: the batches' deadline while Bit
+    // Mask is FFh (a write is then a plain byte store), else 0.
+    std::uint64_t store_deadline = 0;
+
+    // What one access costs, from the machine-speed model (speed.h), and the pairs of
+    // the fused pixel accesses, summed once (set_access_costs).
+    std::uint64_t cost_io = 0;
+    std::uint64_t cost_vmem = 0;
+    std::uint64_t cost_out_write = 0;
+    std::uint64_t cost_out_read = 0;
 };
 
 extern Hot hot;
+
+// The cost of each kind of access, as the machine's cost table has it. The single
+// accesses of pc.h spend these, and the batched runs count their accesses in them, so
+// that a run done at once costs what the same accesses cost one by one.
+inline std::uint64_t cost_out() { return hot.cost_io; }
+inline std::uint64_t cost_in() { return hot.cost_io; }
+inline std::uint64_t cost_read() { return hot.cost_vmem; }
+inline std::uint64_t cost_write() { return hot.cost_vmem; }
 
 // Off the short paths. The deadline and the slow window accesses are rare and marked
 // cold; the port paths are not, since routines write index ports on every call and a
@@ -91,9 +111,23 @@ inline constexpr std::uint32_t expand_planes(std::uint8_t mask) { return kPlaneL
 inline void set_deadline(std::uint64_t t) {
     hot.deadline = t;
     hot.mem_deadline = hot.fast_mem ? t : 0;
+    hot.batch_deadline = hot.fast_mem && hot.fast_io && !hot.access_by_access ? t : 0;
+    hot.store_deadline = hot.bit_mask == 0xFF ? hot.batch_deadline : 0;
 }
 
-inline void spend(std::uint32_t ns) {
+// Video memory as bytes: plane p of offset o is byte 4 o + p, so the pixels of a row
+// of a page are consecutive bytes.
+inline std::uint8_t* vram_bytes() { return reinterpret_cast<std::uint8_t*>(hot.vram); }
+inline constexpr std::size_t kWindowBytes = std::size_t(0x10000) * 4;
+
+inline void set_access_costs(std::uint64_t io, std::uint64_t vmem) {
+    hot.cost_io = io;
+    hot.cost_vmem = vmem;
+    hot.cost_out_write = cost_out() + cost_write();
+    hot.cost_out_read = cost_out() + cost_read();
+}
+
+inline void spend(std::uint64_t ns) {
     hot.now += ns;
     if (hot.now >= hot.deadline) [[unlikely]]
         reach_deadline();
@@ -109,6 +143,7 @@ inline void set_bit_mask(std::uint32_t v) {
     v &= 0xFF;
     hot.bit_mask = v;
     hot.bit_mask32 = v * 0x01010101u;
+    hot.store_deadline = v == 0xFF ? hot.batch_deadline : 0;
 }
 
 }  // namespace pc::detail

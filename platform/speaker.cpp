@@ -111,6 +111,22 @@ void Speaker::write_port61(std::uint8_t value, std::uint64_t now) {
     changed(now);
 }
 
+void Speaker::add_to(Digest& d) const {
+    auto state = [&d](const SpeakerState& s) {
+        d.add(s.time_ns);
+        d.add(s.divisor);
+        d.add(std::uint64_t(s.mode) | std::uint64_t(s.gate) << 8 | std::uint64_t(s.data) << 9 |
+              std::uint64_t(s.counting) << 10);
+        d.add(s.origin_ns);
+    };
+    state(state_);
+    d.add(record_.size());
+    for (const SpeakerState& s : record_) state(s);
+    d.add(std::uint64_t(port61_) | std::uint64_t(access_) << 8 | std::uint64_t(high_next_) << 16 |
+          std::uint64_t(low_byte_) << 24 | std::uint64_t(latched_) << 32 | std::uint64_t(latch_) << 40 |
+          std::uint64_t(read_high_next_) << 56);
+}
+
 std::uint8_t Speaker::read_port61(std::uint64_t now) const {
     const bool refresh = (now / 15'085) & 1;  // toggles with every memory refresh cycle
     return std::uint8_t(port61_ | (refresh ? 0x10 : 0) | (state_.out2(now) ? 0x20 : 0));

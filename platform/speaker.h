@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "digest.h"
+
 namespace pc {
 
 inline constexpr double kPitHz = 1'193'182.0;
@@ -44,6 +46,8 @@ public:
     const SpeakerState& state() const { return state_; }
     // Every state since power-on; the first entry is the power-on state at time 0.
     const std::vector<SpeakerState>& record() const { return record_; }
+    // The timer's and the gate's state and the whole record, into `d`.
+    void add_to(Digest& d) const;
 
 private:
     void changed(std::uint64_t now);

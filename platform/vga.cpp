@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "rom_tables.h"
+#include "vga_regs.h"
 
 namespace pc {
 
 using detail::hot;
 using detail::expand_planes;
+using namespace vga_reg;
 
 namespace {
 
@@ -64,7 +66,7 @@ Vga::Vga() : vram_(65536, 0) {
 // ------------------------------------------------------------------ ports
 
 void Vga::write_port(std::uint16_t port, std::uint8_t value) {
-    const std::uint16_t crtc_base = (misc_ & 1) ? 0x3D4 : 0x3B4;
+    const std::uint16_t crtc_base = (misc_ & kMiscColorAddresses) ? 0x3D4 : 0x3B4;
     if (port == crtc_base) {
         crtc_index_ = value & 0x1F;
         return;
@@ -110,7 +112,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t Vga::read_port(std::uint16_t port) {
-    const std::uint16_t crtc_base = (misc_ & 1) ? 0x3D4 : 0x3B4;
+    const std::uint16_t crtc_base = (misc_ & kMiscColorAddresses) ? 0x3D4 : 0x3B4;
     if (port == crtc_base) return crtc_index_;
     if (port == crtc_base + 1) return crtc_[crtc_index_];
     if (port == crtc_base + 6) {  // Input Status 1; reading it resets the 3C0h flip-flop
@@ -145,13 +147,13 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
 void Vga::write_seq(std::uint8_t value) {
     const int i = hot.seq_index & 7;
     switch (i) {
-        case 2: detail::set_map_mask(value); return;
-        case 1:
-            hot.seq[1] = value;
+        case kSeqMapMask: detail::set_map_mask(value); return;
+        case kSeqClocking:
+            hot.seq[kSeqClocking] = value;
             retimed_ = true;
             return;
-        case 4:
-            hot.seq[4] = value;
+        case kSeqMemoryMode:
+            hot.seq[kSeqMemoryMode] = value;
             detail::derive_fast_state();
             return;
         default: hot.seq[i] = value; return;
@@ -160,10 +162,10 @@ void Vga::write_seq(std::uint8_t value) {
 
 void Vga::write_gc(std::uint8_t value) {
     const int i = hot.gc_index & 0x0F;
-    if (i > 8) return;
+    if (i > kGcLast) return;
     switch (i) {
-        case 8: detail::set_bit_mask(value); return;
-        case 4: hot.read_map = value & 3u; return;
+        case kGcBitMask: detail::set_bit_mask(value); return;
+        case kGcReadMapSelect: hot.read_map = value & 3u; return;
         default:
             hot.gc[i] = value;
             detail::derive_fast_state();
@@ -173,20 +175,22 @@ void Vga::write_gc(std::uint8_t value) {
 
 void Vga::write_crtc(std::uint8_t value) {
     const int i = crtc_index_;
-    if (i > 0x18) return;
-    if (i <= 7 && (crtc_[0x11] & 0x80)) {
+    if (i > kCrtcLast) return;
+    if (i <= kCrtcProtectedLast && (crtc_[kCrtcRetraceEnd] & kRetraceEndProtect)) {
         // Write-protected; only the line compare bit of Overflow gets through.
-        if (i == 7) crtc_[7] = std::uint8_t((crtc_[7] & ~0x10) | (value & 0x10));
+        if (i == kCrtcOverflow)
+            crtc_[i] = std::uint8_t((crtc_[i] & ~kOverflowLineCompare8) | (value & kOverflowLineCompare8));
         return;
     }
     crtc_[i] = value;
-    if (i <= 0x12 && i != 0x0C && i != 0x0D && i != 0x0E && i != 0x0F) retimed_ = true;
+    // The timing registers re-time the raster; the start and cursor addresses do not.
+    if (i <= kCrtcDisplayEnd && (i < kCrtcStartHigh || i > kCrtcCursorLow)) retimed_ = true;
 }
 
 void Vga::write_attr(std::uint8_t value) {
     if (!attr_data_next_) {
         attr_index_ = value & 0x3F;
-    } else if ((attr_index_ & 0x1F) <= 0x14) {
+    } else if ((attr_index_ & 0x1F) <= kAttrLast) {
         attr_[attr_index_ & 0x1F] = value;
     }
     attr_data_next_ = !attr_data_next_;
@@ -197,8 +201,21 @@ void Vga::set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     dac_[index * 3] = r & 0x3F;
     dac_[index * 3 + 1] = g & 0x3F;
     dac_[index * 3 + 2] = b & 0x3F;
-    dac32_[index] = expand_dac(&dac_[index * 3]);
 }
+
+void Vga::set_dac_block(int first, int count, const std::uint8_t* rgb) {
+    first &= 0xFF;
+    while (count > 0) {
+        const int n = std::min(count, 256 - first);  // up to entry 255, then on from 0
+        std::uint8_t* d = dac_.data() + first * 3;
+        for (int i = 0; i < 3 * n; ++i) d[i] = rgb[i] & 0x3F;
+        rgb += 3 * n;
+        count -= n;
+        first = 0;
+    }
+}
+
+std::uint32_t Vga::dac_rgb32(int index) const { return expand_dac(&dac_[(index & 0xFF) * 3]); }
 
 std::array<std::uint8_t, 3> Vga::dac(int index) const {
     index &= 0xFF;
@@ -208,12 +225,12 @@ std::array<std::uint8_t, 3> Vga::dac(int index) const {
 // ------------------------------------------------------------ the window
 
 std::uint32_t Vga::latch_result(std::uint8_t value) const {
-    const std::uint8_t rot = hot.gc[3] & 7;
+    const std::uint8_t rot = hot.gc[kGcDataRotate] & kRotateCount;
     const auto rotate = [rot](std::uint8_t v) {
         return std::uint8_t(rot ? (v >> rot | v << (8 - rot)) : v);
     };
     const auto alu = [](std::uint32_t data) {
-        switch ((hot.gc[3] >> 3) & 3) {
+        switch ((hot.gc[kGcDataRotate] >> kRotateFunctionShift) & 3) {
             case 1: return data & hot.latch;
             case 2: return data | hot.latch;
             case 3: return data ^ hot.latch;
@@ -221,18 +238,18 @@ std::uint32_t Vga::latch_result(std::uint8_t value) const {
         }
     };
     const std::uint32_t bm = hot.bit_mask32;
-    switch (hot.gc[5] & 3) {
+    switch (hot.gc[kGcMode] & kModeWriteMode) {
         case 0: {
             std::uint32_t data = rotate(value) * 0x01010101u;
-            const std::uint32_t sr_enable = expand_planes(hot.gc[1] & 0x0F);
-            data = (data & ~sr_enable) | (expand_planes(hot.gc[0] & 0x0F) & sr_enable);
+            const std::uint32_t sr_enable = expand_planes(hot.gc[kGcEnableSetReset] & 0x0F);
+            data = (data & ~sr_enable) | (expand_planes(hot.gc[kGcSetReset] & 0x0F) & sr_enable);
             return (alu(data) & bm) | (hot.latch & ~bm);
         }
         case 1: return hot.latch;
         case 2: return (alu(expand_planes(value & 0x0F)) & bm) | (hot.latch & ~bm);
         default: {
             const std::uint32_t m = (rotate(value) & hot.bit_mask) * 0x01010101u;
-            return (alu(expand_planes(hot.gc[0] & 0x0F)) & m) | (hot.latch & ~m);
+            return (alu(expand_planes(hot.gc[kGcSetReset] & 0x0F)) & m) | (hot.latch & ~m);
         }
     }
 }
@@ -240,10 +257,10 @@ std::uint32_t Vga::latch_result(std::uint8_t value) const {
 void Vga::write_window(std::uint16_t address, std::uint8_t value) {
     std::uint16_t offset = address;
     std::uint32_t enable = hot.map_mask32;
-    if (hot.seq[4] & 0x08) {  // chain-4: the low two address bits pick the plane
+    if (hot.seq[kSeqMemoryMode] & kMemoryChain4) {  // the low two address bits pick the plane
         enable &= expand_planes(std::uint8_t(1u << (address & 3)));
         offset = address & 0xFFFC;
-    } else if (!(hot.seq[4] & 0x04)) {  // odd/even: even addresses planes 0, 2; odd 1, 3
+    } else if (!(hot.seq[kSeqMemoryMode] & kMemorySequential)) {  // odd/even: even addresses planes 0, 2; odd 1, 3
         enable &= expand_planes((address & 1) ? 0x0A : 0x05);
         offset = address & 0xFFFE;
     }
@@ -254,21 +271,21 @@ void Vga::write_window(std::uint16_t address, std::uint8_t value) {
 std::uint8_t Vga::read_window(std::uint16_t address) {
     std::uint16_t offset = address;
     int plane = int(hot.read_map);
-    if (hot.seq[4] & 0x08) {
+    if (hot.seq[kSeqMemoryMode] & kMemoryChain4) {
         plane = address & 3;
         offset = address & 0xFFFC;
-    } else if (!(hot.seq[4] & 0x04)) {
+    } else if (!(hot.seq[kSeqMemoryMode] & kMemorySequential)) {
         plane = (address & 1) | int(hot.read_map & 2);
         offset = address & 0xFFFE;
     }
     hot.latch = vram_[offset];
-    if (!(hot.gc[5] & 0x08)) return std::uint8_t(hot.latch >> (plane * 8));
+    if (!(hot.gc[kGcMode] & kModeReadCompare)) return std::uint8_t(hot.latch >> (plane * 8));
     // Read mode 1: colour compare over the planes Colour Don't Care names.
     std::uint8_t result = 0xFF;
     for (int p = 0; p < 4; ++p) {
-        if (!((hot.gc[7] >> p) & 1)) continue;
+        if (!((hot.gc[kGcColorDontCare] >> p) & 1)) continue;
         const std::uint8_t byte = std::uint8_t(hot.latch >> (p * 8));
-        const std::uint8_t want = ((hot.gc[2] >> p) & 1) ? 0xFF : 0x00;
+        const std::uint8_t want = ((hot.gc[kGcColorCompare] >> p) & 1) ? 0xFF : 0x00;
         result &= std::uint8_t(~(byte ^ want));
     }
     return result;
@@ -278,20 +295,20 @@ std::uint8_t Vga::read_window(std::uint16_t address) {
 
 void Vga::rebuild_timing() {
     const auto bit = [](std::uint8_t v, int b) { return (v >> b) & 1; };
-    const std::uint8_t ovf = crtc_[7];
+    const std::uint8_t ovf = crtc_[kCrtcOverflow];
     Timing t;
-    const int clock_select = (misc_ >> 2) & 3;
+    const int clock_select = (misc_ >> kMiscClockShift) & kMiscClockMask;
     t.dot_clock_hz = clock_select == 1 ? 28'322'000.0 : 25'175'000.0;
-    if (hot.seq[1] & 0x08) t.dot_clock_hz /= 2;
-    const int char_width = (hot.seq[1] & 0x01) ? 8 : 9;
-    t.dots_per_line = (crtc_[0x00] + 5) * char_width;
-    t.display_dots = std::min((crtc_[0x01] + 1) * char_width, t.dots_per_line);
-    t.total_lines = (crtc_[0x06] | bit(ovf, 0) << 8 | bit(ovf, 5) << 9) + 2;
+    if (hot.seq[kSeqClocking] & kClockingHalfDots) t.dot_clock_hz /= 2;
+    const int char_width = (hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9;
+    t.dots_per_line = (crtc_[kCrtcHorizontalTotal] + 5) * char_width;
+    t.display_dots = std::min((crtc_[kCrtcHorizontalDisplayEnd] + 1) * char_width, t.dots_per_line);
+    t.total_lines = (crtc_[kCrtcVerticalTotal] | bit(ovf, 0) << 8 | bit(ovf, 5) << 9) + 2;
     t.display_lines =
-        std::min((crtc_[0x12] | bit(ovf, 1) << 8 | bit(ovf, 6) << 9) + 1, t.total_lines);
-    const int vrs = crtc_[0x10] | bit(ovf, 2) << 8 | bit(ovf, 7) << 9;
+        std::min((crtc_[kCrtcDisplayEnd] | bit(ovf, 1) << 8 | bit(ovf, 6) << 9) + 1, t.total_lines);
+    const int vrs = crtc_[kCrtcRetraceStart] | bit(ovf, 2) << 8 | bit(ovf, 7) << 9;
     t.retrace_start = vrs % t.total_lines;
-    const int len = ((crtc_[0x11] & 0x0F) - (vrs & 0x0F)) & 0x0F;
+    const int len = ((crtc_[kCrtcRetraceEnd] & kRetraceEndLength) - (vrs & kRetraceEndLength)) & kRetraceEndLength;
     t.retrace_lines = len ? len : 16;
     timing_ = t;
 }
@@ -312,7 +329,7 @@ void Vga::retime(std::uint64_t now) {
     const auto clk = std::uint64_t(timing_.dot_clock_hz);
     const std::uint64_t into = dots_to_ns_ceil(std::uint64_t(line) * timing_.dots_per_line + dot, clk);
     anchor_ns_ = std::int64_t(now) - std::int64_t(into);
-    span_.frame = kNoFrame;
+    for (Span& s : spans_) s.frame = kNoFrame;
 }
 
 bool Vga::take_retimed(std::uint64_t now) {
@@ -323,6 +340,7 @@ bool Vga::take_retimed(std::uint64_t now) {
 }
 
 const Vga::Span& Vga::span_of_frame(std::uint64_t f) const {
+    Span& span_ = spans_[f & 1];
     if (span_.frame == f) return span_;
     const auto clk = std::uint64_t(timing_.dot_clock_hz);
     const std::uint64_t per_frame = std::uint64_t(timing_.dots_per_line) * timing_.total_lines;
@@ -339,10 +357,11 @@ const Vga::Span& Vga::span_of_frame(std::uint64_t f) const {
 
 const Vga::Span& Vga::span_at(std::uint64_t t) const {
     const auto ti = std::int64_t(t);
-    if (span_.frame != kNoFrame) {
-        if (ti >= span_.start && ti < span_.end) return span_;
-        if (ti >= span_.end && ti < span_.end + (span_.end - span_.start)) {
-            const Span& s = span_of_frame(span_.frame + 1);
+    for (const Span& known : spans_) {
+        if (known.frame == kNoFrame) continue;
+        if (ti >= known.start && ti < known.end) return known;
+        if (ti >= known.end && ti < known.end + (known.end - known.start)) {
+            const Span& s = span_of_frame(known.frame + 1);
             if (ti >= s.start && ti < s.end) return s;
         }
     }
@@ -385,10 +404,30 @@ std::uint8_t Vga::input_status_1(std::uint64_t t) const {
     const int from_retrace = (r.line - timing_.retrace_start + timing_.total_lines) % timing_.total_lines;
     const bool vretrace = from_retrace < timing_.retrace_lines;
     const bool display = r.line < timing_.display_lines && r.dot < timing_.display_dots;
-    return std::uint8_t((vretrace ? 0x08 : 0) | (display ? 0 : 0x01));
+    return std::uint8_t((vretrace ? kStatusRetrace : 0) | (display ? 0 : kStatusBlank));
 }
 
 std::uint64_t Vga::next_status_change_after(std::uint64_t t) const {
+    const Timing& tm = timing_;
+    const Raster r = raster_at(t);
+    const int retrace_end = tm.retrace_start + tm.retrace_lines;
+    if (tm.retrace_start >= tm.display_lines && retrace_end <= tm.total_lines && tm.display_dots < tm.dots_per_line &&
+        tm.display_lines > 0 && r.line < tm.total_lines) {
+        // The usual raster: display lines, each its display then its blanking; then the
+        // vertical blank with the retrace inside it. The next change is one of these.
+        if (r.line < tm.display_lines) {
+            if (r.dot < tm.display_dots) return time_of(r.frame, r.line, tm.display_dots);  // blanking
+            if (r.line + 1 < tm.display_lines) return time_of(r.frame, r.line + 1, 0);        // display
+            return time_of(r.frame, tm.retrace_start, 0);  // blank already: the retrace begins
+        }
+        if (r.line < tm.retrace_start) return time_of(r.frame, tm.retrace_start, 0);
+        if (r.line < retrace_end && retrace_end < tm.total_lines) return time_of(r.frame, retrace_end, 0);
+        return time_of(r.frame + 1, 0, 0);  // the next frame's display
+    }
+    return next_status_change_by_lines(t);
+}
+
+std::uint64_t Vga::next_status_change_by_lines(std::uint64_t t) const {
     // The bits can only change where a line begins or its display ends; walk those
     // points until the value differs (at most a frame and a bit).
     const std::uint8_t now = input_status_1(t);
@@ -412,20 +451,24 @@ std::uint64_t Vga::next_status_change_after(std::uint64_t t) const {
 
 Geometry Vga::geometry() const {
     Geometry g;
-    const std::uint8_t ovf = crtc_[7];
-    g.graphics = (hot.gc[5] & 0x40) != 0;
-    const int chars = crtc_[0x01] + 1;
-    g.scanlines_per_row = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
+    const std::uint8_t ovf = crtc_[kCrtcOverflow];
+    const std::uint8_t msl = crtc_[kCrtcMaxScanLine];
+    g.graphics = (hot.gc[kGcMode] & kModeShift256) != 0;
+    const int chars = crtc_[kCrtcHorizontalDisplayEnd] + 1;
+    g.scanlines_per_row = ((msl & kMaxScanLineCount) + 1) * ((msl & kMaxScanLineDouble) ? 2 : 1);
     if (g.graphics) {
         g.width = chars * 4;
         g.height = std::max(1, timing_.display_lines / g.scanlines_per_row);
     } else {
-        g.width = chars * ((hot.seq[1] & 0x01) ? 8 : 9);
+        g.width = chars * ((hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9);
         g.height = timing_.display_lines;
     }
-    g.pitch = crtc_[0x13] * 2;
-    g.address_shift = (crtc_[0x14] & 0x40) ? 2 : ((crtc_[0x17] & 0x40) ? 0 : 1);
-    g.line_compare = crtc_[0x18] | ((ovf >> 4) & 1) << 8 | ((crtc_[0x09] >> 6) & 1) << 9;
+    g.pitch = crtc_[kCrtcOffset] * 2;
+    g.address_shift = (crtc_[kCrtcUnderline] & kUnderlineDoubleword) ? 2
+                      : (crtc_[kCrtcModeControl] & kModeControlByte) ? 0
+                                                                     : 1;
+    g.line_compare = crtc_[kCrtcLineCompare] | ((ovf & kOverflowLineCompare8) ? 1 : 0) << 8 |
+                     ((msl >> kMaxScanLineCompare9Shift) & 1) << 9;
     return g;
 }
 
@@ -435,15 +478,15 @@ void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int
     width = g.width;
     height = g.height;
     out.resize(std::size_t(width) * height);
-    const bool blanked = !(attr_index_ & 0x20) || (hot.seq[1] & 0x20);
+    const bool blanked = !(attr_index_ & kAttrPaletteSource) || (hot.seq[kSeqClocking] & kClockingScreenOff);
     if (!g.graphics || blanked) {  // text modes are shown blank
         std::fill(out.begin(), out.end(), 0u);
         return;
     }
     std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = dac32_[i & pel_mask_];
+    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & pel_mask_);
     const int groups = width / 4;
-    const bool word_wrap_bit15 = (crtc_[0x17] & 0x20) != 0;
+    const bool word_wrap_bit15 = (crtc_[kCrtcModeControl] & kModeControlWrap15) != 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
     std::uint32_t row_counter = start;
     bool split = false;
@@ -495,16 +538,16 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
     const ModeTable& m = mode == 0x13 ? kMode13 : kMode03;
     misc_ = m.misc;
     for (int i = 0; i < 5; ++i) hot.seq[i] = m.seq[i];
-    detail::set_map_mask(m.seq[2]);
+    detail::set_map_mask(m.seq[kSeqMapMask]);
     crtc_.fill(0);
     for (int i = 0; i < 25; ++i) crtc_[i] = m.crtc[i];
     std::memset(hot.gc, 0, sizeof hot.gc);
     for (int i = 0; i < 9; ++i) hot.gc[i] = m.gc[i];
-    detail::set_bit_mask(m.gc[8]);
-    hot.read_map = m.gc[4] & 3u;
+    detail::set_bit_mask(m.gc[kGcBitMask]);
+    hot.read_map = m.gc[kGcReadMapSelect] & 3u;
     attr_.fill(0);
     for (int i = 0; i < 21; ++i) attr_[i] = m.attr[i];
-    attr_index_ = 0x20;  // palette address source: the display is on
+    attr_index_ = kAttrPaletteSource;  // the display is on
     attr_data_next_ = false;
     pel_mask_ = 0xFF;
     hot.seq_index = hot.gc_index = 0;
@@ -538,6 +581,26 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
 void Vga::clear_memory() { std::fill(vram_.begin(), vram_.end(), 0); }
 
 // ------------------------------------------------------------- inspection
+
+void Vga::add_to(Digest& d, bool with_memory) const {
+    if (with_memory) d.add_bytes(vram_.data(), vram_.size() * sizeof vram_[0]);
+    d.add(hot.latch);
+    d.add(hot.seq_index | hot.gc_index << 8 | hot.map_mask << 16 | hot.read_map << 24);
+    d.add(hot.bit_mask);
+    d.add_bytes(hot.seq, sizeof hot.seq);
+    d.add_bytes(hot.gc, sizeof hot.gc);
+    d.add(std::uint64_t(misc_) | std::uint64_t(crtc_index_) << 8 | std::uint64_t(attr_index_) << 16 |
+          std::uint64_t(attr_data_next_) << 24 | std::uint64_t(feature_) << 32 | std::uint64_t(pel_mask_) << 40);
+    d.add_bytes(crtc_.data(), crtc_.size());
+    d.add_bytes(attr_.data(), attr_.size());
+    d.add_bytes(dac_.data(), dac_.size());
+    d.add(std::uint64_t(dac_write_index_) | std::uint64_t(dac_read_index_) << 8 |
+          std::uint64_t(dac_component_) << 16 | std::uint64_t(dac_reading_) << 24 |
+          std::uint64_t(dac_latch_[0]) << 32 | std::uint64_t(dac_latch_[1]) << 40 | std::uint64_t(dac_latch_[2]) << 48);
+    d.add(std::uint64_t(anchor_ns_));
+    d.add(std::uint64_t(retimed_) | std::uint64_t(latched_start_) << 8);
+    d.add(frames_);
+}
 
 std::uint8_t Vga::plane_byte(int plane, std::uint16_t offset) const {
     return std::uint8_t(vram_[offset] >> ((plane & 3) * 8));

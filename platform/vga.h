@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "digest.h"
 #include "pc_hot.h"
+#include "vga_regs.h"
 
 namespace pc {
 
@@ -71,6 +73,10 @@ public:
     Raster raster_at(std::uint64_t t) const;
     // The first time after `t` at which the vertical retrace starts.
     std::uint64_t next_retrace_after(std::uint64_t t) const;
+    // When dot `dot` of line `line` of frame `frame` (as raster_at counts them) is scanned.
+    std::uint64_t time_of(std::uint64_t frame, int line, int dot) const {
+        return time_in_frame(span_of_frame(frame), std::uint64_t(line) * timing_.dots_per_line + std::uint64_t(dot));
+    }
     // The first time after `t` at which Input Status 1 changes its value.
     std::uint64_t next_status_change_after(std::uint64_t t) const;
     std::uint8_t input_status_1(std::uint64_t t) const;
@@ -99,7 +105,9 @@ public:
     std::uint8_t pel_mask() const { return pel_mask_; }
     std::array<std::uint8_t, 3> dac(int index) const;
     void set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
-    std::uint16_t start_address() const { return std::uint16_t(crtc_[0x0C] << 8 | crtc_[0x0D]); }
+    std::uint16_t start_address() const {
+        return std::uint16_t(crtc_[vga_reg::kCrtcStartHigh] << 8 | crtc_[vga_reg::kCrtcStartLow]);
+    }
     std::uint16_t latched_start() const { return latched_start_; }
     Timing timing() const { return timing_; }
     Geometry geometry() const;
@@ -108,7 +116,12 @@ public:
     void page_pixels(std::uint16_t base, std::uint8_t* out, int rows = 240) const;
     // Compose what the display shows now, through the DAC.
     void compose(std::vector<std::uint32_t>& out, int& width, int& height) const;
-    std::uint32_t dac_rgb32(int index) const { return dac32_[index & 0xFF]; }
+    std::uint32_t dac_rgb32(int index) const;
+    // DAC entries first, first + 1, ... (wrapping at 256) from 3 bytes each.
+    void set_dac_block(int first, int count, const std::uint8_t* rgb);
+    // Everything the adapter holds (memory, latches, every register, the DAC and its
+    // indices, the raster's anchor and the frames handed over), into `d`.
+    void add_to(Digest& d, bool with_memory = true) const;
 
 private:
     void write_seq(std::uint8_t value);
@@ -127,7 +140,10 @@ private:
     const Span& span_of_frame(std::uint64_t f) const;
     const Span& span_at(std::uint64_t t) const;
     std::uint64_t time_in_frame(const Span& s, std::uint64_t dot_in_frame) const;
-    mutable Span span_{kNoFrame, 0, 0, 0};
+    // The frames last located, one of each parity: a frame and the next stay known.
+    mutable Span spans_[2] = {{kNoFrame, 0, 0, 0}, {kNoFrame, 0, 0, 0}};
+    // next_status_change_after for any raster, by walking its lines.
+    std::uint64_t next_status_change_by_lines(std::uint64_t t) const;
     void compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
                       int& height) const;
     void rebuild_timing();
@@ -144,7 +160,6 @@ private:
 
     // DAC
     std::array<std::uint8_t, 768> dac_{};
-    std::array<std::uint32_t, 256> dac32_{};
     std::uint8_t pel_mask_ = 0xFF;
     std::uint8_t dac_write_index_ = 0, dac_read_index_ = 0, dac_component_ = 0;
     bool dac_reading_ = false;

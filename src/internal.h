@@ -75,8 +75,11 @@ inline constexpr uint8_t kMapMask = 0x02, kReadMapSelect = 0x04, kBitMask = 0x08
 
 // Offset of pixel (x, y) of the draw page, in 16-bit arithmetic, and its plane; x is
 // divided by 4 rounding towards minus infinity so a negative x lands correctly.
+// (The page is widened to 32 bits as it is read, which gives the same low 16 bits:
+// read into a 16-bit register it would wait for whatever that register held before,
+// such as the previous call's result.)
 inline uint16_t pixel_offset(int16_t x, int16_t y) {
-    return uint16_t(uint16_t(_draw_page) * kPageBytes + 80 * y + (x >> 2));
+    return uint16_t(unsigned(int(_draw_page)) * kPageBytes + unsigned(80 * y) + unsigned(x >> 2));
 }
 inline uint8_t pixel_plane(int16_t x) { return uint8_t(x & 3); }
 
@@ -95,14 +98,17 @@ inline int16_t valid_coord(int16_t x, int16_t y) {
 
 // getcolor and point themselves, inline: the fill and text go through them for every
 // pixel, and the call would be a good part of the cost.
+// Each is an OUTW of the plane (Read Map Select, or Map Mask) and then the byte.
 inline int16_t getcolor_inline(int16_t x, int16_t y) {
-    pc::outpw(kGcIndex, uint16_t(pixel_plane(x) << 8 | kReadMapSelect));
-    return pc::video_read(pixel_offset(x, y));
+    return pc::video_point_read(pixel_offset(x, y), pixel_plane(x));
+}
+// point's write for a pixel known to be on the page.
+inline void put_pixel(int16_t x, int16_t y, uint8_t color) {
+    pc::video_point_write(pixel_offset(x, y), pixel_plane(x), color);
 }
 inline int16_t point_inline(int16_t x, int16_t y, uint8_t color) {
     if (valid_coord(x, y)) return -1;  // _valid_coord
-    pc::outpw(kSeqIndex, uint16_t((1u << pixel_plane(x)) << 8 | kMapMask));
-    pc::video_write(pixel_offset(x, y), color);
+    put_pixel(x, y, color);
     return 0;
 }
 
@@ -135,14 +141,17 @@ public:
 
     // `count` pixels of one row from `offset`, the first in plane `plane`: the mask,
     // its plane bit doubled (11h, 22h, 44h, 88h), rotates left a pixel and brings the
-    // next offset when it comes back to 11h. A pixel a write, as the rows go.
+    // next offset when it comes back to 11h. A pixel a write, as the rows go; every
+    // pixel but perhaps the first changes the plane, so all but it are a row run.
     void run(uint16_t offset, unsigned plane, int count) {
-        uint8_t mask = uint8_t(0x11u << plane);
-        for (int i = 0; i < count; ++i) {
-            put(offset, mask);
-            mask = rotate_left(mask);
-            if (mask == 0x11) ++offset;
+        if (count <= 0) return;
+        if (uint8_t(0x11u << plane) == planes_) {  // the first pixel's plane is selected already
+            put(offset, planes_);
+            if (++plane == 4) plane = 0, ++offset;
+            if (--count == 0) return;
         }
+        pc::video_fill_row(offset, uint8_t(0x11u << plane), uint32_t(count), color_);
+        planes_ = uint8_t(0x11u << ((plane + unsigned(count) - 1) & 3));  // the last pixel's
     }
 
 private:
@@ -153,7 +162,7 @@ private:
 // Offset of (x, y) of the draw page for coordinates that may lie far off it; the same
 // formula as pixel_offset, taken modulo 65,536, with x divided by 4 rounding down.
 inline uint16_t wide_offset(int x, int y) {
-    return uint16_t(unsigned(uint16_t(_draw_page) * kPageBytes) + unsigned(80 * y) + unsigned(x >> 2));
+    return uint16_t(unsigned(int(_draw_page)) * kPageBytes + unsigned(80 * y) + unsigned(x >> 2));
 }
 
 // What both circle walkers do before they walk: nothing for a radius outside 0 to 319,

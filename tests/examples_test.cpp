@@ -449,20 +449,21 @@ TEST_F(Examples, ApplesSoundsHighForACatchAndLowForAMiss) {
     // is cut short by the end of the game, which plays three falling notes of 3, 3 and
     // 6 ticks.
     const auto names = checkpoint_names(r.dump);
-    ASSERT_EQ(names, (std::vector<std::string>{"caught", "missed", "missed", "missed", "game-over", "exit"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"caught", "missed", "missed", "caught", "missed", "game-over", "exit"}));
     std::vector<double> at(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         char folder[64];
         std::snprintf(folder, sizeof folder, "%02d-%s", int(i + 1), names[i].c_str());
         at[i] = read_checkpoint(r.dump / folder).time_s;
     }
-    for (int i = 0; i < 3; ++i) {
-        const Tone* t = tone_at(at[std::size_t(i)], i == 0 ? 880 : 110);
-        ASSERT_NE(t, nullptr) << names[std::size_t(i)] << " at " << at[std::size_t(i)] << "; heard" << heard();
-        EXPECT_NEAR(t->length, 5 * kFramePeriod, kFramePeriod) << names[std::size_t(i)];
+    const std::size_t game_over = names.size() - 2;
+    for (std::size_t i = 0; i + 1 < game_over; ++i) {
+        const Tone* t = tone_at(at[i], names[i] == "caught" ? 880 : 110);
+        ASSERT_NE(t, nullptr) << names[i] << " at " << at[i] << "; heard" << heard();
+        EXPECT_NEAR(t->length, 5 * kFramePeriod, kFramePeriod) << names[i];
     }
     const double tick = 65536 / 1193182.0;
-    double from = at[4];
+    double from = at[game_over];
     for (const auto& [hz, ticks] : {std::pair{220.0, 3}, std::pair{165.0, 3}, std::pair{110.0, 6}}) {
         const Tone* t = tone_at(from, hz);
         ASSERT_NE(t, nullptr) << hz << " Hz at " << from << "; heard" << heard();

@@ -1,5 +1,6 @@
 // The VGA adapter model: memory, latches and masks, registers, the raster and frames.
 #include <algorithm>
+#include <functional>
 
 #include "pc_fixture.h"
 #include "rom_tables.h"
@@ -280,6 +281,183 @@ TEST_F(VgaTest, TextModeShowsABlankScreenAtSeventyHertz) {
     EXPECT_EQ(vga().geometry().width, 720);
     EXPECT_EQ(vga().geometry().height, 400);
     EXPECT_NEAR(vga().timing().refresh_hz(), 70.09, 0.01);
+}
+
+
+// The next change of Input Status 1, from any moment of two frames, in each of the
+// three modes: the status there differs from now, and is the same as now a nanosecond
+// before it and at every line start and display end in between (where alone it can
+// change).
+TEST_F(VgaTest, TheNextChangeOfInputStatusIsTheFirstMomentItDiffers) {
+    for (int mode : {-1, 0x13, 0x03}) {
+        if (mode > 0) pc::bios_set_mode(std::uint8_t(mode));
+        const pc::Timing t = vga().timing();
+        const std::uint64_t start = m().now();
+        const std::uint64_t frame = vga().next_retrace_after(vga().next_retrace_after(start)) - vga().next_retrace_after(start);
+        std::uint32_t seed = 1;
+        for (std::uint64_t at = start; at < start + 2 * frame;) {
+            const std::uint64_t next = vga().next_status_change_after(at);
+            const std::uint8_t now = vga().input_status_1(at);
+            ASSERT_GT(next, at);
+            ASSERT_NE(vga().input_status_1(next), now) << "mode " << mode << " at " << at;
+            ASSERT_EQ(vga().input_status_1(next - 1), now) << "mode " << mode << " at " << at;
+            const pc::Raster r = vga().raster_at(at);
+            std::uint64_t f = r.frame;
+            for (int line = r.line;; ) {
+                const std::uint64_t ends = vga().time_of(f, line, t.display_dots), begins = vga().time_of(f, line + 1, 0);
+                if (ends > at && ends < next) ASSERT_EQ(vga().input_status_1(ends), now);
+                if (begins >= next) break;
+                if (begins > at) ASSERT_EQ(vga().input_status_1(begins), now) << "mode " << mode << " at " << at;
+                if (++line == t.total_lines) line = 0, ++f;
+            }
+            // From the change itself, just after it and at an odd moment before the next.
+            seed = seed * 1664525u + 1013904223u;
+            at = (seed >> 28) < 5 ? next : (seed >> 28) < 10 ? next + 1 : at + 1 + (seed >> 12) % 40'000;
+        }
+    }
+}
+
+// ------------------------------------------------- quick ways against the plain one
+
+// What a run leaves: the whole machine's digest (memory, registers, latches, clock),
+// every frame handed over with a digest of the machine at its retrace, and what the
+// run read.
+struct QuickRun {
+    std::uint64_t machine = 0;
+    std::vector<std::uint64_t> frames;
+    std::vector<std::uint8_t> read;
+    bool operator==(const QuickRun&) const = default;
+};
+
+struct DigestAtRetrace : pc::HostLink {
+    pc::Machine* m = nullptr;
+    std::vector<std::uint64_t> frames;
+    void retrace(std::uint64_t) override { frames.push_back(m->digest()); }
+};
+
+// On a fresh machine in the library's mode with memory full of noise, the clock moved
+// to `before_deadline` ns short of the next retrace, then `run`.
+QuickRun quick_run(bool access_by_access, std::int64_t before_deadline, const std::function<void(std::vector<std::uint8_t>&)>& run) {
+    pc::MachineConfig config;
+    config.access_by_access = access_by_access;
+    pc::Machine m(config);
+    _gw_reset_state();
+    video_mode();
+    std::uint32_t seed = 99;
+    for (int p = 0; p < 4; ++p) {
+        pc::outpw(0x3C4, std::uint16_t((1 << p) << 8 | 2));
+        for (std::uint32_t o = 0; o < 0x10000; ++o) {
+            seed = seed * 1664525u + 1013904223u;
+            pc::video_write(std::uint16_t(o), std::uint8_t(seed >> 24));
+        }
+    }
+    m.advance_to(pc::detail::hot.deadline - std::uint64_t(before_deadline));
+    DigestAtRetrace host;
+    host.m = &m;
+    m.link(&host);
+    QuickRun r;
+    run(r.read);
+    r.machine = m.digest();
+    r.frames = host.frames;
+    m.link(nullptr);
+    return r;
+}
+
+TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
+    std::vector<std::uint8_t> src(0x20000);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 7 % 5 == 0 ? 3 : i * 13);
+    const pc::Costs costs;  // the machine's own: a pixel is a port write and a memory write
+    const auto pixel = std::int64_t(costs.io + costs.vmem), half = std::int64_t(costs.vmem);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> run;
+    };
+    const Case cases[] = {
+        {"fill, doubled masks", [](auto&) { pc::outp(0x3C4, 2); pc::video_fill_row(1000, 0x44, 300, 9); }},
+        {"fill, single bits", [](auto&) { pc::outp(0x3C4, 2); pc::video_fill_row(0x4B00, 0x01, 76800, 5); }},
+        {"fill round the end of the window", [](auto&) { pc::outp(0x3C4, 2); pc::video_fill_row(0xFFFE, 0x22, 40, 1); }},
+        {"fill through another register", [](auto&) { pc::outp(0x3C4, 3); pc::video_fill_row(10, 0x11, 20, 1); }},
+        {"fill under a Bit Mask", [](auto&) { pc::outpw(0x3CE, 0x0F08); pc::outp(0x3C4, 2); pc::video_fill_row(10, 0x11, 90, 0xA5); }},
+        {"put", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(2000, 0x88, 317, src.data(), false, 0); }},
+        {"put, transparent", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(2000, 0x11, 4000, src.data(), true, 3); }},
+        {"put round the end of the window", [&](auto&) { pc::outp(0x3C4, 2); pc::video_put_row(0xFFF0, 0x11, 100, src.data(), true, 3); }},
+        {"put, the first mask with its index", [&](auto&) { pc::outp(0x3C4, 3); pc::video_put_row(700, 0x22, 72, src.data(), true, 3, true); }},
+        {"put from video memory's own bytes", [&](auto&) {
+             pc::outp(0x3C4, 2);
+             pc::video_put_row(5, 0x11, 900, pc::detail::vram_bytes() + 23, false, 0);
+         }},
+        {"get", [](auto& out) { out.resize(700); pc::video_get_row(3000, 2, 700, out.data()); }},
+        {"get a page", [](auto& out) { out.resize(76800); pc::video_get_row(0x9600, 0, 76800, out.data()); }},
+        {"get round the end of the window", [](auto& out) { out.resize(64); pc::video_get_row(0xFFF8, 3, 64, out.data()); }},
+        {"nothing", [](auto& out) { pc::video_fill_row(1, 0x11, 0, 2); pc::video_get_row(1, 0, 0, out.data()); }},
+        {"latch copies by columns", [](auto&) { _enable_copy4(); pc::video_copy_columns(0x0130, 0x9630, 19, 16, 80); _disable_copy4(); }},
+        {"latch copies onto themselves", [](auto&) { _enable_copy4(); pc::video_copy_columns(500, 500, 30, 30, 80); _disable_copy4(); }},
+        {"latch copies overlapping", [](auto&) { _enable_copy4(); pc::video_copy_columns(501, 500, 30, 30, 80); _disable_copy4(); }},
+        {"latch copies round the window's end", [](auto&) { _enable_copy4(); pc::video_copy_columns(0xFF00, 0x4B00, 40, 8, 80); _disable_copy4(); }},
+        {"latch copies into two planes", [](auto&) {
+             _enable_copy4();
+             pc::outp(0x3C5, 0x05);
+             pc::video_copy_columns(0x4B00, 0x9600, 80, 240, 80);
+             _disable_copy4();
+         }},
+        {"copies without the latch state", [](auto&) { pc::outpw(0x3C4, 0x0F02); pc::video_copy_columns(100, 9000, 10, 10, 80); }},
+    };
+    for (const Case& c : cases) {
+        for (std::int64_t before : {std::int64_t(10'000'000), std::int64_t(0), std::int64_t(1), pixel * 5 - half - 1,
+                                    pixel * 5 - half, pixel * 5 - 1, pixel * 5, pixel * 5 + 1, pixel * 70 + 333}) {
+            const QuickRun quick = quick_run(false, before, c.run), plain = quick_run(true, before, c.run);
+            EXPECT_EQ(quick.frames.size(), plain.frames.size()) << c.what << ", " << before << " ns before a retrace";
+            EXPECT_TRUE(quick == plain) << c.what << ", " << before << " ns before a retrace";
+        }
+    }
+}
+
+// Waits for the display from every part of a frame: alone, one right after another
+// (the second may end at once), with a key falling due in the middle, and on machines
+// slow enough that a line's blanking does not outlast two reads.
+TEST(QuickWays, WaitsForTheDisplayGiveWhatReadByReadGives) {
+    struct Wait {
+        std::uint8_t mask, want;
+    };
+    const std::vector<std::vector<Wait>> programs = {
+        {{0x08, 0x08}},                            // a retrace
+        {{0x01, 0x00}, {0x08, 0x08}},              // a page flip's two waits
+        {{0x08, 0x08}, {0x08, 0x08}, {0x08, 0x00}}, // again at once, then its end
+        {{0x09, 0x01}, {0x01, 0x01}, {0x09, 0x00}}, // blank without retrace, blank, display
+    };
+    for (double factor : {1.0, 0.4, 0.1, 7.0}) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            for (std::int64_t before : {std::int64_t(1), std::int64_t(400), std::int64_t(60'000), std::int64_t(2'000'000),
+                                        std::int64_t(9'876'543), std::int64_t(16'000'000)}) {
+                for (bool key : {false, true}) {
+                    auto run = [&](bool access_by_access) {
+                        pc::MachineConfig config;
+                        config.access_by_access = access_by_access;
+                        config.speed = pc::Speed{factor, "x"};
+                        pc::Machine m(config);
+                        _gw_reset_state();
+                        video_mode();
+                        m.advance_to(pc::detail::hot.deadline - std::uint64_t(before));
+                        if (key) m.post_key(m.now() + 7'000'000, 0x1C0D);  // in the middle of a frame
+                        DigestAtRetrace host;
+                        host.m = &m;
+                        m.link(&host);
+                        std::vector<std::uint64_t> after;
+                        for (int round = 0; round < 3; ++round)
+                            for (const Wait& w : programs[p]) {
+                                pc::wait_input_status(w.mask, w.want);
+                                after.push_back(m.digest(false));
+                            }
+                        after.push_back(m.digest());
+                        m.link(nullptr);
+                        return std::make_pair(after, host.frames);
+                    };
+                    EXPECT_TRUE(run(false) == run(true)) << "program " << p << " at " << factor << ", " << before
+                                                         << " ns before a retrace" << (key ? ", a key" : "");
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

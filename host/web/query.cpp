@@ -64,7 +64,9 @@ QueryArgs query_args(std::string_view query) {
         const bool is_switch = std::find_if(std::begin(kSwitches), std::end(kSwitches), [&](const char* s) {
                                    return name == s;
                                }) != std::end(kSwitches);
-        if (name == "mouse" && has_value && (value == "0" || value == "1")) {
+        if (name == "arg") {
+            r.program_args.push_back(value);
+        } else if (name == "mouse" && has_value && (value == "0" || value == "1")) {
             if (value == "0") r.args.push_back("--no-mouse");
         } else if (is_switch && has_value && (value == "0" || value == "1" || value.empty())) {
             if (value != "0") r.args.push_back("--" + name);

@@ -193,10 +193,13 @@ int16_t erase_image(IMAGE* image, int8_t background_page, int8_t page, int16_t x
     // the spare one included, all four planes, column by column.
     const int width = image->width;
     const Span span = span_on_page(x, y, width, rows_of(image), width);
+    // _copy4(group_offset(page, x, y, r, j), group_offset(background_page, x, y, r, j))
+    // for each column j and, within it, each row r: one rectangle of latch copies.
     _enable_copy4();
-    for (int j = span.col0; j < span.col1; ++j)
-        for (int r = span.row0; r < span.row1; ++r)
-            _copy4(group_offset(page, x, y, r, j), group_offset(background_page, x, y, r, j));
+    if (span.col0 < span.col1 && span.row0 < span.row1)
+        pc::video_copy_columns(group_offset(page, x, y, span.row0, span.col0),
+                               group_offset(background_page, x, y, span.row0, span.col0),
+                               uint32_t(span.col1 - span.col0), uint32_t(span.row1 - span.row0), 80);
     _disable_copy4();
     return 0;
 }

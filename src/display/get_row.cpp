@@ -1,21 +1,18 @@
 // _get_row: pixels of one row of the draw page into a buffer, buf[i] for position
 // x + i. Positions off the page are not read and their bytes are left as they were.
+#include <algorithm>
+
 #include "internal.h"
 
 extern "C" void _get_row(int16_t x, int16_t y, int16_t count, uint8_t* buf) {
     using namespace gw;
     if (y < 0 || y > 239 || count <= 0) return;
-    uint16_t offset = pixel_offset(x, y);
-    uint8_t plane = pixel_plane(x);
-    for (int i = 0; i < count; ++i) {
-        const int px = x + i;
-        if (px >= 0 && px <= 319) {
-            pc::outpw(kGcIndex, uint16_t(plane << 8 | kReadMapSelect));
-            buf[i] = pc::video_read(offset);
-        }
-        if (++plane == 4) {
-            plane = 0;
-            ++offset;
-        }
-    }
+    // For each position on the page, left to right: Read Map Select <- its plane, then
+    // the read. They are one run along the row; the others cost nothing.
+    const int first = std::max(0, -int(x)), last = std::min(int(count) - 1, 319 - int(x));
+    if (first > last) return;
+    const uint16_t offset = pixel_offset(x, y);
+    const unsigned plane = pixel_plane(x);
+    pc::video_get_row(uint16_t(offset + ((plane + unsigned(first)) >> 2)), (plane + unsigned(first)) & 3,
+                      uint32_t(last - first + 1), buf + first);
 }

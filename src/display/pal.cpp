@@ -5,10 +5,8 @@
 
 namespace {
 
-void wait_for_retrace() {
-    while (!(pc::inp(gw::kInputStatus1) & 0x08)) {
-    }
-}
+// until inp(3DAh) & 8
+void wait_for_retrace() { pc::wait_input_status(0x08, 0x08); }
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // _put_row: a row of pixels from a buffer onto the draw page. Map Mask carries the
 // plane bit in both halves (11h, 22h, 44h, 88h): rotating it left selects the next
 // plane, and its return to 11h says the next 4-pixel group has begun.
+#include <algorithm>
+
 #include "internal.h"
 
 extern "C" void _put_row(int16_t x, int16_t y, int16_t count, const uint8_t* buf) {
@@ -8,16 +10,25 @@ extern "C" void _put_row(int16_t x, int16_t y, int16_t count, const uint8_t* buf
     if (y < 0 || y > 239 || count <= 0) return;
     const bool transparent = _trans_on == 1;
     const uint8_t skip = _transparent_color;
-    uint16_t offset = pixel_offset(x, y);
-    uint8_t mask = uint8_t(0x11 << pixel_plane(x));
-    pc::outpw(kSeqIndex, uint16_t(mask << 8 | kMapMask));
-    for (int i = 0; i < count; ++i) {
-        const int px = x + i;
-        const uint8_t c = buf[i];
-        if (px >= 0 && px <= 319 && !(transparent && c == skip)) pc::video_write(offset, c);
-        if (i + 1 == count) break;
-        mask = uint8_t(mask << 1 | mask >> 7);
-        pc::outp(kSeqData, mask);
-        if (mask == 0x11) ++offset;
-    }
+    const uint16_t offset = pixel_offset(x, y);
+    const unsigned plane = pixel_plane(x);
+    // Position i lies in plane (plane + i) mod 4, the offset advancing as the mask
+    // comes back round to 11h.
+    const auto offset_of = [&](int i) { return uint16_t(offset + ((plane + unsigned(i)) >> 2)); };
+    const auto mask_of = [&](int i) { return uint8_t(0x11u << ((plane + unsigned(i)) & 3)); };
+    const auto written = [&](int i) { return x + i >= 0 && x + i <= 319 && !(transparent && buf[i] == skip); };
+    // Position 0: Map Mask with its index, then the byte, as one row run when the row
+    // lies wholly on the page, as rows mostly do.
+    if (x >= 0 && x + count - 1 <= 319)
+        return pc::video_put_row(offset, mask_of(0), uint32_t(count), buf, transparent, skip, true);
+    pc::outpw(kSeqIndex, uint16_t(mask_of(0) << 8 | kMapMask));
+    if (written(0)) pc::video_write(offset, buf[0]);
+    // Each later position: Map Mask through the data port, then the byte if the
+    // position is on the page and the byte is not the transparent colour. Those on
+    // the page, positions first to last, are one run along the row.
+    const int first = std::max(1, -int(x)), last = std::min(int(count) - 1, 319 - int(x));
+    for (int i = 1; i < std::min(first, int(count)); ++i) pc::outp(kSeqData, mask_of(i));
+    if (first <= last)
+        pc::video_put_row(offset_of(first), mask_of(first), uint32_t(last - first + 1), buf + first, transparent, skip);
+    for (int i = std::max(first, last + 1); i < count; ++i) pc::outp(kSeqData, mask_of(i));
 }

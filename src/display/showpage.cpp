@@ -7,10 +7,8 @@ extern "C" void show_page(uint8_t page) {
     using namespace gw;
     if (page > 2) page = 0;
     const uint16_t base = kPageBase[page];
-    while (pc::inp(kInputStatus1) & 0x01) {
-    }
+    pc::wait_input_status(0x01, 0x00);  // while (inp(3DAh) & 1): the display is blanked
     pc::outpw(kCrtcIndex, uint16_t((base & 0xFF00) | 0x0C));  // Start Address High
     pc::outpw(kCrtcIndex, uint16_t((base << 8) | 0x0D));      // Start Address Low
-    while (!(pc::inp(kInputStatus1) & 0x08)) {
-    }
+    pc::wait_input_status(0x08, 0x08);  // until inp(3DAh) & 8: the vertical retrace
 }

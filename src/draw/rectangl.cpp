@@ -14,17 +14,7 @@ extern "C" void _rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
     uint16_t row = gw::wide_offset(x1, y1);
     const uint8_t first = uint8_t(1u << (x1 & 3));
     for (int r = 0; r < height; ++r) {
-        uint16_t offset = row;
-        uint8_t bit = first;
-        for (int i = 0; i < width; ++i) {
-            pc::outp(gw::kSeqData, bit);
-            pc::video_write(offset, color);
-            bit = uint8_t(bit << 1);
-            if (bit == 0x10) {
-                bit = 1;
-                ++offset;
-            }
-        }
+        pc::video_fill_row(row, first, uint32_t(width), color);
         row = uint16_t(row + 80);
     }
 }

@@ -2,6 +2,8 @@
 // moving up, one on row YB moving down, both from left edge X and W pixels wide. Rows
 // off the page are passed over and each span is cut to columns 0 to 319, so the fill
 // is clipped exactly and covers the outline of the same circle and all between.
+#include <cstring>
+
 #include "internal.h"
 
 namespace {
@@ -16,31 +18,61 @@ void span(gw::PlaneWriter& out, uint16_t row, int y, int left, int width) {
     out.run(uint16_t(row + (first >> 2)), unsigned(first & 3), last - first + 1);
 }
 
+// The spans' accesses made at once (pc::begin_plane_walk): on the page the pixels of
+// row y from column c on are bytes 4 (page base + 80 y) + c onwards, so a span is a
+// memset; the plane writer's Map Mask writes are counted, one a pixel except where a
+// span begins in the plane the one before ended in.
+struct QuickSpans {
+    uint8_t* page;  // the draw page's first byte
+    uint8_t color;
+    unsigned plane = 4;  // none yet
+    uint64_t outs = 0, writes = 0;
+    void span(int y, int left, int width) {
+        if (unsigned(y) > 239) return;
+        const int first = left < 0 ? 0 : left, last = left + width - 1 > 319 ? 319 : left + width - 1;
+        if (first > last) return;
+        const unsigned n = unsigned(last - first + 1);
+        std::memset(page + 320 * y + first, color, n);
+        writes += n;
+        outs += n - (unsigned(first & 3) == plane ? 1 : 0);
+        plane = unsigned(last & 3);
+    }
+};
+
+// The two spans of each step, through `out` (span(y, left, width) each).
+template <typename Out>
+[[gnu::always_inline]] inline void spans(Out& out, int x, int y, int radius, int n, const uint8_t* step) {
+    int ya = y, yb = y, left = x - radius, width = 2 * radius + 1;
+    for (int i = 0; i < n; ++i) {
+        out.span(ya, left, width);
+        out.span(yb, left, width);
+        if (step[i] & 0x01) --ya, ++yb;
+        if (step[i] & 0x10) ++left, width -= 2;
+    }
+    out.span(ya, left, width);
+    out.span(yb, left, width);
+}
+
+// The plane writer's spans, rows stepped by offsets as before.
+struct PlaneSpans {
+    gw::PlaneWriter& out;
+    void span(int y, int left, int width) const { ::span(out, gw::wide_offset(0, y), y, left, width); }
+};
+
 }  // namespace
 
 extern "C" void _scircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
     const gw::StepTable table = gw::circle_steps(x, y, radius, color);
     if (table.count == 0) return;
-    const int n = table.count;
-    const uint8_t* const step = table.steps;
     gw::PlaneWriter out(color);
-
-    int ya = y, yb = y, left = x - radius, width = 2 * radius + 1;
-    uint16_t row_a = gw::wide_offset(0, y), row_b = row_a;
-    for (int i = 0; i < n; ++i) {
-        span(out, row_a, ya, left, width);
-        span(out, row_b, yb, left, width);
-        if (step[i] & 0x01) {
-            --ya;
-            row_a = uint16_t(row_a - 80);
-            ++yb;
-            row_b = uint16_t(row_b + 80);
-        }
-        if (step[i] & 0x10) {
-            ++left;
-            width -= 2;
-        }
+    // At most two spans a step and two at the end, none wider than the circle: a write
+    // a pixel and a Map Mask write at most before each.
+    const uint64_t most = 2 * (uint64_t(table.count) + 1) * uint64_t(2 * radius + 1);
+    if (uint8_t* bytes = pc::begin_plane_walk(most, most)) {
+        QuickSpans quick{bytes + std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4, color};
+        spans(quick, x, y, radius, table.count, table.steps);
+        return pc::end_plane_walk(quick.outs, quick.writes, gw::plane_mask(int(quick.plane)));
     }
-    span(out, row_a, ya, left, width);
-    span(out, row_b, yb, left, width);
+    PlaneSpans plain{out};
+    spans(plain, x, y, radius, table.count, table.steps);
 }

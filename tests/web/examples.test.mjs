@@ -8,10 +8,7 @@ import { after, before, test } from "node:test";
 
 import * as web from "./support.mjs";
 
-// Not starfield and apples: their random numbers are computed in unsigned long, which
-// is 64 bits on a Linux PC and 32 bits in the page (as under DOS), so the two runs
-// differ by design of those programs, not of the page.
-const examples = ["hello", "mouse_paint", "sprites", "plasma"];
+const examples = ["hello", "mouse_paint", "sprites", "plasma", "starfield", "apples"];
 let browser, server, work;
 
 before(async () => {

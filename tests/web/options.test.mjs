@@ -34,7 +34,8 @@ const shown = () => {
 
 test("a malformed query parameter shows its message and runs nothing", async () => {
   const cases = [
-    ["?speed=fast", "--speed: 'fast' is not 386, 486, pentium or a positive factor"],
+    ["?speed=fast", "--speed: 'fast' is not 386, 486, pentium or a decimal factor from 0.01 to 20"],
+    ["?speed=0.001", "--speed: '0.001' is not"],
     ["?colour=red", "unknown option '--colour=red'"],
     ["?scale=0", "--scale: '0' is not a whole number from 1 to 8"],
     ["?headless=maybe", "headless is 1 or 0"],
@@ -44,6 +45,7 @@ test("a malformed query parameter shows its message and runs nothing", async () 
     ["?clock=25:00:00", "--clock: '25:00:00' is not a time of day HH:MM:SS"],
     ["?key-at=soon", "--key-at: 'soon' is not a number of seconds"],
     ["?record=run.mp4", "--record: a page cannot make a video"],
+    ["?arg=x.fnt", "arg=x.fnt: gw_demo takes no arguments of its own"],
   ];
   for (const [query, message] of cases) {
     const page = await web.open(browser, `${server.url}/gw_demo.html${query}`);

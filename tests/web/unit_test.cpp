@@ -60,6 +60,37 @@ TEST(PageQuery, WhatParseOptionsMakesOfIt) {
         EXPECT_NE(parse(q).error, "") << q;
 }
 
+TEST(PageQuery, ArgGivesTheProgramsOwnArgumentsAfterTheOptions) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> options, program;
+    } cases[] = {
+        {"?arg=mono24.fnt", {}, {"mono24.fnt"}},
+        {"?headless&arg=a.fnt&key-at=1%3DF2&arg=b.fnt", {"--headless", "--key-at=1=F2"}, {"a.fnt", "b.fnt"}},
+        {"?arg=my+font.fnt&arg=--help&arg=-", {}, {"my font.fnt", "--help", "-"}},  // words, not options
+        {"?arg=a%26b%3Dc", {}, {"a&b=c"}},
+        {"?arg&arg=", {}, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        const auto q = query_args(c.query);
+        EXPECT_EQ(q.error, "") << c.query;
+        EXPECT_EQ(q.args, c.options) << c.query;
+        EXPECT_EQ(q.program_args, c.program) << c.query;
+    }
+    EXPECT_NE(query_args("?arg=%G1").error, "");
+    EXPECT_NE(query_args("?Arg=x").error, "");
+
+    // As main hands them on: after "--", so that none of them is taken for an option.
+    const auto q = query_args("?arg=--help&speed=pentium&arg=x.fnt");
+    std::vector<std::string> args = q.args;
+    args.push_back("--");
+    args.insert(args.end(), q.program_args.begin(), q.program_args.end());
+    const auto parsed = gw::host::parse_options(args, true);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_FALSE(parsed.options.help);
+    EXPECT_EQ(parsed.options.program_args, (std::vector<std::string>{"--help", "x.fnt"}));
+}
+
 TEST(PageKeys, BrowserKeyNamesGiveTheBiosWords) {
     using gw::host::bios_key;
     using gw::host::key_modifiers;

@@ -1,0 +1,462 @@
+// The model's quick ways against its plain one. Every run here is done twice on a fresh
+// PC: once as it normally runs, and once access by access (MachineConfig::
+// access_by_access), where every batched run, fused access and library shortcut takes
+// the plain single-access way. At every vertical retrace and at every checkpoint the
+// two must agree on a digest of the whole PC (video memory, latches, registers, DAC,
+// clock, speaker, mouse driver, vectors and BIOS data, pending input) and of the
+// library's state. A quick way that changed one register write, one latch, one plane
+// byte, one virtual nanosecond or one frame shows up as the first sample that differs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "digest.h"
+#include "file_support.h"
+#include "internal.h"
+#include "library_state.h"
+#include "machine.h"
+
+// The demonstration's own main and its checkpoints, built into this test under these
+// names (see CMakeLists.txt).
+extern "C" int oracle_demo_main(void);
+extern "C" void oracle_demo_checkpoint(const char* name);
+
+namespace gwtest {
+namespace {
+
+struct Sample {
+    std::string what;  // "frame" or the checkpoint's name
+    std::uint64_t time_ns = 0;
+    std::uint64_t machine = 0, library = 0;
+    bool operator==(const Sample&) const = default;
+};
+
+std::uint64_t library_digest() {
+    pc::Digest d;
+    const std::string state = gw::host::library_state_json();
+    d.add_bytes(state.data(), state.size());
+    d.add_bytes(_palette, sizeof _palette);
+    d.add_bytes(_work_buf, sizeof _work_buf);
+    const std::int16_t mouse[] = {_leftpressx,    _leftpressy,    _leftreleasex,   _leftreleasey,
+                                  _rightpressx,   _rightpressy,   _rightreleasex,  _rightreleasey,
+                                  _middlepressx,  _middlepressy,  _middlereleasex, _middlereleasey,
+                                  _mouse_maxx,    _mouse_maxy,    std::int16_t(_mouse_event),
+                                  std::int16_t(_last_check)};
+    d.add_bytes(mouse, sizeof mouse);
+    return d.value();
+}
+
+// Takes a sample at every retrace, whenever the program begins to wait, and at every
+// checkpoint the run marks.
+class Recorder : public pc::HostLink {
+public:
+    explicit Recorder(pc::Machine& m) : m_(m) {}
+    void retrace(std::uint64_t) override { take("frame"); }
+    // Video memory is left out here, to keep the many waits quick; what a wait could
+    // leave different in it is still there at the next frame.
+    void wait_starts(std::uint64_t) override { take("wait", false); }
+    void take(const std::string& what, bool with_memory = true) {
+        samples.push_back({what, m_.now(), m_.digest(with_memory), library_digest()});
+    }
+    std::vector<Sample> samples;
+
+private:
+    pc::Machine& m_;
+};
+
+Recorder* g_recorder = nullptr;
+
+void checkpoint(const char* name) {
+    if (g_recorder) g_recorder->take(name);
+}
+
+struct Run {
+    pc::MachineConfig config;
+    std::function<void(pc::Machine&)> setup;  // input to post before the program starts
+    std::function<void()> program;
+};
+
+std::vector<Sample> run(const Run& r, bool access_by_access) {
+    pc::MachineConfig config = r.config;
+    config.access_by_access = access_by_access;
+    pc::Machine m(config);
+    _gw_reset_state();
+    Recorder rec(m);
+    g_recorder = &rec;
+    m.link(&rec);
+    if (r.setup) r.setup(m);
+    r.program();
+    rec.take("end");
+    m.link(nullptr);
+    g_recorder = nullptr;
+    return rec.samples;
+}
+
+// Runs `r` both ways and reports the first sample where they part.
+void expect_same_both_ways(const Run& r) {
+    const std::vector<Sample> quick = run(r, false);
+    const std::vector<Sample> plain = run(r, true);
+    ASSERT_GT(plain.size(), 2u);
+    const std::size_t n = std::min(quick.size(), plain.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (quick[i] == plain[i]) continue;
+        if (getenv("GW_ORACLE_DUMP"))
+            for (std::size_t k = (i > 6 ? i - 6 : 0); k < std::min(n, i + 3); ++k)
+                std::fprintf(stderr, "%zu: plain %s %llu %llx | quick %s %llu %llx\n", k, plain[k].what.c_str(),
+                             (unsigned long long)plain[k].time_ns, (unsigned long long)plain[k].machine,
+                             quick[k].what.c_str(), (unsigned long long)quick[k].time_ns,
+                             (unsigned long long)quick[k].machine);
+        ADD_FAILURE() << "sample " << i << " of " << plain.size() << ": access by access "
+                      << plain[i].what << " at " << plain[i].time_ns << " ns, quick " << quick[i].what
+                      << " at " << quick[i].time_ns << " ns; machine "
+                      << (quick[i].machine == plain[i].machine ? "same" : "differs") << ", library "
+                      << (quick[i].library == plain[i].library ? "same" : "differs");
+        return;
+    }
+    EXPECT_EQ(quick.size(), plain.size());
+}
+
+// A small deterministic generator, so that both runs draw the same things.
+struct Lcg {
+    std::uint32_t s;
+    explicit Lcg(std::uint32_t seed) : s(seed) {}
+    int next(int lo, int hi) {  // lo..hi inclusive
+        s = s * 1664525u + 1013904223u;
+        return lo + int((s >> 8) % std::uint32_t(hi - lo + 1));
+    }
+};
+
+// ------------------------------------------------------------------ scripts
+
+void drawing() {
+    video_mode();
+    Lcg r(7);
+    for (int round = 0; round < 24; ++round) {
+        set_draw_page(std::int8_t(round % 3));
+        if (round % 4 == 0) cls(std::uint8_t(round));
+        for (int i = 0; i < 40; ++i) {
+            // Endpoints often off the page: the clamped walks.
+            line(std::int16_t(r.next(-40, 360)), std::int16_t(r.next(-40, 280)), std::int16_t(r.next(-40, 360)),
+                 std::int16_t(r.next(-40, 280)), std::uint8_t(r.next(0, 255)));
+        }
+        for (int i = 0; i < 12; ++i) {
+            const int x = r.next(0, 319), y = r.next(0, 239);
+            line(std::int16_t(x), std::int16_t(y), std::int16_t(x + r.next(-30, 30)), std::int16_t(y), 3);  // rows
+            line(std::int16_t(x), std::int16_t(y), std::int16_t(x), std::int16_t(y + r.next(-30, 30)), 4);
+        }
+        for (int i = 0; i < 10; ++i)
+            rectangle(std::int16_t(r.next(-20, 330)), std::int16_t(r.next(-20, 250)), std::int16_t(r.next(-20, 330)),
+                      std::int16_t(r.next(-20, 250)), std::uint8_t(r.next(0, 255)), std::uint8_t(r.next(0, 2)));
+        for (int i = 0; i < 10; ++i)
+            circle(std::int16_t(r.next(-60, 380)), std::int16_t(r.next(-60, 300)), std::int16_t(r.next(-2, 120)),
+                   std::uint8_t(r.next(0, 255)), std::uint8_t(r.next(0, 1)));
+        for (int i = 0; i < 200; ++i) {
+            const int x = r.next(-5, 325), y = r.next(-5, 245);
+            point(std::int16_t(x), std::int16_t(y), std::uint8_t(getcolor(std::int16_t(y), std::int16_t(x)) + 1));
+        }
+        // A closed outline filled, then the open page around it from a corner.
+        circle(160, 120, std::int16_t(20 + round), 250, 0);
+        paint(160, 120, std::uint8_t(round + 1), 250);
+        if (round % 6 == 5) paint(0, 0, 9, 250);
+        show_page(std::uint8_t(round % 3));
+        checkpoint("drawing");
+    }
+    for (int i = 0; i < 5; ++i) circle(160, 120, std::int16_t(310 + i * 3), 7, std::uint8_t(i & 1));
+    copy_page(0, 1);
+    copy_page(2, 0);
+    checkpoint("copied");
+}
+
+void text() {
+    video_mode();
+    const std::string fonts = std::string(GW_SOURCE_DIR) + "/fonts/";
+    load_font(2, (fonts + "fixed13.fnt").c_str());
+    load_font(3, (fonts + "large28.fnt").c_str());
+    load_font(4, (fonts + "narrow12.fnt").c_str());
+    const char* strings[] = {"Hello, planes!", "        spaces  and  gaps        ", "\x01\x7F\x80\xFE\xFF edge",
+                             "A string that runs on well past the right edge of the page", ""};
+    Lcg r(11);
+    for (int round = 0; round < 40; ++round) {
+        set_draw_page(std::int8_t(round % 3));
+        const int font = round % 5;
+        set_current_font(std::int8_t(font));
+        set_text_magnify(std::uint8_t(1 + round % 4), std::uint8_t(1 + (round / 4) % 4));
+        set_text_direction(std::uint8_t((round / 5) % 2));
+        set_text_justify(std::uint8_t(round % 3));
+        set_text_alignment(std::uint8_t((round / 3) % 3));
+        if (round % 7 < 3) transparent_on(); else transparent_off();
+        set_transparent_color(std::uint8_t(round % 2 ? 0 : 5));
+        set_text_color(std::uint8_t(r.next(0, 15)), std::uint8_t(round % 3 == 0 ? 0 : r.next(0, 15)));
+        for (int i = 0; i < 6; ++i) {
+            const char* s = strings[r.next(0, 4)];
+            const int x = r.next(-10, 330), y = r.next(-10, 250);
+            switch (i % 3) {
+                case 0: print_text(std::int16_t(x), std::int16_t(y), s); break;
+                case 1: shadow_text(std::int16_t(x), std::int16_t(y), s, std::int16_t(r.next(-3, 3)), 2, 8); break;
+                default: text_char(std::int16_t(x), std::int16_t(y), std::uint8_t(r.next(0, 255))); break;
+            }
+        }
+        set_text_magnify(1, 1);
+        set_text_direction(0);
+        set_text_justify(0);
+        // The same string again and again, as a screen redraws its caption.
+        for (int i = 0; i < 20; ++i) print_text(8, std::int16_t(100 + i % 5), "   mode   320 x 240   ");
+        show_page(std::uint8_t(round % 3));
+        checkpoint("text");
+    }
+}
+
+void blocks(const ScratchDir& dir) {
+    video_mode();
+    Lcg r(3);
+    for (int y = 0; y < 240; y += 3) line(0, std::int16_t(y), 319, std::int16_t(239 - y), std::uint8_t(y));
+    static std::uint8_t buf[320 * 240 + 5];
+    for (int round = 0; round < 30; ++round) {
+        if (round % 2) transparent_on(); else transparent_off();
+        set_transparent_color(std::uint8_t(round % 5));
+        const int x1 = r.next(0, 300), y1 = r.next(0, 220);
+        const int x2 = x1 + r.next(0, 19), y2 = y1 + r.next(0, 19);
+        get_block(std::int8_t(round % 3), std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2), buf);
+        for (int i = 0; i < 8; ++i)
+            put_block(std::int8_t(r.next(0, 2)), std::int16_t(r.next(-30, 330)), std::int16_t(r.next(-30, 250)), buf);
+        copy_block(std::int8_t(round % 3), std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2),
+                   std::int8_t((round + 1) % 3), std::int16_t(r.next(-20, 330)), std::int16_t(r.next(-20, 250)));
+        move_block(std::int8_t(round % 3), std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2),
+                   std::int16_t(x1 + r.next(-5, 5)), std::int16_t(y1 + r.next(-5, 5)));
+        if (round % 10 == 0) {
+            get_block(0, 0, 0, 319, 239, buf);  // a whole page, and back
+            put_block(1, 0, 0, buf);
+            save_block(2, std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2), dir.path("b.blk").c_str());
+            load_block(0, std::int16_t(r.next(-10, 310)), std::int16_t(r.next(-10, 230)), dir.path("b.blk").c_str());
+        }
+        show_page(std::uint8_t(round % 3));
+        checkpoint("blocks");
+    }
+}
+
+void images() {
+    video_mode();
+    set_draw_page(1);
+    for (int y = 0; y < 240; ++y) line(0, std::int16_t(y), 319, std::int16_t(y), std::uint8_t(y % 7 ? y : 0));
+    circle(60, 60, 30, 0, 1);
+    set_draw_page(2);
+    cls(20);
+    for (int i = 0; i < 30; ++i) circle(std::int16_t(i * 11), std::int16_t(i * 8), 9, std::uint8_t(i + 40), 1);
+    transparent_on();
+    set_transparent_color(0);
+    IMAGE* a = get_image(1, 30, 30, 93, 91);
+    IMAGE* b = get_image(1, 5, 100, 40, 120);
+    transparent_off();
+    IMAGE* c = get_image(2, 100, 100, 131, 115);
+    copy_page(2, 0);
+    Lcg r(5);
+    for (int round = 0; round < 60; ++round) {
+        const int page = round % 2;
+        copy_page(2, std::int8_t(page));
+        for (IMAGE* im : {a, b, c}) {
+            const int x = r.next(0, 230), y = r.next(0, 160);
+            put_image(im, std::int8_t(page), std::int16_t(x), std::int16_t(y));
+            if (r.next(0, 3) == 0) erase_image(im, 2, std::int8_t(page), std::int16_t(x), std::int16_t(y));
+        }
+        show_page(std::uint8_t(page));
+        if (round % 10 == 0) checkpoint("images");
+    }
+    free_image(a);
+    free_image(b);
+    free_image(c);
+    free_expanded_image_space();
+    IMAGE* big = get_image(0, 0, 0, 319, 90);
+    if (big) put_image(big, 1, 2, 100);
+    free_image(big);
+}
+
+void files(const ScratchDir& dir) {
+    video_mode();
+    const std::string demo = std::string(GW_SOURCE_DIR) + "/demo/";
+    load_pcx_screen(0, (demo + "GW_DEMO.PCX").c_str(), 1);
+    checkpoint("pcx");
+    load_pcx_screen(1, (demo + "KESTOLOG.PCX").c_str(), 0);
+    save_pcx_screen(1, dir.path("k.pcx").c_str());
+    save_screen(0, dir.path("p.scr").c_str());
+    load_screen(2, dir.path("p.scr").c_str());
+    load_pcx_screen(1, dir.path("k.pcx").c_str(), 1);
+    show_page(1);
+    checkpoint("files");
+    save_block(0, 10, 10, 200, 100, dir.path("b.blk").c_str());
+    load_block(2, 100, 150, dir.path("b.blk").c_str());
+    load_pcx_screen(2, (demo + "GLIMWAVE.PCX").c_str(), 1);
+}
+
+void palette_and_sound() {
+    video_mode();
+    std::uint8_t pal[768], saved[768];
+    get_palette(saved);
+    for (int step = 0; step < 40; ++step) {
+        for (int i = 0; i < 768; ++i) pal[i] = std::uint8_t(saved[i] * (40 - step) / 40);
+        set_palette(pal, std::int16_t(step % 2));
+        if (step % 5 == 0) {
+            std::uint8_t red, green, blue;
+            set_palette_element(std::uint8_t(step), 63, std::uint8_t(step), 0);
+            get_palette_element(std::int16_t(step), &red, &green, &blue);
+        }
+        if (step % 8 == 0) play_sound(std::uint16_t(200 + step * 20), 1);
+        show_page(std::uint8_t(step % 3));
+    }
+    sound_on(440);
+    delay_seconds(1);
+    sound_off();
+    delay_ticks(3);
+    set_palette(saved, 1);
+    text_mode();
+}
+
+void mouse_input(pc::Machine& m) {
+    Lcg r(9);
+    std::uint16_t buttons = 0;
+    for (int i = 0; i < 400; ++i) {
+        pc::InputEvent e;
+        e.kind = pc::InputEvent::Kind::mouse;
+        e.time_ns = 200 * pc::kMs + std::uint64_t(i) * 7 * pc::kMs;
+        e.x = std::int16_t(r.next(-10, 330));
+        e.y = std::int16_t(r.next(-10, 250));
+        if (r.next(0, 4) == 0) buttons = std::uint16_t(r.next(0, 7));
+        e.buttons = buttons;
+        m.post(e);
+    }
+}
+
+void mouse() {
+    video_mode();
+    init_mouse();
+    set_mouse_page(0);
+    show_mouse();
+    Lcg r(13);
+    for (int round = 0; round < 120; ++round) {
+        // Drawing and waiting while the handler redraws the cursor over it.
+        for (int i = 0; i < 5; ++i)
+            circle(std::int16_t(r.next(0, 319)), std::int16_t(r.next(0, 239)), std::int16_t(r.next(1, 30)),
+                   std::uint8_t(r.next(1, 255)), std::uint8_t(i & 1));
+        print_text(std::int16_t(r.next(0, 250)), std::int16_t(r.next(0, 220)), "mouse");
+        if (is_mouse_click()) {
+            const MOUSE_BUTTON b = get_mouse_click();
+            paint(b.x, b.y, 14, 15);
+        }
+        if (is_mouse_press()) get_mouse_press();
+        if (is_mouse_release()) get_mouse_release();
+        is_mouse_dclick();
+        if (round == 60) {
+            hide_mouse();
+            set_mouse_page(1);
+            show_mouse();
+        }
+        show_page(std::uint8_t(round % 2 ? 1 : 0));
+        delay_ticks(std::uint16_t(round % 3));
+        if (round % 20 == 0) checkpoint("mouse");
+    }
+    hide_mouse();
+    reset_mouse();
+}
+
+// The demonstration, started where its pictures are.
+void demonstration() {
+    char cwd[4096];
+    const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+    if (chdir(GW_SOURCE_DIR "/demo") != 0) FAIL() << "no demo folder";
+    oracle_demo_main();
+    if (have_cwd && chdir(cwd) != 0) FAIL() << "cannot go back to " << cwd;
+}
+
+pc::MachineConfig with_mouse() {
+    pc::MachineConfig c;
+    c.mouse = pc::MouseSetup::driver;
+    return c;
+}
+
+pc::MachineConfig at_speed(double factor) {
+    pc::MachineConfig c;
+    c.speed = pc::Speed{factor, std::to_string(factor)};
+    return c;
+}
+
+TEST(BothWays, Drawing) { expect_same_both_ways({{}, nullptr, drawing}); }
+
+TEST(BothWays, DrawingOnSlowerAndFasterMachines) {
+    for (double f : {0.4, 2.5, 7.0}) {
+        SCOPED_TRACE(f);
+        expect_same_both_ways({at_speed(f), nullptr, drawing});
+    }
+}
+
+TEST(BothWays, Text) { expect_same_both_ways({{}, nullptr, text}); }
+
+TEST(BothWays, Blocks) {
+    ScratchDir dir;
+    expect_same_both_ways({{}, nullptr, [&] { blocks(dir); }});
+}
+
+TEST(BothWays, Images) { expect_same_both_ways({{}, nullptr, images}); }
+
+TEST(BothWays, Files) {
+    ScratchDir dir;
+    expect_same_both_ways({{}, nullptr, [&] { files(dir); }});
+}
+
+TEST(BothWays, PaletteWaitsAndSound) {
+    for (double f : {1.0, 0.4}) {
+        SCOPED_TRACE(f);
+        expect_same_both_ways({at_speed(f), nullptr, palette_and_sound});
+    }
+}
+
+TEST(BothWays, MouseEventsDuringDrawingAndWaits) { expect_same_both_ways({with_mouse(), mouse_input, mouse}); }
+
+// The whole demonstration as the headless start-up runs it: mouse driver, 09:00,
+// and the key that a headless run presses once the keyboard has been polled empty.
+TEST(BothWays, TheDemonstration) {
+    auto headless = [](pc::Machine& m) { m.set_auto_key(3 * pc::kSecond); };
+    expect_same_both_ways({with_mouse(), headless, demonstration});
+}
+
+TEST(BothWays, TheDemonstrationWithTheMouseMoving) {
+    auto input = [](pc::Machine& m) {
+        m.set_auto_key(3 * pc::kSecond);
+        Lcg r(21);
+        for (int i = 0; i < 3000; ++i) {
+            pc::InputEvent e;
+            e.kind = pc::InputEvent::Kind::mouse;
+            e.time_ns = std::uint64_t(i) * 41 * pc::kMs;
+            e.x = std::int16_t(r.next(0, 319));
+            e.y = std::int16_t(r.next(0, 239));
+            e.buttons = std::uint16_t(i % 17 == 0 ? 1 : i % 23 == 0 ? 2 : 0);
+            m.post(e);
+        }
+    };
+    expect_same_both_ways({with_mouse(), input, demonstration});
+}
+
+// The comparison itself can tell: runs that differ in one plane byte, or by one
+// nanosecond, have different digests; the same run twice has the same.
+TEST(BothWays, TheDigestSeesOneByteAndOneNanosecond) {
+    auto written = [](std::uint8_t value, std::uint64_t wait) {
+        pc::Machine m;
+        _gw_reset_state();
+        video_mode();
+        pc::outpw(0x3C4, 0x0402);
+        pc::video_write(1234, value);
+        m.run_for(wait);
+        return m.digest();
+    };
+    EXPECT_EQ(written(1, 0), written(1, 0));
+    EXPECT_NE(written(1, 0), written(2, 0));
+    EXPECT_NE(written(1, 0), written(1, 1));
+}
+
+}  // namespace
+}  // namespace gwtest
+
+extern "C" void oracle_demo_checkpoint(const char* name) { gwtest::checkpoint(name ? name : ""); }

@@ -1,0 +1,105 @@
+// The font editor's page in its fast mode, driven by key scripts, against the native
+// editor run headless with the same scripts: the font file the page offers for
+// download is the one the native editor saves, byte for byte, and every checkpoint
+// the two mark is the same, value for value.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import * as web from "./support.mjs";
+
+const fonts = path.join(process.env.GW_SOURCE_DIR || "../..", "fonts");
+let browser, server, work;
+
+before(async () => {
+  work = web.tempDir("gw-web-fonted-");
+  server = await web.serve(path.join(web.webBuild(), "fonted"));
+  browser = await web.launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// A shipped font (packed in the page; natively a copy of it), or a file that does not
+// exist yet, which the editor makes from its form.
+const sessions = [
+  {
+    name: "a shipped font changed and saved",
+    file: "mono24.fnt",
+    shipped: true,
+    // The letter g: inverted, shifted right and up, the shift up undone; saved; quit.
+    keys: ["1=g", "2=F3", "3=Ctrl+L", "4=Ctrl+I", "5=F9", "6=F2", "7=Esc"],
+  },
+  {
+    name: "a new font made from the ROM's 8 x 8 and saved",
+    file: "rom.fnt",
+    shipped: false,
+    // The form: the ROM's 8 x 8 font, characters 65 to 90; then A inverted, saved, quit.
+    keys: ["1=Right", "1.1=Right", "2=Down", "2.1=Down", "3=Backspace", "3.1=Backspace", "3.2=Backspace", "3.3=6",
+           "3.4=5", "4=Down", "4.1=Backspace", "4.2=Backspace", "4.3=Backspace", "4.4=9", "4.5=0", "5=Enter",
+           "6=F3", "7=F2", "8=Esc"],
+  },
+];
+
+for (const s of sessions) {
+  test(`${s.name}: the page saves the native editor's bytes and marks its checkpoints`, async () => {
+    // Natively, in a folder of its own.
+    const here = path.join(work, s.file);
+    const dump = path.join(here, "dump");
+    fs.mkdirSync(here);
+    if (s.shipped) fs.copyFileSync(path.join(fonts, s.file), path.join(here, s.file));
+    const native = spawnSync(process.env.GW_FONTED,
+                             ["--headless", "--dump", dump, ...s.keys.flatMap((k) => ["--key-at", k]), s.file],
+                             { cwd: here, encoding: "utf8", timeout: 120000 });
+    assert.equal(native.status, 0, native.stderr);
+    const saved = fs.readFileSync(path.join(here, s.file));
+    if (s.shipped) assert.ok(!saved.equals(fs.readFileSync(path.join(fonts, s.file))), "the script changed the font");
+    const folders = fs.readdirSync(dump).sort();
+    assert.ok(folders.some((f) => f.endsWith("-save")), `the native run saved: ${folders}`);
+
+    // The page, with the same script and the file as the program's argument.
+    const query = new URLSearchParams([["headless", "1"], ["dump", "run"], ...s.keys.map((k) => ["key-at", k]),
+                                       ["arg", s.file]]);
+    const page = await web.open(browser, `${server.url}/gw_fonted.html?${query}`);
+    await web.waitForState(page, ["ended", "refused"], 180000);
+    const got = await page.evaluate(() => ({
+      status: glimwave.status, stdout: glimwave.stdout, stderr: glimwave.stderr,
+      folders: glimwave.checkpoints.map((c) => c.folder),
+      written: glimwave.files.map((f) => f.path).filter((p) => !p.startsWith("run/")),
+    }));
+    assert.equal(got.status, 0, JSON.stringify(got.stderr));
+    assert.deepEqual(got.stdout, native.stdout ? native.stdout.trimEnd().split("\n") : []);
+    assert.deepEqual(got.folders, folders.map((f) => `run/${f}`));
+    for (let i = 0; i < folders.length; i++)
+      web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, i),
+                               web.nativeCheckpoint(path.join(dump, folders[i])), `${s.file} ${folders[i]}`);
+    // Only the font is offered: not the editor's scratch copy, nor the save's temporary file.
+    assert.deepEqual(got.written, [s.file]);
+
+    // The visitor downloads it from the page's list.
+    await page.click("#gw-files summary");
+    const [download] = await Promise.all([page.waitForEvent("download"),
+                                          page.click(`#gw-file-list a[download="${s.file}"]`)]);
+    assert.equal(download.suggestedFilename(), s.file);
+    const downloaded = path.join(work, `downloaded-${s.file}`);
+    await download.saveAs(downloaded);
+    assert.ok(fs.readFileSync(downloaded).equals(saved), "the downloaded font is the one the native editor saves");
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
+test("?help names the editor's own argument and how the address gives it", async () => {
+  const page = await web.open(browser, `${server.url}/gw_fonted.html?help`);
+  await web.waitForState(page, ["ended", "refused"], 30000);
+  const got = await page.evaluate(() => ({ status: glimwave.status, text: glimwave.stdout.join("\n") }));
+  assert.equal(got.status, 0);
+  assert.match(got.text, /^usage: gw_fonted \[options\] \[FILE\]$/m);
+  assert.match(got.text, /gw_fonted\.html\?arg=/);
+  await page.context().close();
+});
