@@ -77,7 +77,13 @@
     if (!started || page.state !== "running") return;
     if (pageKeys.has(e.code)) return;
     events.push({ kind: 1, code: e.code, mods: [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock"), e.getModifierState("NumLock")] });
-    if (!e.ctrlKey && !e.metaKey) e.preventDefault();
+    if (!e.metaKey && !browserKey(e)) e.preventDefault();
+  }
+
+  // Keys the browser keeps while the PC runs: its developer tools (Ctrl+Shift+I, J, C).
+  // Every other key, Ctrl+S and Ctrl+L among them, is the program's alone.
+  function browserKey(e) {
+    return e.ctrlKey && e.shiftKey && ["KeyI", "KeyJ", "KeyC"].includes(e.code);
   }
 
   function onPointer(e) {
