@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "output_file.h"
 #include "png.h"
+#include "recorders.h"
 
 namespace gw::host {
 
@@ -54,18 +55,7 @@ void InspectRecorder::save(const Screenshot& s) {
 }
 
 bool InspectRecorder::finish(std::uint64_t end_ns) {
-    for (const Screenshot& s : pending_) {
-        if (s.time_ns <= end_ns) {
-            save(s);
-        } else {
-            char buf[160];
-            std::snprintf(buf, sizeof buf, "--inspect at %.3f s: the run ended at %.3f s; %s not written",
-                          s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
-            say(buf);
-            failed_ = true;
-        }
-    }
-    pending_.clear();
+    if (!finish_pending(pending_, end_ns, "--inspect", [this](const Screenshot& s) { save(s); })) failed_ = true;
     return !failed_;
 }
 

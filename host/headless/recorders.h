@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "wav.h"
 
 namespace gw::host {
+
+// At the end of a run: `save` each picture still pending whose time the run reached,
+// and say of each later one (`option` names it) that it was not written. False if any
+// was later.
+bool finish_pending(std::vector<Screenshot>& pending, std::uint64_t end_ns, const char* option,
+                    const std::function<void(const Screenshot&)>& save);
 
 // Keeps the frames around each requested time and saves the one shown at it: the
 // last frame handed over at or before that moment.
