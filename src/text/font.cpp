@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "access/library_access.h"
 #include "internal.h"
 
 extern "C" {
@@ -86,6 +87,8 @@ void gw::reset_text_state() {
     _text_8x8 = nullptr;
     _text_8x16 = nullptr;
 }
+
+std::int8_t gw::access::current_font_number() { return text_state.font_number; }
 
 extern "C" {
 
