@@ -14,6 +14,7 @@
 // current font moves on.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "access/library_access.h"
 #include "internal.h"
@@ -76,10 +77,11 @@ void gw::fetch_fonts_once() {
 }
 
 void gw::reset_text_state() {
-    for (auto& s : slots) {
-        std::free(s.block);
-        s = FontSlot{};
-    }
+    for (auto& s : slots) std::free(s.block);
+    // Every byte as the program starts with it, the padding too, so that the state can
+    // be compared byte for byte (an assignment may leave the padding as it finds it).
+    std::memset(static_cast<void*>(slots), 0, sizeof slots);
+    for (auto& s : slots) s.font = gw::FontInfo{};
     if (retired) std::free(retired);
     retired = nullptr;
     text_state = TextSettings{};
