@@ -118,7 +118,6 @@ public:
     std::uint64_t next_tick_after(std::uint64_t t) const;
     const MachineConfig& config() const { return config_; }
     const Costs& costs() const { return costs_; }
-    void set_speed(const Speed& speed);
     bool interrupts_enabled() const { return interrupts_; }
 
     // ---- front ends
