@@ -649,22 +649,59 @@ TEST_F(WindowRun, NoDisplayMeansHeadlessSaidOnce) {
 }
 
 // The speaker through SDL audio, written to a file by SDL's disk driver as the device
-// plays it.
+// plays it, beside the speaker's record of the same run (--audio). The record is
+// rendered in virtual time: its tones have their pitches and lengths exactly. The
+// device's sound follows wall time: where a loaded machine kept the device from taking
+// its sound in time, the window leaves a frame's sound out (or, where the device ran
+// dry, holds the last level), which shortens a tone or breaks it in two. So what came
+// out of the device is judged against the record: the same pitches in the same order,
+// no tone longer than it is there, most of the sound there.
 TEST_F(WindowRun, TheSpeakersTonesComeOutAtTheirPitchesAndLengths) {
-    const fs::path raw = dir_ / "sound.raw";
-    auto p = program({"tones"}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
+    const fs::path raw = dir_ / "sound.raw", wav = dir_ / "sound.wav";
+    auto p = program({"tones", "--audio", wav.string()},
+                     {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
     ASSERT_EQ(p->wait(30), 0) << p->err();
     ASSERT_NE(printed_number(p->out(), "tone"), 0u) << p->out();
-    const auto tones = find_tones(read_raw_samples(raw), 48000);
-    std::ostringstream found;
-    for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
-    ASSERT_EQ(tones.size(), 5u) << found.str() << p->err();
+    auto list = [](const std::vector<Tone>& tones) {
+        std::ostringstream found;
+        for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
+        return found.str();
+    };
+
+    // The record: 261 Hz for three ticks, then 106, 203, 300 and 397 Hz for one each.
+    const Sound record = read_wav(wav);
+    const auto tones = find_tones(record.samples, record.rate);
+    ASSERT_EQ(tones.size(), 5u) << list(tones) << p->err();
     const double tick = 65536 / 1193182.0;
     const double want_hz[] = {261, 106, 203, 300, 397};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i;
-        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << found.str() << p->err();
+        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i << '\n' << list(tones);
+        // Within half a period at either end, where the tone finder splits the period
+        // across a change of tone.
+        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << list(tones);
     }
+
+    // The device's sound, the pieces of one tone put together.
+    std::vector<Tone> played;
+    for (const Tone& t : find_tones(read_raw_samples(raw), 48000)) {
+        if (!played.empty() && std::abs(t.hz - played.back().hz) <= 0.03 * t.hz) played.back().length += t.length;
+        else played.push_back(t);
+    }
+    const std::string heard = "device:\n" + list(played) + "record:\n" + list(tones) + p->err();
+    ASSERT_FALSE(played.empty()) << heard;
+    std::size_t next = 0;  // the record's tone the next one played may be
+    double total = 0;
+    for (const Tone& t : played) {
+        while (next < tones.size() && std::abs(t.hz - tones[next].hz) > 0.005 * tones[next].hz) ++next;
+        ASSERT_LT(next, tones.size()) << "a tone the record does not have, or out of its order\n" << heard;
+        EXPECT_LT(t.length, (next == 0 ? 3 : 1) * tick + 0.010) << heard;
+        total += t.length;
+        ++next;
+    }
+    // The first tone, three ticks long, is never lost whole; and a loaded machine costs
+    // a frame's sound here and there, not half of it.
+    EXPECT_NEAR(played.front().hz, tones.front().hz, 0.005 * tones.front().hz) << heard;
+    EXPECT_GT(total, 0.5 * 7 * tick) << heard;
 }
 
 // The demonstration itself in a window, in real time (about two minutes): the pointer
