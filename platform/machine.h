@@ -109,8 +109,10 @@ public:
     Vga& vga() { return vga_; }
     const Vga& vga() const { return vga_; }
     Speaker& speaker() { return speaker_; }
+    const Speaker& speaker() const { return speaker_; }
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver* mouse() { return mouse_.get(); }  // null when no driver is loaded
+    const MouseDriver* mouse() const { return mouse_.get(); }
     std::uint8_t* memory() { return memory_.data(); }  // conventional memory, 1 MiB
     std::uint64_t now() const { return detail::hot.now; }
     std::uint32_t tick_count() const;  // what int 1Ah would report now

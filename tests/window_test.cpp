@@ -10,8 +10,10 @@
 #include <cinttypes>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
+#include "common/inspector.h"
 #include "common/keys.h"
 #include "common/pacing.h"
 #include "common/picture.h"
@@ -539,6 +541,7 @@ TEST_F(WindowRun, KeysReachTheProgramButTheWindowsOwnKeysDoNot) {
     x({"xdotool", "key", "--window", id, "F12"});            // a screenshot, not a key
     x({"xdotool", "key", "--window", id, "F11", "F11"});     // full screen and back
     x({"xdotool", "key", "--window", id, "alt+Return", "alt+Return"});
+    x({"xdotool", "key", "--window", id, "F1", "F1"});        // the inspector opened and closed
     x({"xdotool", "key", "--window", id, "shift+a"});
     ASSERT_EQ(p->wait(20), 0) << p->err();
     EXPECT_NE(p->out().find("key 1E41"), std::string::npos) << p->out();
@@ -551,10 +554,10 @@ TEST_F(WindowRun, AKeyPressedEarlyWaitsInTheBuffer) {
     ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
     const std::string id = find_window("late_key - GLIMWAVE");
     ASSERT_NE(id, "");
-    x({"xdotool", "key", "--window", id, "Up", "F1", "Return"});
+    x({"xdotool", "key", "--window", id, "Up", "F2", "Return"});
     std::ofstream(dir_ / "go").close();
     ASSERT_EQ(p->wait(20), 0) << p->err();
-    EXPECT_NE(p->out().find("keys 4800 3B00 1C0D\n"), std::string::npos) << p->out();
+    EXPECT_NE(p->out().find("keys 4800 3C00 1C0D\n"), std::string::npos) << p->out();
 }
 
 // A click comes as a press and a release close together, often between two of the
@@ -811,6 +814,241 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
     for (const Tone& t : tones)
         beeps += std::abs(t.hz - 1193182.0 / 4571) < 2.0 && t.length > 1.8 * tick && t.length < 3.2 * tick;
     EXPECT_EQ(beeps, 4) << "the four beeps of the closing screen, in:\n" << heard.str();
+}
+
+// ------------------------------------------------------------ the inspector
+
+// The picture program's frame as the headless run has it, at its own size.
+Rgb headless_native(const fs::path& dir) {
+    const fs::path shot = dir / "native.png";
+    auto [status, out] = run_command({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "100", "--screenshot",
+                                      "2=" + shot.string()});
+    EXPECT_EQ(status, 0) << out;
+    return read_rgb_png(shot);
+}
+
+// Where the panel prints a field.
+gw::host::Field field_place(const std::string& id) {
+    pc::Machine machine;
+    gw::host::Inspector layout;
+    layout.draw(machine, gw::host::read_library_view());
+    const gw::host::Field* f = layout.model().find(id);
+    return f ? *f : gw::host::Field{};
+}
+
+// The pixels of a field's line in `img` (the panel at `left`).
+std::vector<std::uint32_t> field_pixels(const Rgb& img, int left, const std::string& id) {
+    const gw::host::Field f = field_place(id);
+    std::vector<std::uint32_t> px;
+    if (f.x < 0 || img.width < left + gw::host::Inspector::kWidth) return px;
+    for (int y = f.y; y < f.y + 8; ++y)
+        for (int x = f.x; x < gw::host::Inspector::kWidth; ++x) px.push_back(img.at(left + x, y));
+    return px;
+}
+
+// Whether `img` (the panel at `left`) shows `text` where the field is printed, in the
+// ROM font, pixel for pixel.
+bool shows_field(const Rgb& img, int left, const std::string& id, const std::string& text) {
+    const gw::host::Field field = field_place(id);
+    const gw::host::Field* f = &field;
+    if (f->x < 0 || img.width < left + gw::host::Inspector::kWidth) return false;
+    gw::host::Canvas want(gw::host::Inspector::kWidth, gw::host::Inspector::kHeight);
+    want.text(f->x, f->y, text, 0xFFFFFF);
+    for (int y = f->y; y < f->y + 8; ++y)
+        for (int x = f->x; x < f->x + int(text.size() + 2) * 8; ++x)
+            if ((want.at(x, y) == 0xFFFFFF) != (img.at(left + x, y) == 0xE8EAED)) return false;
+    return true;
+}
+
+// F1 opens the panel beside the picture, which keeps its place and scale, and closes
+// it again, giving the room back.
+TEST_F(WindowRun, F1OpensTheInspectorBesideThePictureWhichKeepsItsScale) {
+    using gw::host::Inspector;
+    auto p = program({"picture", "--scale", "2"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "windowmove", id, "0", "0"});
+    EXPECT_EQ(window_size(id), std::make_pair(640, 480));
+    x({"xdotool", "key", "--window", id, "F1"});
+    const int w = 640 + Inspector::kWidth, h = Inspector::kHeight;
+    EXPECT_TRUE(eventually(20, [&] { return window_size(id) == std::make_pair(w, h); })) << window_size(id).first;
+    const Rgb native = headless_native(dir_);
+    ASSERT_EQ(native.width, 320);
+    const Rgb want = magnified(native, 2);
+    long differing = -1, in_panel = -1;
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb img = capture(id, "panel");
+        if (img.width != w || img.height != h) return false;
+        bool black = false;
+        differing = differing_pixels(crop(img, 0, (h - 480) / 2, 640, 480, black), want);
+        // The panel's view of page 0, the page shown, is the picture pixel for pixel.
+        in_panel = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int xx = 0; xx < 320; ++xx)
+                in_panel += img.at(640 + Inspector::kPixelLeft + xx, Inspector::kViewTop + y) != native.at(xx, y);
+        return differing == 0 && in_panel == 0;
+    })) << differing << " pixels of the picture differ, " << in_panel << " of the panel's page 0";
+    x({"xdotool", "key", "--window", id, "F1"});
+    EXPECT_TRUE(eventually(20, [&] { return window_size(id) == std::make_pair(640, 480); }));
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+}
+
+// P holds the PC where it is, its clock included: no virtual second passes however
+// long the pause; N moves it on by exactly one frame; P again lets it run.
+TEST_F(WindowRun, PPausesThePcAndItsClockAndNStepsItAFrame) {
+    auto p = program({"forever", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("second 1", 20)) << p->err();
+    const std::string id = find_window("forever - GLIMWAVE");
+    ASSERT_NE(id, "");
+    auto title = [&] {
+        auto [status, out] = x({"xdotool", "getwindowname", id});
+        return status == 0 ? out.substr(0, out.find('\n')) : std::string();
+    };
+    struct Held {
+        double at = -1;
+        unsigned long long frame = 0;
+    };
+    auto held = [&] {
+        Held h;
+        const std::string t = title();
+        if (std::sscanf(t.c_str(), "forever - GLIMWAVE - paused at %lf s, frame %llu", &h.at, &h.frame) != 2) h.at = -1;
+        return h;
+    };
+    x({"xdotool", "key", "--window", id, "F1", "p"});
+    Held first;
+    ASSERT_TRUE(eventually(20, [&] { return (first = held()).at > 0; })) << title();
+    // What the program printed before the pause, and then a second and a half of
+    // wall time in it: nothing more, and the title stays.
+    p->wait_for("\x01", 0.3);
+    const auto last = p->out().rfind("second ");
+    const int seconds = std::stoi(p->out().substr(last + 7));
+    EXPECT_FALSE(p->wait_for("second " + std::to_string(seconds + 1), 1.5)) << p->out();
+    const Held still = held();
+    EXPECT_EQ(still.at, first.at);
+    EXPECT_EQ(still.frame, first.frame);
+    // N, N, N: three frames on, one at a time.
+    const double frame_s = 800.0 * 527 / 25'175'000;
+    for (unsigned long long k = 1; k <= 3; ++k) {
+        x({"xdotool", "key", "--window", id, "n"});
+        Held now;
+        ASSERT_TRUE(eventually(20, [&] { return (now = held()).frame == first.frame + k; })) << title();
+        EXPECT_NEAR(now.at - first.at, double(k) * frame_s, 2e-6) << k;
+    }
+    // P: the clock goes on.
+    x({"xdotool", "key", "--window", id, "p"});
+    EXPECT_TRUE(eventually(20, [&] { return title() == "forever - GLIMWAVE"; })) << title();
+    EXPECT_TRUE(p->wait_for("second " + std::to_string(seconds + 1), 20)) << p->out();
+    ask_to_close(id);
+    ASSERT_EQ(p->wait(30), 0) << p->err();
+}
+
+// With the panel closed, P and N are the program's; with it open, the inspector's, and
+// closing it lets a paused PC go. Shift+F1 is always the program's.
+TEST_F(WindowRun, PAndNAreTheInspectorsOnlyWhileItIsOpen) {
+    auto p = program({"late_key", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("late_key - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "key", "--window", id, "F1", "p", "p", "n", "F1"});
+    x({"xdotool", "key", "--window", id, "p", "n", "shift+F1"});
+    std::ofstream(dir_ / "go").close();
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_NE(p->out().find("keys 1970 316E 5400\n"), std::string::npos) << p->out();
+}
+
+// Hovering a pixel of a page in the panel names its offset, plane and value.
+TEST_F(WindowRun, ThePointerOverAPageInThePanelShowsItsOffsetPlaneAndValue) {
+    using gw::host::Inspector;
+    auto p = program({"picture", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "windowmove", id, "0", "0"});
+    x({"xdotool", "key", "--window", id, "F1"});
+    ASSERT_TRUE(eventually(20, [&] { return window_size(id).first == 320 + Inspector::kWidth; }));
+    // Pixel (37, 11) of page 0: offset 11 x 80 + 9, plane 1, colour (37 + 3 x 11) & 255.
+    x({"xdotool", "mousemove", "--window", id, std::to_string(320 + Inspector::kPixelLeft + 37),
+       std::to_string(Inspector::kViewTop + 11)});
+    std::vector<std::uint32_t> mouse;
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb img = capture(id, "hover");
+        mouse = field_pixels(img, 320, "time.mouse");
+        return shows_field(img, 320, "at.where", "page 0, x 37 y 11") &&
+               shows_field(img, 320, "at.offset", "0379h  plane 1, value 70 (46h)");
+    }));
+    // And over plane 2's view of page 1 (black), row 100, column 5: level with the
+    // picture, so that the PC's mouse would move if it were given the pointer here.
+    const int y = Inspector::row_top(240 + 100);
+    ASSERT_GT(y, (Inspector::kHeight - 240) / 2);
+    x({"xdotool", "mousemove", "--window", id, std::to_string(320 + Inspector::kPlaneLeft + 2 * Inspector::kPlaneStep + 5),
+       std::to_string(y)});
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb img = capture(id, "hover-plane");
+        return shows_field(img, 320, "at.where", "page 1, x 22 y 100") &&
+               shows_field(img, 320, "at.offset", "6A45h  plane 2, value 0 (00h)") &&
+               // The PC's mouse stays where it was: moving over the panel is not moving it.
+               field_pixels(img, 320, "time.mouse") == mouse;
+    }));
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+}
+
+// The pointer over the panel is not the PC's: a click there reaches no program.
+TEST_F(WindowRun, AClickOnThePanelIsNotTheProgramsOneOnThePictureIs) {
+    using gw::host::Inspector;
+    auto p = program({"clicks", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("clicks - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "windowmove", id, "0", "0"});
+    x({"xdotool", "key", "--window", id, "F1"});
+    ASSERT_TRUE(eventually(20, [&] { return window_size(id).first == 320 + Inspector::kWidth; }));
+    x({"xdotool", "mousemove", "--window", id, "700", "300"});
+    x({"xdotool", "click", "--repeat", "2", "--delay", "150", "1"});
+    x({"xdotool", "mousemove", "--window", id, "160", "120"});
+    x({"xdotool", "click", "1"});
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_EQ(p->out().substr(p->out().find('\n') + 1), "left 1/1 right 0/0 middle 0/0\n");
+}
+
+// A run with the panel open, a pause in it and the pointer over the panel leaves the
+// same frames, dumps and sound as one without.
+TEST_F(WindowRun, TheInspectorOpenChangesNoFrameDumpOrSound) {
+    x({"xdotool", "mousemove", "0", "0"});  // the pointer away from where the window opens
+    auto run = [&](bool inspect) {
+        const fs::path out = dir_ / (inspect ? "open" : "closed");
+        fs::create_directories(out);
+        std::vector<std::string> args = {"stretches", "--scale", "1", "--clock", "09:00:00", "--dump",
+                                         (out / "dump").string(), "--audio", (out / "sound.wav").string()};
+        for (const char* t : {"1", "2.5", "4", "5.5", "7"}) {
+            args.push_back("--screenshot");
+            args.push_back(std::string(t) + "=" + (out / (std::string(t) + ".png")).string());
+        }
+        auto p = program(args);
+        if (inspect) {
+            const std::string id = find_window("stretches - GLIMWAVE");
+            EXPECT_NE(id, "");
+            x({"xdotool", "key", "--window", id, "F1"});
+            x({"xdotool", "mousemove", "--window", id, "700", "200"});
+            x({"xdotool", "key", "--window", id, "p"});
+            std::this_thread::sleep_for(500ms);
+            x({"xdotool", "mousemove", "--window", id, "800", "400"});
+            x({"xdotool", "key", "--window", id, "n", "n", "p"});
+        }
+        EXPECT_EQ(p->wait(60), 0) << p->err();
+        return files_under(out);
+    };
+    const auto closed = run(false);
+    const auto open = run(true);
+    EXPECT_GT(closed.size(), 10u);
+    ASSERT_EQ(open.size(), closed.size());
+    for (const auto& [path, bytes] : closed) {
+        ASSERT_TRUE(open.count(path)) << path;
+        EXPECT_TRUE(open.at(path) == bytes) << path << " differs";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Files for the tests: a scratch folder of the test's own, whole files in and out, and
-// a count of the process's open files to show that none is left open.
+// Files for the tests: a scratch folder of the test's own, whole files in and out, a
+// folder's files all at once, and a count of the process's open files to show that none is left open.
 #pragma once
 
 #include <dirent.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -69,6 +70,15 @@ inline void write_file(const fs::path& path, std::string_view bytes) {
 }
 inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Every file of a folder and the folders in it, by its path inside the folder.
+inline std::map<std::string, std::string> files_under(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = read_file(e.path());
+    return files;
 }
 
 // Files this process holds open: a reader that forgets to close shows up here.
