@@ -37,7 +37,6 @@ inline constexpr std::uint64_t kNs = 1;
 inline constexpr std::uint64_t kUs = 1'000;
 inline constexpr std::uint64_t kMs = 1'000'000;
 inline constexpr std::uint64_t kSecond = 1'000'000'000;
-inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
 
 // What stands behind interrupt vector 33h.
 enum class MouseSetup {
@@ -121,7 +120,6 @@ public:
     std::uint64_t next_tick_after(std::uint64_t t) const;
     const MachineConfig& config() const { return config_; }
     const Costs& costs() const { return costs_; }
-    void set_speed(const Speed& speed);
     bool interrupts_enabled() const { return interrupts_; }
 
     // ---- front ends

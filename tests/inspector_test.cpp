@@ -15,8 +15,11 @@
 
 #include "common/inspector.h"
 #include "options.h"
+#include "dump.h"
+#include "files.h"
 #include "pc_fixture.h"
-#include "process_support.h"
+#include "pictures.h"
+#include "process.h"
 #include "rom_tables.h"
 
 extern "C" int gw_demo_main(void);  // the demonstration, built into the tests
@@ -402,12 +405,9 @@ std::map<std::string, double> demo_checkpoints(const fs::path& dir) {
     auto [status, out] = run_command({GW_DEMO_PATH, "--headless", "--dump", (dir / "dump").string()}, {}, 120,
                                      fs::path(GW_SOURCE_DIR) / "demo");
     EXPECT_EQ(status, 0) << out;
-    for (const auto& e : fs::directory_iterator(dir / "dump")) {
-        const std::string name = e.path().filename().string();
-        const std::string json = read_file(e.path() / "state.json");
-        std::smatch t;
-        if (std::regex_search(json, t, std::regex(R"("time_s": ([0-9.]+))")))
-            at[name.substr(name.find('-') + 1)] = std::stod(t[1]);
+    for (const fs::path& f : checkpoint_folders(dir / "dump")) {
+        const Checkpoint c = read_checkpoint(f);
+        at[c.name] = c.time_s();
     }
     return at;
 }
@@ -475,7 +475,7 @@ private:
 class DemoMoments : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(fresh_dir("inspector-demo"));
+        dir_ = new ScratchDir("inspector-demo");
         const auto at = demo_checkpoints(*dir_);
         ASSERT_TRUE(at.count("sound_generate") && at.count("animate") && at.count("fx"));
         // The demonstration as a headless run has it: 09:00:00, a mouse, a space
@@ -499,7 +499,6 @@ protected:
     static void TearDownTestSuite() {
         delete watch_;
         watch_ = nullptr;
-        fs::remove_all(*dir_);
         delete dir_;
     }
     // What the panel printed of the adapter equals the registers, and both views
@@ -526,11 +525,11 @@ protected:
         std::snprintf(b, sizeof b, "%04Xh", v);
         return b;
     }
-    static fs::path* dir_;
+    static ScratchDir* dir_;
     static Watch* watch_;
 };
 
-fs::path* DemoMoments::dir_ = nullptr;
+ScratchDir* DemoMoments::dir_ = nullptr;
 Watch* DemoMoments::watch_ = nullptr;
 
 TEST_F(DemoMoments, APageFlipInTheAnimateScreen) {
@@ -616,14 +615,6 @@ TEST_F(DemoMoments, InspectWritesThePanelAsItStood) {
     }
 }
 
-// Every file of a folder, by its path inside it.
-std::map<std::string, std::string> files_in(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = read_file(e.path());
-    return files;
-}
-
 TEST_F(DemoMoments, ARunLeavesTheSameFilesWithAndWithoutIt) {
     auto run = [&](const std::string& name, bool inspect) {
         const fs::path out = *dir_ / name;
@@ -642,7 +633,7 @@ TEST_F(DemoMoments, ARunLeavesTheSameFilesWithAndWithoutIt) {
         }
         auto [status, text] = run_command(args, {}, 120, fs::path(GW_SOURCE_DIR) / "demo");
         EXPECT_EQ(status, 0) << text;
-        return files_in(out);
+        return files_under(out);
     };
     const auto without = run("without", false);
     const auto with = run("with", true);
@@ -673,7 +664,7 @@ TEST(InspectOption, TakesTimesAndFilesAndSaysWhatIsWrong) {
 }
 
 TEST(InspectOption, AFileThatCannotBeWrittenOrATimeNeverReachedGivesStatus1) {
-    const fs::path dir = fresh_dir("inspect-status");
+    const ScratchDir dir("inspect-status");
     struct Case {
         std::string arg, said;
     };
@@ -693,13 +684,12 @@ TEST(InspectOption, AFileThatCannotBeWrittenOrATimeNeverReachedGivesStatus1) {
     }
     EXPECT_FALSE(fs::exists(dir / "late.png"));
     for (const auto& e : fs::directory_iterator(dir)) ADD_FAILURE() << "left behind: " << e.path();
-    fs::remove_all(dir);
 }
 
 // Mode 13h through --inspect: in the picture of the planes, the program's red half and
 // blue half lie at every fourth offset, and the panel says chain-4 is on.
 TEST(InspectOption, Mode13hAsTheFileShowsIt) {
-    const fs::path dir = fresh_dir("inspect-13h");
+    const ScratchDir dir("inspect-13h");
     auto [status, out] = run_command({GW_TEST_PROGRAMS, "modes", "--headless", "--inspect",
                                       "1.6=" + (dir / "13h.png").string()});
     ASSERT_EQ(status, 0) << out;
@@ -728,7 +718,6 @@ TEST(InspectOption, Mode13hAsTheFileShowsIt) {
         for (int x = f.x; x < f.x + int(text.size()) * 8; ++x)
             glyph_wrong += (want.at(x, y) == 0xFFFFFF) != (png.at(x, y) == 0xE8EAED);
     EXPECT_EQ(glyph_wrong, 0);
-    fs::remove_all(dir);
 }
 
 }  // namespace

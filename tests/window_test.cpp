@@ -18,17 +18,13 @@
 #include "common/pacing.h"
 #include "common/picture.h"
 #include "options.h"
-#include "process_support.h"
+#include "dump.h"
+#include "pictures.h"
+#include "process.h"
+#include "sound.h"
+#include "x_server.h"
 #include "sdl/audio.h"
 
-// Last, and its macros that clash with the rest put away.
-#include <X11/Xlib.h>
-#undef Bool
-#undef None
-#undef Status
-#undef True
-#undef False
-#undef Success
 
 namespace gwtest {
 namespace {
@@ -270,6 +266,20 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
     return p;
 }
 
+// The half periods of the 300 Hz wave that are not a whole number of samples near 80,
+// counted from the first change after two seconds.
+int odd_half_periods(const std::vector<std::int16_t>& played) {
+    int run = -1, odd = 0;
+    for (std::size_t i = 2 * 48000; i + 1 < played.size(); ++i) {
+        if (run >= 0) ++run;
+        if (played[i + 1] != played[i]) {
+            odd += run >= 0 && std::abs(run - 80) > 1;
+            run = 0;
+        }
+    }
+    return odd;
+}
+
 TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
     const double frame = 48000 * gw::host::SdlSpeaker::kFrame;
     for (double speed : {1.0, 0.995, 1.005}) {
@@ -286,17 +296,8 @@ TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
         // Following a clock 0.5% off takes that many samples, no more.
         EXPECT_NEAR(double(q.stretched()), std::abs(1 - speed) * 1200 * frame, 0.2 * 1200 * frame / 100 + 400)
             << speed;
-        // The tone comes out whole: every half period a whole number of samples near
-        // 80, whatever was stretched.
-        int run = -1, odd = 0;  // counted from the first change after two seconds
-        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
-            if (run >= 0) ++run;
-            if (p.played[i + 1] != p.played[i]) {
-                odd += run >= 0 && std::abs(run - 80) > 1;
-                run = 0;
-            }
-        }
-        EXPECT_EQ(odd, 0) << speed;
+        // The tone comes out whole, whatever was stretched.
+        EXPECT_EQ(odd_half_periods(p.played), 0) << speed;
     }
 }
 
@@ -310,15 +311,7 @@ TEST(SoundQueue, ADeviceThatTakesMuchAtATimeGetsItWhole) {
         EXPECT_EQ(p.dry, 0u) << speed;
         EXPECT_EQ(q.relaid(), 0) << speed;
         EXPECT_EQ(q.cut(), 0) << speed;
-        int run = -1, odd = 0;
-        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
-            if (run >= 0) ++run;
-            if (p.played[i + 1] != p.played[i]) {
-                odd += run >= 0 && std::abs(run - 80) > 1;
-                run = 0;
-            }
-        }
-        EXPECT_EQ(odd, 0) << speed;
+        EXPECT_EQ(odd_half_periods(p.played), 0) << speed;
     }
 }
 
@@ -332,50 +325,6 @@ TEST(SoundQueue, AHostThatFallsBehindLaysTheLeadAgainOnce) {
 
 // ------------------------------------------------------- the window itself
 
-// An X server for these tests alone, on a display number it picks itself.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
-                   nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 class WindowRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new XServer; }
@@ -386,9 +335,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(server_->display().empty())
             << "Xvfb did not start: the window's tests need it (Debian package xvfb; scripts/test.sh installs it)";
-        dir_ = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     Child::Env env(Child::Env more = {}) const {
         Child::Env e = {{"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
@@ -445,23 +392,9 @@ protected:
         auto [status, out] = x({"import", "-window", id, "png:" + shot.string()});
         return status == 0 ? read_rgb_png(shot) : Rgb{};
     }
-    // What a window manager sends when its close button is pressed.
-    void ask_to_close(const std::string& id) {
-        Display* d = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(d, nullptr);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = ::Window(std::stoul(id));
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", 0);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", 0));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, ev.xclient.window, 0, NoEventMask, &ev);
-        XFlush(d);
-        XCloseDisplay(d);
-    }
+    void ask_to_close(const std::string& id) { ASSERT_TRUE(gwtest::ask_to_close(server_->display(), id)); }
     static XServer* server_;
-    fs::path dir_;
+    ScratchDir dir_{"window"};
 };
 
 XServer* WindowRun::server_ = nullptr;
@@ -719,30 +652,60 @@ TEST_F(WindowRun, NoDisplayMeansHeadlessSaidOnce) {
 }
 
 // The speaker through SDL audio, written to a file by SDL's disk driver as the device
-// plays it.
+// plays it, beside the speaker's record of the same run (--audio). The record is
+// rendered in virtual time: its tones have their pitches and lengths exactly. The
+// device's sound follows wall time: where a loaded machine kept the device from taking
+// its sound in time, the window leaves a frame's sound out (or, where the device ran
+// dry, holds the last level), which shortens a tone or breaks it in two. So what came
+// out of the device is judged against the record: the same pitches in the same order,
+// no tone longer than it is there, most of the sound there.
 TEST_F(WindowRun, TheSpeakersTonesComeOutAtTheirPitchesAndLengths) {
-    const fs::path raw = dir_ / "sound.raw";
-    auto p = program({"tones"}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
+    const fs::path raw = dir_ / "sound.raw", wav = dir_ / "sound.wav";
+    auto p = program({"tones", "--audio", wav.string()},
+                     {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
     ASSERT_EQ(p->wait(30), 0) << p->err();
-    std::uint64_t tone_ns = 0;
-    const auto at = p->out().find("tone ");
-    ASSERT_NE(at, std::string::npos) << p->out();
-    std::sscanf(p->out().c_str() + at, "tone %" SCNu64, &tone_ns);
-    const std::string bytes = read_file(raw);
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    const auto tones = find_tones(samples, 48000);
-    std::ostringstream found;
-    for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
-    ASSERT_EQ(tones.size(), 5u) << found.str() << p->err();
+    ASSERT_NE(printed_number(p->out(), "tone"), 0u) << p->out();
+    auto list = [](const std::vector<Tone>& tones) {
+        std::ostringstream found;
+        for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
+        return found.str();
+    };
+
+    // The record: 261 Hz for three ticks, then 106, 203, 300 and 397 Hz for one each.
+    const Sound record = read_wav(wav);
+    const auto tones = find_tones(record.samples, record.rate);
+    ASSERT_EQ(tones.size(), 5u) << list(tones) << p->err();
     const double tick = 65536 / 1193182.0;
     const double want_hz[] = {261, 106, 203, 300, 397};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i;
-        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << found.str() << p->err();
+        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i << '\n' << list(tones);
+        // Within half a period at either end, where the tone finder splits the period
+        // across a change of tone.
+        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << list(tones);
     }
-}
 
+    // The device's sound, the pieces of one tone put together.
+    std::vector<Tone> played;
+    for (const Tone& t : find_tones(read_raw_samples(raw), 48000)) {
+        if (!played.empty() && std::abs(t.hz - played.back().hz) <= 0.03 * t.hz) played.back().length += t.length;
+        else played.push_back(t);
+    }
+    const std::string heard = "device:\n" + list(played) + "record:\n" + list(tones) + p->err();
+    ASSERT_FALSE(played.empty()) << heard;
+    std::size_t next = 0;  // the record's tone the next one played may be
+    double total = 0;
+    for (const Tone& t : played) {
+        while (next < tones.size() && std::abs(t.hz - tones[next].hz) > 0.005 * tones[next].hz) ++next;
+        ASSERT_LT(next, tones.size()) << "a tone the record does not have, or out of its order\n" << heard;
+        EXPECT_LT(t.length, (next == 0 ? 3 : 1) * tick + 0.010) << heard;
+        total += t.length;
+        ++next;
+    }
+    // The first tone, three ticks long, is never lost whole; and a loaded machine costs
+    // a frame's sound here and there, not half of it.
+    EXPECT_NEAR(played.front().hz, tones.front().hz, 0.005 * tones.front().hz) << heard;
+    EXPECT_GT(total, 0.5 * 7 * tick) << heard;
+}
 
 // The demonstration itself in a window, in real time (about two minutes): the pointer
 // moved over the window moves the cursor on the mouse screen, the ordering screen
@@ -804,12 +767,8 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
 
     // The cursor at the pointer, in the video of what the window showed during the mouse
     // screen: some frames have the arrow's black outline at (280, 100).
-    auto checkpoint_time = [&](const std::string& folder) {
-        const std::string state = read_file(dump / folder / "state.json");
-        const auto at = state.find("\"time_s\": ");
-        return at == std::string::npos ? -1.0 : std::stod(state.substr(at + 10));
-    };
-    const double from = checkpoint_time("08-font"), to = checkpoint_time("09-mouse_support");
+    const double from = read_checkpoint(dump / "08-font").time_s();
+    const double to = read_checkpoint(dump / "09-mouse_support").time_s();
     ASSERT_GT(to, from + 3);
     auto [vs, frames] = run_command({"ffmpeg", "-v", "error", "-ss", std::to_string(from), "-t",
                                      std::to_string(to - from), "-i", video.string(), "-vf", "crop=36:36:840:300",
@@ -827,11 +786,9 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
 
     // The sound: the rising run of one-tick tones (106 to 397 Hz, 3 Hz apart; neighbours
     // 1% apart can read as one longer tone) and the four 261 Hz beeps of three ticks.
-    const std::string bytes = read_file(sound);
-    ASSERT_GT(bytes.size(), 44u);
-    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    const auto tones = find_tones(samples, 44100);
+    const Sound wav = read_wav(sound);
+    ASSERT_EQ(wav.rate, 44100);
+    const auto tones = find_tones(wav.samples, wav.rate);
     const double tick = 65536 / 1193182.0;
     // The run: from its first tones (106 Hz and up; the very first may be cut short,
     // since its one-tick wait can end at once) to its last (397 Hz) about 98 ticks pass,
@@ -1055,14 +1012,6 @@ TEST_F(WindowRun, AClickOnThePanelIsNotTheProgramsOneOnThePictureIs) {
     x({"xdotool", "key", "--window", id, "space"});
     ASSERT_EQ(p->wait(20), 0) << p->err();
     EXPECT_EQ(p->out().substr(p->out().find('\n') + 1), "left 1/1 right 0/0 middle 0/0\n");
-}
-
-// Every file of a folder, by its path inside it.
-std::map<std::string, std::string> files_under(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = read_file(e.path());
-    return files;
 }
 
 // A run with the panel open, a pause in it and the pointer over the panel leaves the

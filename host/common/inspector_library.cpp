@@ -3,7 +3,8 @@
 // never a call that reaches the PC.
 #include "inspector_model.h"
 
-#include "internal.h"
+#include "glimwave.h"
+#include "library_access.h"
 
 namespace gw::host {
 
@@ -22,7 +23,7 @@ LibraryView read_library_view() {
     v.direction = t.direction;
     v.xmagnify = t.xmagnify;
     v.ymagnify = t.ymagnify;
-    v.font = gw::text_state.font_number;
+    v.font = gw::access::current_font_number();
     v.font_width = text_width();
     v.font_height = text_height();
     v.font_baseline = text_baseline();

@@ -59,7 +59,6 @@ void ScreenshotRecorder::frame(const pc::Frame& f) {
     last_.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
     last_w_ = f.width;
     last_h_ = f.height;
-    last_time_ = f.time_ns;
     have_last_ = true;
 }
 

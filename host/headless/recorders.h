@@ -38,7 +38,6 @@ private:
     std::vector<Screenshot> pending_;  // sorted by time
     std::vector<std::uint32_t> last_;
     int last_w_ = 0, last_h_ = 0;
-    std::uint64_t last_time_ = 0;
     bool have_last_ = false;
     bool failed_ = false;
 };

@@ -89,7 +89,6 @@ public:
     bool fullscreen() const;
     std::string driver() const;  // SDL's video driver and renderer, e.g. "x11, opengl"
     PictureRect picture() const;  // in output pixels
-    const Pacer& pacer() const { return pacer_; }
     SdlSpeaker& speaker() { return speaker_; }
     // Saves the picture at the size it is shown; the path, or "" (said on standard
     // error) when it cannot be written.

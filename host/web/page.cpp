@@ -208,7 +208,6 @@ void PageFrontEnd::frame(const pc::Frame& f) {
     for (std::size_t i = 0; i < n; ++i) rgba_[i] = rgba(f.pixels[i]);
     width_ = f.width;
     height_ = f.height;
-    have_frame_ = true;
     stale_ = true;
     if (fast_) present();  // it may be wanted for a screenshot before the next yield
 }
