@@ -379,6 +379,9 @@ protected:
                 std::vector<char*> a;
                 for (auto& s : argv) a.push_back(s.data());
                 a.push_back(nullptr);
+                // A build in a folder only its owner may enter (mktemp -d makes them) is
+                // out of nobody's reach: that is a machine this cannot be tried on.
+                if (access(a[0], X_OK) != 0) return 77;
                 if (chdir(dir_.dir().c_str()) != 0) return 126;
                 const int null = open("/dev/null", O_WRONLY);
                 dup2(null, 1);
