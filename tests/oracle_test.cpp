@@ -237,6 +237,25 @@ void blocks(const ScratchDir& dir) {
         show_page(std::uint8_t(round % 3));
         checkpoint("blocks");
     }
+    // Blocks one after another with no wait between, so that retraces fall inside them
+    // at every row: on the page, cut at each edge, taller or wider than what is left of
+    // the page, a page and more, with and without transparency.
+    static std::uint8_t small[160 * 100 + 5];
+    get_block(1, 40, 30, 199, 129, small);
+    for (int i = 0; i < 240; ++i) {
+        if (i % 3) transparent_on(); else transparent_off();
+        set_transparent_color(std::uint8_t(i % 7));
+        put_block(std::int8_t(i % 3), std::int16_t(r.next(-170, 330)), std::int16_t(r.next(-110, 250)), small);
+        const int x1 = r.next(0, 319), y1 = r.next(0, 239);
+        get_block(std::int8_t((i + 1) % 3), std::int16_t(x1), std::int16_t(y1), std::int16_t(r.next(x1, 319)),
+                  std::int16_t(r.next(y1, 239)), buf);
+        if (i % 40 == 0) checkpoint("blocks back to back");
+    }
+    get_block(2, 0, 0, 319, 239, buf);
+    for (const int xy : {-319, -200, -1, 1, 200, 319})
+        put_block(std::int8_t((xy + 400) % 3), std::int16_t(xy), std::int16_t(-xy * 3 / 4), buf);
+    put_block(0, -32768, 0, buf);
+    put_block(1, 0, 32767, buf);
 }
 
 void images() {
