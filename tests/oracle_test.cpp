@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -294,8 +295,51 @@ void images() {
     free_image(big);
 }
 
+// A PCX picture of `lines` lines of `width` pixels from (xmin, ymin), in runs of every
+// length (one crossing each line's end now and then) and single colours, the last
+// `cut` bytes of its data (all of them, at most) left off.
+std::vector<std::uint8_t> pcx_picture(int xmin, int ymin, int width, int lines, std::uint32_t seed, int cut = 0) {
+    std::vector<std::uint8_t> f(128, 0);
+    auto word = [&](int at, int v) {
+        f[at] = std::uint8_t(v);
+        f[at + 1] = std::uint8_t(v >> 8);
+    };
+    f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8, f[65] = 1;
+    word(4, xmin), word(6, ymin), word(8, xmin + width - 1), word(10, ymin + lines - 1), word(66, width);
+    Lcg r(seed);
+    for (long left = long(width) * lines; left > 0;) {
+        const int n = int(std::min<long>(left, r.next(0, 3) ? r.next(1, 63) : 1));
+        const std::uint8_t c = std::uint8_t(r.next(0, 255));
+        if (n > 1 || c >= 0xC0) f.push_back(std::uint8_t(0xC0 + n));
+        f.push_back(c);
+        left -= n;
+    }
+    const std::size_t data = f.size() - 128;
+    f.resize(128 + data - std::min(data, std::size_t(cut)));
+    return f;
+}
+
 void files(const ScratchDir& dir) {
     video_mode();
+    // Pictures at odd places: cut by each edge, wholly off the page on each side
+    // (refused pixels left of or above it, dropped ones right of or below it), wider
+    // than the page, and files that end in the middle of a line.
+    struct Picture {
+        int xmin, ymin, width, lines, cut;
+    };
+    const Picture pictures[] = {{-7, -3, 333, 250, 0}, {300, 230, 40, 20, 0},  {-400, 5, 300, 30, 0},
+                                {5, -300, 200, 40, 0}, {400, 10, 30, 30, 0},   {10, 300, 30, 30, 0},
+                                {-9, 17, 500, 90, 77}, {3, -2, 317, 241, 1},   {-32768, -32768, 65535, 2, 0},
+                                {1, 1, 1, 239, 0},     {0, 0, 320, 240, 333},  {-1, 0, 321, 3, 0},
+                                {0, -1, 8, 2, 0},      {330, -5, 20, 10, 0},   {-5, 245, 20, 10, 0},
+                                {-3, 4, 10, 5, 1 << 20}};
+    for (const Picture& p : pictures) {
+        const std::string name = dir.path("odd.pcx");
+        write_file(name, pcx_picture(p.xmin, p.ymin, p.width, p.lines, std::uint32_t(p.xmin * 31 + p.ymin), p.cut));
+        _video_error = 0;
+        load_pcx_screen(std::int8_t((p.xmin & 0xFF) % 3), name.c_str(), 0);
+        checkpoint("odd pcx");
+    }
     const std::string demo = std::string(GW_SOURCE_DIR) + "/demo/";
     load_pcx_screen(0, (demo + "GW_DEMO.PCX").c_str(), 1);
     checkpoint("pcx");
