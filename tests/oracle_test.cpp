@@ -173,6 +173,46 @@ void drawing() {
     checkpoint("copied");
 }
 
+// Circles one after another, each followed by a look at the whole PC: every radius up
+// to 120 and a few larger, wholly on the page, cut by an edge and off it, outlined and
+// filled, on each page, three of each radius; back to back, so that retraces fall
+// inside some of them, and some placed so that they end right at one.
+void circles() {
+    video_mode();
+    Lcg r(17);
+    for (int radius = 0; radius <= 130; ++radius) {
+        const int big = radius > 120 ? 60 * (radius - 120) + 120 : radius;
+        for (int where = 0; where < 3; ++where) {
+            set_draw_page(std::int8_t((radius + where) % 3));
+            int x = 160, y = 120;
+            if (where == 1) x = r.next(-big, 319 + big), y = r.next(-big, 239 + big);
+            if (where == 2) x = r.next(big, std::max(big, 319 - big)), y = r.next(big, std::max(big, 239 - big));
+            circle(std::int16_t(x), std::int16_t(y), std::int16_t(big), std::uint8_t(r.next(0, 255)),
+                   std::uint8_t(where == 0 ? radius % 2 : r.next(0, 1)));
+            checkpoint("circle");
+            // A row through the scratch buffer the step table is built in, so that the
+            // next circle of this radius finds other bytes there.
+            copy_block(0, 0, std::int16_t(radius), 319, std::int16_t(radius), 1, 0, std::int16_t(239 - radius));
+        }
+    }
+    // Circles that end a nanosecond before a retrace, on it, and a nanosecond after it:
+    // what each costs is measured by drawing it once.
+    pc::Machine& m = pc::Machine::current();
+    for (const int radius : {1, 7, 25, 60, 119}) {
+        for (const std::uint8_t fill : {0, 1}) {
+            const std::uint64_t t0 = m.now();
+            circle(160, 120, std::int16_t(radius), 9, fill);
+            const std::uint64_t cost = m.now() - t0;
+            for (const std::uint64_t late : {0, 1, 2}) {
+                m.advance_to(pc::detail::hot.deadline);
+                m.advance_to(pc::detail::hot.deadline - cost - 1 + late);
+                circle(160, 120, std::int16_t(radius), std::uint8_t(10 + late), fill);
+                checkpoint("circle at a retrace");
+            }
+        }
+    }
+}
+
 void text() {
     video_mode();
     const std::string fonts = std::string(GW_SOURCE_DIR) + "/fonts/";
@@ -454,6 +494,8 @@ TEST(BothWays, DrawingOnSlowerAndFasterMachines) {
         expect_same_both_ways({at_speed(f), nullptr, drawing});
     }
 }
+
+TEST(BothWays, Circles) { expect_same_both_ways({{}, nullptr, circles}); }
 
 TEST(BothWays, Text) { expect_same_both_ways({{}, nullptr, text}); }
 
