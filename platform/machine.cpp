@@ -853,22 +853,49 @@ std::uint64_t rows_before_the_end(std::size_t at, std::size_t step, std::size_t 
     return step ? std::min<std::uint64_t>(rows, (kWindowBytes - at - n) / step + 1) : rows;
 }
 
-// `n` bytes copied between places that do not meet, inline: the rows of a block are
-// short, and a call of memcpy for each would cost as much as the copy.
-void copy_apart(std::uint8_t* __restrict d, const std::uint8_t* __restrict src, std::size_t n) {
+// `rows` rows of `n` bytes, `step` apart from `src` and `stride` apart into `d`, the
+// two never meeting; inline, since the rows of a block are short and a call of memcpy
+// for each would cost as much as the copy. A row of more than sixteen bytes is copied
+// sixteen at a time, the last sixteen perhaps over some copied already; for rows of up
+// to 144 bytes the copies of a row are written out, without a loop.
+#if defined(__SSE2__)
+template <int Blocks>
+void copy_rows_of(std::uint8_t* __restrict d, std::size_t stride, const std::uint8_t* __restrict src, std::size_t step,
+                  std::size_t n, std::uint64_t rows) {
+    auto copy16 = [](std::uint8_t* to, const std::uint8_t* from) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    };
+    for (std::uint64_t r = 0; r < rows; ++r, d += stride, src += step) {
+        if constexpr (Blocks > 0) {
+            for (int b = 0; b < Blocks; ++b) copy16(d + 16 * b, src + 16 * b);
+        } else {
+            for (std::size_t i = 0; i + 16 < n; i += 16) copy16(d + i, src + i);
+        }
+        copy16(d + n - 16, src + n - 16);
+    }
+}
+#endif
+
+void copy_rows(std::uint8_t* __restrict d, std::size_t stride, const std::uint8_t* __restrict src, std::size_t step,
+               std::size_t n, std::uint64_t rows) {
 #if defined(__SSE2__)
     if (n >= 16) {
-        auto copy16 = [&](std::size_t i) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        };
-        std::size_t i = 0;
-        for (; i + 64 <= n; i += 64) copy16(i), copy16(i + 16), copy16(i + 32), copy16(i + 48);
-        for (; i + 16 < n; i += 16) copy16(i);
-        copy16(n - 16);  // the last sixteen, perhaps over some bytes copied already
-        return;
+        // The sixteen-byte blocks before the last.
+        switch ((n - 1) / 16) {
+            case 0: return copy_rows_of<0>(d, stride, src, step, n, rows);  // n = 16: the last alone
+            case 1: return copy_rows_of<1>(d, stride, src, step, n, rows);
+            case 2: return copy_rows_of<2>(d, stride, src, step, n, rows);
+            case 3: return copy_rows_of<3>(d, stride, src, step, n, rows);
+            case 4: return copy_rows_of<4>(d, stride, src, step, n, rows);
+            case 5: return copy_rows_of<5>(d, stride, src, step, n, rows);
+            case 6: return copy_rows_of<6>(d, stride, src, step, n, rows);
+            case 7: return copy_rows_of<7>(d, stride, src, step, n, rows);
+            case 8: return copy_rows_of<8>(d, stride, src, step, n, rows);
+            default: return copy_rows_of<-1>(d, stride, src, step, n, rows);
+        }
     }
 #endif
-    std::memcpy(d, src, n);
+    for (std::uint64_t r = 0; r < rows; ++r) std::memcpy(d + r * stride, src + r * step, n);
 }
 
 // One row of video_put_rows, one access at a time.
@@ -941,7 +968,7 @@ void video_get_rows(std::uint16_t offset, unsigned plane, std::uint32_t count, s
             --rows;
             continue;
         }
-        for (std::uint64_t r = 0; r < n; ++r) copy_apart(dst + r * stride, vram_bytes() + at + r * step, count);
+        copy_rows(dst, stride, vram_bytes() + at, step, count, n);
         const std::size_t last = at + (n - 1) * step + count - 1;
         hot.gc_index = 4;
         hot.read_map = unsigned(last & 3);

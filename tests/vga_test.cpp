@@ -400,6 +400,11 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
         {"rows got", [](auto& out) { out.resize(72 * 16); pc::video_get_rows(3000, 1, 72, 16, 80, out.data(), 72); }},
         {"rows got round the end of the window", [](auto& out) { out.resize(5 * 64); pc::video_get_rows(0xFF80, 2, 60, 5, 80, out.data(), 64); }},
         {"rows got, a page", [](auto& out) { out.resize(76800); pc::video_get_rows(0x9600, 0, 320, 240, 80, out.data(), 320); }},
+        {"rows got, every width to 150", [](auto& out) {
+             out.resize(150 * 151 / 2 * 3);
+             for (std::uint32_t n = 1, at = 0; n <= 150; at += 3 * n, ++n)
+                 pc::video_get_rows(std::uint16_t(0x4B00 + 7 * n), n & 3, n, 3, 80, out.data() + at, n);
+         }},
         {"points along a row", [&](auto&) { pc::video_point_row(1234, 3, 300, src.data()); }},
         {"points round the end of the window", [&](auto&) { pc::video_point_row(0xFFF0, 2, 80, src.data()); }},
         {"points under a Bit Mask", [&](auto&) { pc::outpw(0x3CE, 0x3C08); pc::video_point_row(50, 1, 40, src.data()); }},
