@@ -721,6 +721,30 @@ inline __m128i copy_but_blocks(std::uint8_t* d, const std::uint8_t* src, std::si
 inline std::uint64_t sum_of(__m128i sums) {
     return std::uint64_t(_mm_cvtsi128_si64(sums)) + std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
+
+// copy_but_blocks for rows of n bytes with `Blocks` whole blocks before the last
+// sixteen (n from 16 Blocks + 1 to 16 Blocks + 16), the blocks of a row written out
+// without a loop.
+template <int Blocks>
+__m128i copy_but_rows_of(std::uint8_t* d, std::size_t step, const std::uint8_t* src, std::size_t stride,
+                         std::size_t n, std::uint64_t rows, __m128i want) {
+    alignas(16) static constexpr std::uint8_t kNew[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                          0,    0,    0,    0,    0,    0,    0,    0,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fresh = load_block(kNew + (n - 16 * Blocks));  // the last block's bytes no block before has
+    __m128i sums = zero;
+    for (std::uint64_t r = 0; r < rows; ++r, d += step, src += stride) {
+        const __m128i last_src = load_block(src + n - 16), last_old = load_block(d + n - 16);
+        __m128i counts = zero;  // at most nine a lane
+        for (int b = 0; b < Blocks; ++b)
+            counts = _mm_add_epi8(counts, blend_block(d + 16 * b, load_block(src + 16 * b), load_block(d + 16 * b), want));
+        counts = _mm_add_epi8(counts, _mm_and_si128(blend_block(d + n - 16, last_src, last_old, want), fresh));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_sub_epi8(zero, counts), zero));
+    }
+    return sums;
+}
 #endif
 
 // copy_but for `rows` rows: row r of `src` (`stride` bytes apart) over the `n` bytes
@@ -731,6 +755,18 @@ std::uint64_t copy_but_rows(std::uint8_t* d, std::size_t step, const std::uint8_
 #if defined(__SSE2__)
     if (n >= 16) {
         const __m128i want = _mm_set1_epi8(char(skip));
+        switch ((n - 1) / 16) {  // the whole blocks before the last sixteen bytes
+            case 0: return sum_of(copy_but_rows_of<0>(d, step, src, stride, n, rows, want));
+            case 1: return sum_of(copy_but_rows_of<1>(d, step, src, stride, n, rows, want));
+            case 2: return sum_of(copy_but_rows_of<2>(d, step, src, stride, n, rows, want));
+            case 3: return sum_of(copy_but_rows_of<3>(d, step, src, stride, n, rows, want));
+            case 4: return sum_of(copy_but_rows_of<4>(d, step, src, stride, n, rows, want));
+            case 5: return sum_of(copy_but_rows_of<5>(d, step, src, stride, n, rows, want));
+            case 6: return sum_of(copy_but_rows_of<6>(d, step, src, stride, n, rows, want));
+            case 7: return sum_of(copy_but_rows_of<7>(d, step, src, stride, n, rows, want));
+            case 8: return sum_of(copy_but_rows_of<8>(d, step, src, stride, n, rows, want));
+            default: break;
+        }
         __m128i sums = _mm_setzero_si128();
         for (std::uint64_t r = 0; r < rows; ++r)
             sums = _mm_add_epi64(sums, copy_but_blocks(d + r * step, src + r * stride, n, want));

@@ -396,6 +396,11 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
         {"rows put, none of them on the page", [&](auto&) { pc::video_put_rows(10, 0x44, 40, 40, 0, 12, 80, src.data(), 40, false, 0); }},
         {"rows put, through another register", [&](auto&) { pc::outp(0x3C4, 3); pc::video_put_rows(9, 0x22, 30, 0, 30, 4, 80, src.data(), 30, false, 0); }},
         {"rows put round the end of the window", [&](auto&) { pc::video_put_rows(0xFF60, 0x44, 100, 3, 90, 5, 80, src.data(), 100, true, 3); }},
+        {"rows put, transparent, every width to 150", [&](auto&) {
+             for (std::uint32_t n = 1, at = 0; n <= 150; at += 3 * n, ++n)
+                 pc::video_put_rows(std::uint16_t(0x4B00 + 7 * n), std::uint8_t(0x11 << (n & 3)), n, 0, n, 3, 80,
+                                    src.data() + at, n, true, 3);
+         }},
         {"rows put, a block of a page", [&](auto&) { pc::video_put_rows(0x4B00, 0x11, 320, 0, 320, 240, 80, src.data(), 320, false, 0); }},
         {"rows got", [](auto& out) { out.resize(72 * 16); pc::video_get_rows(3000, 1, 72, 16, 80, out.data(), 72); }},
         {"rows got round the end of the window", [](auto& out) { out.resize(5 * 64); pc::video_get_rows(0xFF80, 2, 60, 5, 80, out.data(), 64); }},
