@@ -15,7 +15,7 @@
  * calls from the font as it is being edited, loaded into slot 2.
  *
  * The mouse: the left button sets cells, the right clears them, dragging paints.
- * F1 lists every key. Saving is atomic: a failed save leaves the file as it was and
+ * F1 or Ctrl+H lists every key. Saving is atomic: a failed save leaves the file as it was and
  * says why on the help line. With --dump the editor marks a checkpoint after every
  * command, named for it ("open", "stroke", "invert", "save", ...).
  */
@@ -228,7 +228,9 @@ static const Button buttons[] = {
 };
 enum { BUTTONS = sizeof buttons / sizeof buttons[0] };
 
-static const char* const kHelpLine = "{F1} Keys  {\x1b\x1a\x18\x19} Pick  {A-z} Jump  {Esc} Quit";
+/* Ctrl+H as well as F1: where F1 belongs to the host (its inspector), Ctrl+H still
+   reaches the editor. */
+static const char* const kHelpLine = "{F1 ^H} Keys {\x1b\x1a\x18\x19} Pick {A-z} Jump {Esc} Quit";
 
 /* ------------------------------------------------------------- the layout */
 
@@ -698,7 +700,7 @@ static int run(Command cmd) {
 
 static Command command_for(uint16_t key) {
     switch (key) {
-        case 0x3B00: return CMD_HELP;
+        case 0x3B00: case 0x2308: return CMD_HELP;          /* F1, Ctrl+H */
         case 0x3C00: case 0x1F13: return CMD_SAVE;          /* F2, Ctrl+S */
         case 0x3D00: return CMD_INVERT;                       /* F3 */
         case 0x3E00: case 0x5300: return CMD_CLEAR;           /* F4, Del */

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "internal.h"
+#include "glimwave.h"
+#include "library_access.h"
 
 namespace gw::host {
 
@@ -16,7 +17,7 @@ std::string library_state_json() {
        << ", \"direction\": " << int(t.direction) << ", \"bgcolor\": " << int(t.bgcolor)
        << ", \"fgcolor\": " << int(t.fgcolor) << ", \"xmagnify\": " << int(t.xmagnify)
        << ", \"ymagnify\": " << int(t.ymagnify) << "}, \"font\": {\"number\": "
-       << int(gw::text_state.font_number) << ", \"width\": " << text_width()
+       << int(gw::access::current_font_number()) << ", \"width\": " << text_width()
        << ", \"height\": " << text_height() << ", \"baseline\": " << text_baseline()
        << ", \"first\": " << text_start_char() << ", \"last\": " << text_end_char() << "}";
     js << ", \"mouse\": {\"present\": " << int(_mouse_present) << ", \"visible\": " << int(_mouse_visible)

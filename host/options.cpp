@@ -190,6 +190,10 @@ std::string help_text(const std::string& program, const std::string& usage) {
            "                         09:00:00, so that they repeat exactly)\n"
            "  --screenshot T=FILE    save the frame shown at virtual second T as a PNG\n"
            "                         (repeatable)\n"
+           "  --inspect T=FILE       save the inspector's panel (video memory, registers,\n"
+           "                         timing, the library's state) as it stood at virtual\n"
+           "                         second T as a PNG (repeatable; F1 shows it in the\n"
+           "                         window)\n"
            "  --audio FILE           save the speaker's sound of the whole run as a WAV\n"
            "  --key-at T[=KEY]       KEY (a space when not given) enters the keyboard buffer\n"
            "                         at virtual second T (repeatable). KEY is a character\n"
@@ -284,14 +288,14 @@ ParseResult parse_options(const std::vector<std::string>& args, bool program_arg
             auto c = parse_clock(value);
             if (!c) return fail("--clock: '" + value + "' is not a time of day HH:MM:SS");
             o.clock_seconds = *c;
-        } else if (name == "--screenshot") {
-            if (!need_value()) return fail("--screenshot needs T=FILE.png");
+        } else if (name == "--screenshot" || name == "--inspect") {
+            if (!need_value()) return fail(name + " needs T=FILE.png");
             const auto eq = value.find('=');
             if (eq == std::string::npos || eq + 1 >= value.size())
-                return fail("--screenshot: '" + value + "' is not T=FILE.png");
+                return fail(name + ": '" + value + "' is not T=FILE.png");
             auto t = parse_seconds(value.substr(0, eq));
-            if (!t) return fail("--screenshot: '" + value.substr(0, eq) + "' is not a number of seconds");
-            o.screenshots.push_back({*t, value.substr(eq + 1)});
+            if (!t) return fail(name + ": '" + value.substr(0, eq) + "' is not a number of seconds");
+            (name == "--screenshot" ? o.screenshots : o.inspections).push_back({*t, value.substr(eq + 1)});
         } else if (name == "--audio") {
             if (!need_value() || value.empty()) return fail("--audio needs a file name");
             o.audio_path = value;

@@ -29,6 +29,7 @@ struct Options {
     pc::Speed speed;
     std::optional<std::uint32_t> clock_seconds;  // unset: fixed when headless, else local time
     std::vector<Screenshot> screenshots;
+    std::vector<Screenshot> inspections;  // --inspect: the inspector's panel at a virtual time
     std::string audio_path;
     std::vector<KeyPress> keys_at;
     std::string dump_dir;

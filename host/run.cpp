@@ -333,7 +333,7 @@ int run(int argc, char** argv, int (*program)()) {
     (void)at_exit;
     const Handlers handlers(headless);
     const bool records = !o.record_path.empty() || !o.contact_sheet_path.empty() || !o.audio_path.empty() ||
-                         !o.dump_dir.empty() || !o.screenshots.empty();
+                         !o.dump_dir.empty() || !o.screenshots.empty() || !o.inspections.empty();
     g_last_checkpoint.clear();
     g_checkpoints = 0;
     const bool progress = headless && records && progress_wanted();

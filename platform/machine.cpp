@@ -186,12 +186,6 @@ void Machine::set_vectors() {
     m[layout::kBda + 0x49] = 0x03;  // video mode: the PC starts in text mode
 }
 
-void Machine::set_speed(const Speed& speed) {
-    config_.speed = speed;
-    costs_ = Costs::for_speed(speed.factor);
-    detail::set_access_costs(costs_.io, costs_.vmem);
-}
-
 std::uint32_t Machine::tick_count_at(std::uint64_t t) const {
     return std::uint32_t(((initial_counts_ + pit_counts(t)) >> 16) % kTicksPerDay);
 }

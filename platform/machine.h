@@ -37,7 +37,6 @@ inline constexpr std::uint64_t kNs = 1;
 inline constexpr std::uint64_t kUs = 1'000;
 inline constexpr std::uint64_t kMs = 1'000'000;
 inline constexpr std::uint64_t kSecond = 1'000'000'000;
-inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
 
 // What stands behind interrupt vector 33h.
 enum class MouseSetup {
@@ -110,8 +109,10 @@ public:
     Vga& vga() { return vga_; }
     const Vga& vga() const { return vga_; }
     Speaker& speaker() { return speaker_; }
+    const Speaker& speaker() const { return speaker_; }
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver* mouse() { return mouse_.get(); }  // null when no driver is loaded
+    const MouseDriver* mouse() const { return mouse_.get(); }
     std::uint8_t* memory() { return memory_.data(); }  // conventional memory, 1 MiB
     std::uint64_t now() const { return detail::hot.now; }
     std::uint32_t tick_count() const;  // what int 1Ah would report now
@@ -119,7 +120,6 @@ public:
     std::uint64_t next_tick_after(std::uint64_t t) const;
     const MachineConfig& config() const { return config_; }
     const Costs& costs() const { return costs_; }
-    void set_speed(const Speed& speed);
     bool interrupts_enabled() const { return interrupts_; }
 
     // ---- front ends

@@ -453,7 +453,9 @@ FarPtr bios_font_info(std::uint8_t bh);
 const std::uint8_t* far_pointer(FarPtr p);
 
 // Interrupt 1Ah, AH = 00h: the BIOS tick count since midnight, CX:DX as one value.
+// It restarts from 0 at midnight, after kTicksPerDay ticks.
 std::uint32_t bios_get_ticks();
+inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
 
 // Interrupt 16h, AH = 01h: is a key waiting? Does not wait and does not take it.
 // When one is, `*key` (if given) receives its scan code and character (AH:AL).

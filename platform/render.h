@@ -17,7 +17,6 @@ public:
 
     // Appends the samples that lie wholly before `until_ns` and were not rendered yet.
     void render_until(std::uint64_t until_ns, std::vector<std::int16_t>& out);
-    std::uint64_t samples_rendered() const { return next_sample_; }
     int rate() const { return rate_; }
 
 private:

@@ -247,7 +247,7 @@ void cursor_moved();
 inline bool valid_page(int8_t page) { return page >= 0 && page <= 2; }
 
 // The BIOS tick count restarts from 0 at midnight, after this many ticks.
-inline constexpr uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
+using pc::kTicksPerDay;
 
 // Opens a file to read, in binary mode; null when it cannot be opened, and for a
 // folder, which opens on some systems but holds no bytes to read.

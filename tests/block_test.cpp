@@ -2,7 +2,7 @@
 // switching, overlapping moves, the exact bytes of a file and the files that go wrong.
 #include <cstring>
 
-#include "file_support.h"
+#include "files.h"
 #include "pc_fixture.h"
 
 namespace gwtest {
@@ -14,18 +14,8 @@ std::uint8_t pattern(int x, int y) { return std::uint8_t(x * 7 + y * 13 + (x * y
 
 class BlockTest : public ModeTest {
 protected:
-    // Fills page p through point with a pattern that has every colour, 0 included.
-    Page fill(int p, std::uint8_t (*color)(int, int) = pattern) {
-        set_draw_page(std::int8_t(p));
-        Page v(320 * 240);
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                v[y * 320 + x] = color(x, y);
-                point(std::int16_t(x), std::int16_t(y), v[y * 320 + x]);
-            }
-        set_draw_page(0);
-        return v;
-    }
+    // Page p drawn with a pattern that has every colour, 0 included.
+    Page fill(int p, std::uint8_t (*colour)(int, int) = pattern) { return PcTest::fill(p, colour); }
     static std::uint8_t& at(Page& v, int x, int y) { return v[y * 320 + x]; }
     // Draws a w x h block of `src` (row-major) at (x, y) onto the model `v`, as _put_row would.
     static void model_put(Page& v, int x, int y, int w, int h, const std::uint8_t* src, bool trans,
@@ -283,13 +273,13 @@ TEST_F(BlockTest, SaveBlockWritesSignatureHeaderAndRows) {
     std::vector<std::uint8_t> px;
     for (int y = 20; y <= 21; ++y)
         for (int x = 10; x <= 13; ++x) px.push_back(src[y * 320 + x]);
-    const auto bytes = read_file(name);
+    const auto bytes = read_bytes(name);
     EXPECT_EQ(bytes.size(), 22u);
     EXPECT_EQ(bytes, block_file(2, 4, px));
 
     // A reversed rectangle: the header with its size of zero or less, and no pixels.
     ASSERT_EQ(save_block(0, 13, 21, 10, 20, name.c_str()), 0);
-    EXPECT_EQ(read_file(name), block_file(0, -2, {}));
+    EXPECT_EQ(read_bytes(name), block_file(0, -2, {}));
 }
 
 TEST_F(BlockTest, SavedBlocksLoadAnywhereWithClippingAndTransparency) {

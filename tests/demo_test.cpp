@@ -1,123 +1,36 @@
 // The demonstration as a whole: one headless run with dumps after every screen, and
 // the state and pictures each screen must leave behind.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
+#include "dump.h"
+#include "process.h"
 #include "rom_tables.h"
 
 namespace gwtest {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The demonstration run to its end in `cwd`, where it finds its pictures.
+Ran run_demo(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<std::string> argv = {GW_DEMO_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_to_end(argv, {}, 300, cwd);
 }
 
-struct DemoProcess {
-    int status = -1;
-    std::string out;
-};
-
-DemoProcess run_demo(const std::string& args, const fs::path& cwd) {
-    DemoProcess r;
-    const std::string cmd = "cd '" + cwd.string() + "' && " + GW_DEMO_PATH + " " + args + " 2>&1";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
-    const int s = pclose(f);
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
-}
-
-using Page = std::vector<std::uint8_t>;  // 320 x 240 indices
-
-Page read_page(const fs::path& path) {
-    Page page;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return page;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return Page{};
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 240 &&
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
-        page.resize(320 * 240);
-        for (int y = 0; y < 240; ++y) png_read_row(png, page.data() + 320 * y, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return page;
-}
-
-struct Checkpoint {
-    std::string name;
-    fs::path dir;
-    std::string state;
-    std::vector<std::array<int, 3>> palette;
-    std::array<Page, 3> pages;
-
-    // The first number after "key": in the state, within the object "after" if given.
-    long number(const std::string& key, const std::string& after = "") const {
-        std::size_t from = after.empty() ? 0 : state.find("\"" + after + "\": {");
-        if (from == std::string::npos) return -999;
-        std::smatch m;
-        const std::string rest = state.substr(from);
-        if (!std::regex_search(rest, m, std::regex("\"" + key + "\":\\s*(-?[0-9]+)"))) return -999;
-        return std::stol(m[1]);
-    }
-    int px(int page, int x, int y) const { return pages[page][std::size_t(y) * 320 + x]; }
-};
-
-std::vector<Checkpoint> read_dump(const fs::path& dir) {
-    std::vector<fs::path> folders;
-    for (const auto& e : fs::directory_iterator(dir)) folders.push_back(e.path());
-    std::sort(folders.begin(), folders.end());
-    std::vector<Checkpoint> out;
-    for (const auto& f : folders) {
-        Checkpoint c;
-        c.dir = f;
-        c.name = f.filename().string().substr(3);
-        c.state = slurp(f / "state.json");
-        std::istringstream pal(slurp(f / "palette.txt"));
-        for (int i, r, g, b; pal >> i >> r >> g >> b;) c.palette.push_back({r, g, b});
-        for (int p = 0; p < 3; ++p) c.pages[p] = read_page(f / ("page" + std::to_string(p) + ".png"));
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-std::vector<std::array<int, 3>> startup_palette() {
-    std::vector<std::array<int, 3>> p;
+Palette startup_palette() {
+    Palette p;
     for (int i = 0; i < 256; ++i)
         p.push_back({pc::rom::startup_palette[3 * i], pc::rom::startup_palette[3 * i + 1], pc::rom::startup_palette[3 * i + 2]});
     return p;
 }
 
 // The picture's own palette, as the PCX file holds it (each byte divided by 4).
-std::vector<std::array<int, 3>> pcx_palette(const fs::path& file) {
-    const std::string s = slurp(file);
-    std::vector<std::array<int, 3>> p;
+Palette pcx_palette(const fs::path& file) {
+    const std::string s = read_file(file);
+    Palette p;
     if (s.size() < 769 || static_cast<unsigned char>(s[s.size() - 769]) != 0x0C) return p;
     for (int i = 0; i < 256; ++i) {
         const auto* b = reinterpret_cast<const unsigned char*>(s.data() + s.size() - 768 + 3 * i);
@@ -131,16 +44,13 @@ const fs::path kDemoDir = fs::path(GW_SOURCE_DIR) / "demo";
 class DemoRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(fs::temp_directory_path() / ("glimwave-demo-" + std::to_string(getpid())));
-        fs::remove_all(*dir_);
-        fs::create_directories(*dir_);
-        const DemoProcess r = run_demo("--headless --dump " + (*dir_ / "a").string(), kDemoDir);
+        dir_ = new ScratchDir("demo");
+        const Ran r = run_demo({"--headless", "--dump", (*dir_ / "a").string()}, kDemoDir);
         status_ = r.status;
-        out_ = new std::string(r.out);
+        out_ = new std::string(r.out + r.err);
         cps_ = new std::vector<Checkpoint>(read_dump(*dir_ / "a"));
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
         delete dir_;
         delete out_;
         delete cps_;
@@ -152,13 +62,13 @@ protected:
         static Checkpoint none;
         return none;
     }
-    static fs::path* dir_;
+    static ScratchDir* dir_;
     static int status_;
     static std::string* out_;
     static std::vector<Checkpoint>* cps_;
 };
 
-fs::path* DemoRun::dir_;
+ScratchDir* DemoRun::dir_;
 int DemoRun::status_;
 std::string* DemoRun::out_;
 std::vector<Checkpoint>* DemoRun::cps_;
@@ -308,57 +218,56 @@ TEST_F(DemoRun, TheEffectsEndOnABlackPageWithTheStartUpColours) {
     for (auto v : info.pages[0]) ASSERT_EQ(v, 0);
 }
 
+// Two runs give the same dumps and the same sound, byte for byte: fourteen checkpoints
+// of three pages, a palette and a state each.
 TEST(DemoRuns, RepeatExactly) {
-    const fs::path d = fs::temp_directory_path() / ("glimwave-demo-twice-" + std::to_string(getpid()));
-    fs::remove_all(d);
-    for (const char* name : {"a", "b"})
-        ASSERT_EQ(run_demo("--headless --dump " + (d / name).string(), kDemoDir).status, 0);
+    ScratchDir d("demo-twice");
+    for (const std::string name : {"a", "b"}) {
+        const Ran r = run_demo({"--headless", "--dump", (d / name).string(), "--audio", (d / (name + ".wav")).string()},
+                                       kDemoDir);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
     std::size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(d / "a")) {
         if (!e.is_regular_file()) continue;
         ++files;
-        EXPECT_EQ(slurp(e.path()), slurp(d / "b" / fs::relative(e.path(), d / "a"))) << e.path();
+        EXPECT_EQ(read_file(e.path()), read_file(d / "b" / fs::relative(e.path(), d / "a"))) << e.path();
     }
     EXPECT_EQ(files, 14u * 5);
-    fs::remove_all(d);
+    EXPECT_GT(read_file(d / "a.wav").size(), 44u);
+    EXPECT_EQ(read_file(d / "a.wav"), read_file(d / "b.wav"));
 }
 
 TEST(DemoRuns, WithoutItsPicturesStillReachesTheFarewell) {
-    const fs::path empty = fs::temp_directory_path() / ("glimwave-demo-nopics-" + std::to_string(getpid()));
-    fs::create_directories(empty);
-    const DemoProcess r = run_demo("--headless --dump " + (empty / "d").string(), empty);
-    EXPECT_EQ(r.status, 0) << r.out;
+    ScratchDir empty("demo-nopics");
+    const Ran r = run_demo({"--headless", "--dump", (empty / "d").string()}, empty);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);
     // The picture screens then show page 1 as the character screen left it: white.
     const auto cps = read_dump(empty / "d");
     for (const auto& c : cps)
         if (c.name == "pcx_demo") EXPECT_EQ(c.px(2, 300, 10), 15);
-    fs::remove_all(empty);
 }
 
 // Seconds from the lib_info checkpoint to the order_info one, from their states.
 double ordering_screen_seconds(const std::vector<Checkpoint>& cps) {
     double a = -1, b = -1;
     for (const auto& c : cps) {
-        std::smatch m;
-        if (!std::regex_search(c.state, m, std::regex("\"time_s\":\\s*([0-9.]+)"))) continue;
-        if (c.name == "lib_info") a = std::stod(m[1]);
-        if (c.name == "order_info") b = std::stod(m[1]);
+        if (c.name == "lib_info") a = c.time_s();
+        if (c.name == "order_info") b = c.time_s();
     }
     return b - a;
 }
 
 TEST(DemoRuns, AKeyPressedEarlyEndsTheOrderingScreenAtOnce) {
-    const fs::path d = fs::temp_directory_path() / ("glimwave-demo-key-" + std::to_string(getpid()));
-    fs::remove_all(d);
-    ASSERT_EQ(run_demo("--headless --key-at 2 --dump " + (d / "early").string(), kDemoDir).status, 0);
-    ASSERT_EQ(run_demo("--headless --dump " + (d / "late").string(), kDemoDir).status, 0);
+    ScratchDir d("demo-key");
+    ASSERT_EQ(run_demo({"--headless", "--key-at", "2", "--dump", (d / "early").string()}, kDemoDir).status, 0);
+    ASSERT_EQ(run_demo({"--headless", "--dump", (d / "late").string()}, kDemoDir).status, 0);
     const double early = ordering_screen_seconds(read_dump(d / "early"));
     const double late = ordering_screen_seconds(read_dump(d / "late"));
     EXPECT_GT(early, 0);
     EXPECT_LT(early, 1.0);   // texts, then straight into the fade
     EXPECT_GT(late, 3.0);    // three seconds of waiting before the automatic key
-    fs::remove_all(d);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "pc_fixture.h"
@@ -59,46 +60,36 @@ protected:
     }
 };
 
-// The line walk in plain coordinates, for comparison with the one in video memory.
-Pixels model_line(int x1, int y1, int x2, int y2) {
-    auto clamp = [](int& x, int& y) {
-        x = std::clamp(x, 0, 319);
-        y = std::clamp(y, 0, 239);
-    };
-    clamp(x1, y1);
-    clamp(x2, y2);
-    Pixels s;
-    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-    if (dx >= dy) {
-        int x = std::min(x1, x2), y = x1 < x2 ? y1 : y2;
-        const int s_y = (x1 < x2 ? y1 < y2 : y2 < y1) ? 1 : -1;
-        int e = dx - 2 * dy;
-        for (int i = 0; i <= dx; ++i) {
-            s.insert({x, y});
-            ++x;
-            if (e >= 0) {
-                e -= 2 * dy;
-            } else {
-                e += 2 * dx - 2 * dy;
-                y += s_y;
-            }
-        }
-    } else {
-        int y = std::min(y1, y2), x = y1 < y2 ? x1 : x2;
-        const int s_x = (y1 < y2 ? x1 < x2 : x2 < x1) ? 1 : -1;
-        int e = dy - 2 * dx;
-        for (int i = 0; i <= dy; ++i) {
-            s.insert({x, y});
-            ++y;
-            if (e >= 0) {
-                e -= 2 * dx;
-            } else {
-                e += 2 * dy - 2 * dx;
-                x += s_x;
-            }
-        }
+// What makes `lit` the line from (x1, y1) to (x2, y2), its ends moved onto the page: a
+// pixel at each end, one for every step along its longer axis, each step along the
+// shorter axis of at most one pixel and always the same way, and every pixel within
+// half a pixel of the true line. An empty string when it is, else what is wrong.
+std::string line_fault(const Pixels& lit, int x1, int y1, int x2, int y2) {
+    x1 = std::clamp(x1, 0, 319), x2 = std::clamp(x2, 0, 319);
+    y1 = std::clamp(y1, 0, 239), y2 = std::clamp(y2, 0, 239);
+    if (!lit.count({x1, y1}) || !lit.count({x2, y2})) return "an end is missing";
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    // Along the longer axis (a), across it (b).
+    auto a = [&](std::pair<int, int> p) { return steep ? p.second : p.first; };
+    auto b = [&](std::pair<int, int> p) { return steep ? p.first : p.second; };
+    const std::pair<int, int> from{x1, y1}, to{x2, y2};
+    const int a0 = std::min(a(from), a(to)), a1 = std::max(a(from), a(to));
+    if (int(lit.size()) != a1 - a0 + 1) return std::to_string(lit.size()) + " pixels for " + std::to_string(a1 - a0 + 1) + " steps";
+    std::map<int, int> across;  // the pixel at each step
+    for (const auto& p : lit) {
+        if (a(p) < a0 || a(p) > a1 || !across.emplace(a(p), b(p)).second) return "two pixels at one step, or one off the line";
     }
-    return s;
+    const std::pair<int, int>& first = a(from) <= a(to) ? from : to;
+    const std::pair<int, int>& last = a(from) <= a(to) ? to : from;
+    const int way = b(last) > b(first) ? 1 : -1;
+    for (int k = a0; k <= a1; ++k) {
+        const int step = k > a0 ? across[k] - across[k - 1] : 0;
+        if (step != 0 && step != way) return "a step of " + std::to_string(step) + " across at " + std::to_string(k);
+        // The true line's crossing at this step, in units of the longer axis's length.
+        const double ideal = b(first) + double(b(last) - b(first)) * (k - a0) / std::max(1, a1 - a0);
+        if (std::abs(across[k] - ideal) > 0.5 + 1e-9) return "more than half a pixel off at " + std::to_string(k);
+    }
+    return "";
 }
 
 TEST_F(DrawTest, LinesLightExactlyTheirPixels) {
@@ -113,6 +104,10 @@ TEST_F(DrawTest, LinesLightExactlyTheirPixels) {
         {0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
         {2, 5, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
         {7, 3, 3, 7, {{7, 3}, {6, 4}, {5, 5}, {4, 6}, {3, 7}}},  // a clean diagonal, x falling
+        {0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 1}}},                  // half way: the step comes late
+        {2, 1, 0, 0, {{0, 0}, {1, 0}, {2, 1}}},
+        {0, 0, 1, 2, {{0, 0}, {0, 1}, {1, 2}}},
+        {0, 2, 4, 0, {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 0}}},
         {3, 9, 3, 4, row(0, 0, -1)},                             // vertical, filled in below
         {318, 100, 313, 100, row(100, 313, 318)},
     };
@@ -127,10 +122,10 @@ TEST_F(DrawTest, LinesLightExactlyTheirPixels) {
     EXPECT_EQ(_video_error, 0);
 }
 
-TEST_F(DrawTest, LinesMatchThePlainWalkWhicheverWayRoundAndOnEveryPage) {
+TEST_F(DrawTest, LinesAreTheNearestPixelsWhicheverWayRoundAndOnEveryPage) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> xs(-40, 360), ys(-40, 280);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const int x1 = xs(rng), y1 = ys(rng), x2 = xs(rng), y2 = ys(rng);
         const int p = i % 3;
         set_draw_page(std::int8_t((p + 1) % 3));
@@ -139,10 +134,10 @@ TEST_F(DrawTest, LinesMatchThePlainWalkWhicheverWayRoundAndOnEveryPage) {
         cls(0);
         line(std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2), 200);
         const Pixels forward = lit(p);
-        ASSERT_EQ(forward, model_line(x1, y1, x2, y2)) << x1 << "," << y1 << " - " << x2 << "," << y2;
+        ASSERT_EQ(line_fault(forward, x1, y1, x2, y2), "") << x1 << "," << y1 << " - " << x2 << "," << y2;
         cls(0);
         line(std::int16_t(x2), std::int16_t(y2), std::int16_t(x1), std::int16_t(y1), 200);
-        ASSERT_EQ(lit(p), forward);
+        ASSERT_EQ(lit(p), forward) << "drawn the other way round";
         ASSERT_EQ(count_not((p + 1) % 3, 0), 0) << "drew outside its page";
     }
 }
@@ -153,14 +148,17 @@ TEST_F(DrawTest, OffPageEndpointsAreMovedOntoThePageWithErrorTwo) {
     EXPECT_EQ(_video_error, 2);
     _video_error = 0;
     cls(0);
+    line(0, 0, 319, 239, 3);
+    const Pixels on_the_page = lit();
+    cls(0);
     line(0, 0, 400, 300, 3);
-    EXPECT_EQ(lit(), model_line(0, 0, 319, 239));
+    EXPECT_EQ(lit(), on_the_page);
     EXPECT_TRUE(lit().count({319, 239}));
     EXPECT_EQ(_video_error, 2);
     _video_error = 0;
     cls(0);
     line(-32768, -32768, 32767, 32767, 3);  // the extremes of the interface's ints
-    EXPECT_EQ(lit(), model_line(0, 0, 319, 239));
+    EXPECT_EQ(lit(), on_the_page);
 }
 
 TEST_F(DrawTest, LinesWriteEveryPixelAndMapMaskOncePerChangeOfPlane) {

@@ -1,11 +1,9 @@
 // The example programs run headless, judged by what they drew: their dumps read back
 // page by page, and their palettes.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -14,71 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "process_support.h"
+#include "dump.h"
+#include "process.h"
+#include "sound.h"
 
 namespace gwtest {
 namespace {
 
-using Page = std::vector<std::uint8_t>;  // 320 x 240 palette indices
-using Palette = std::vector<std::array<int, 3>>;
-
 constexpr double kFramePeriod = 800.0 * 527.0 / 25.175e6;  // seconds, the library's mode
-
-Page read_page(const fs::path& path) {
-    Page page;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return page;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return Page{};
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 240 &&
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
-        page.resize(320 * 240);
-        for (int y = 0; y < 240; ++y) png_read_row(png, page.data() + 320 * y, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return page;
-}
-
-// The number after `"key": ` in a dump's state.json, or -1.
-double json_number(const std::string& json, const std::string& key) {
-    const auto at = json.find("\"" + key + "\": ");
-    if (at == std::string::npos) return -1;
-    return std::stod(json.substr(at + key.size() + 4));
-}
-
-// One checkpoint of a dump: its three pages, its palette, the page shown and the time.
-struct Checkpoint {
-    std::array<Page, 3> pages;
-    Palette palette;
-    int shown = -1;
-    double time_s = -1;
-    int video_error = -1;  // the library's error code then
-    int display_width = -1;  // of the picture shown: 720 in text mode
-
-    const Page& shown_page() const { return pages[shown == 1 ? 1 : 0]; }
-    const Page& hidden_page() const { return pages[shown == 1 ? 0 : 1]; }
-};
-
-Checkpoint read_checkpoint(const fs::path& dir) {
-    Checkpoint c;
-    for (int p = 0; p < 3; ++p) c.pages[p] = read_page(dir / ("page" + std::to_string(p) + ".png"));
-    std::istringstream pal(read_file(dir / "palette.txt"));
-    for (int i, r, g, b; pal >> i >> r >> g >> b;) c.palette.push_back({r, g, b});
-    const std::string state = read_file(dir / "state.json");
-    c.shown = int(json_number(state, "page"));
-    c.time_s = json_number(state, "time_s");
-    c.video_error = int(json_number(state, "video_error"));
-    c.display_width = int(json_number(state, "width"));
-    return c;
-}
 
 // An example run headless to its end.
 struct ExampleRun {
@@ -88,17 +29,14 @@ struct ExampleRun {
 
     // The checkpoint named `name` (the dump's NN-name folder).
     Checkpoint checkpoint(const std::string& name) const {
-        for (const auto& e : fs::directory_iterator(dump))
-            if (e.path().filename().string().substr(3) == name) return read_checkpoint(e.path());
-        ADD_FAILURE() << "no checkpoint " << name << " in " << dump;
-        return {};
+        const fs::path f = checkpoint_folder(dump, name);
+        if (f.empty()) ADD_FAILURE() << "no checkpoint " << name << " in " << dump;
+        return f.empty() ? Checkpoint{} : read_checkpoint(f);
     }
 };
 
 class Examples : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs example `name` headless with `args`, dumping its checkpoints.
     ExampleRun run(const std::string& name, std::vector<std::string> args = {}) {
@@ -115,7 +53,7 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"examples"};
     int runs_ = 0;
 };
 
@@ -163,11 +101,11 @@ TEST_F(Examples, SpritesMoveOverACleanBackgroundOnTwoPages) {
                                background.begin() + 320 * 200));
     }
     // Frame 100 is shown on page 0, the last, frame 300, too; in between they moved.
-    EXPECT_EQ(moving.shown, 0);
-    EXPECT_EQ(stopped.shown, 0);
+    EXPECT_EQ(moving.shown(), 0);
+    EXPECT_EQ(stopped.shown(), 0);
     EXPECT_NE(moving.shown_page(), stopped.shown_page());
     // 200 frames, one a retrace.
-    EXPECT_NEAR(stopped.time_s - moving.time_s, 200 * kFramePeriod, 2 * kFramePeriod);
+    EXPECT_NEAR(stopped.time_s() - moving.time_s(), 200 * kFramePeriod, 2 * kFramePeriod);
 }
 
 // ------------------------------------------------------------------ starfield
@@ -203,7 +141,7 @@ TEST_F(Examples, StarfieldDrawsStarsOverTheBlackOfABackdropKeptOnPageTwo) {
         EXPECT_NE(c->shown_page(), c->hidden_page());
     }
     EXPECT_NE(flying.shown_page(), stopped.shown_page());
-    EXPECT_NEAR(stopped.time_s - flying.time_s, 240 * kFramePeriod, 2 * kFramePeriod);
+    EXPECT_NEAR(stopped.time_s() - flying.time_s(), 240 * kFramePeriod, 2 * kFramePeriod);
 }
 
 // --------------------------------------------------------------------- plasma
@@ -233,7 +171,7 @@ TEST_F(Examples, PlasmaMovesByItsPaletteAloneOneStepAFrame) {
     }
     for (int i = 1; i <= 254; ++i) EXPECT_EQ(cycled.palette[i], start.palette[1 + (i - 1 + 64) % 254]) << i;
     EXPECT_NE(cycled.palette, start.palette);
-    EXPECT_NEAR(cycled.time_s - start.time_s, 64 * kFramePeriod, 1.5 * kFramePeriod);
+    EXPECT_NEAR(cycled.time_s() - start.time_s(), 64 * kFramePeriod, 1.5 * kFramePeriod);
 }
 
 // ---------------------------------------------------------------- hello, fonts
@@ -267,8 +205,8 @@ TEST_F(Examples, HelloDrawsItsPictureOnPageOneAndShowsIt) {
     EXPECT_EQ(r.out, "hello: done\n");
     const Checkpoint c = r.checkpoint("hello");
     ASSERT_EQ(c.pages[1].size(), 320u * 240u);
-    EXPECT_EQ(c.shown, 1);
-    EXPECT_EQ(c.video_error, 0);
+    EXPECT_EQ(c.shown(), 1);
+    EXPECT_EQ(c.number("video_error"), 0);
     const Page& p = c.pages[1];
     // The disc: yellow inside a white rim of radius 60 about (160, 100), on blue.
     EXPECT_EQ(p[320 * 100 + 160], 14);
@@ -298,7 +236,7 @@ TEST_F(Examples, HelloDrawsItsPictureOnPageOneAndShowsIt) {
     EXPECT_LE(ink[3], 210);
     // Nothing else anywhere: blue, the disc and the band.
     EXPECT_EQ(colours_in(p, 0, 0, 320, 240), (std::set<std::uint8_t>{1, 4, 14, 15}));
-    EXPECT_EQ(r.checkpoint("exit").time_s - c.time_s > 2 * 18 / 18.2065 - 0.06, true);
+    EXPECT_EQ(r.checkpoint("exit").time_s() - c.time_s() > 2 * 18 / 18.2065 - 0.06, true);
 }
 
 TEST_F(Examples, FontsShowsEachFontFileInItsOwnCellSize) {
@@ -311,7 +249,7 @@ TEST_F(Examples, FontsShowsEachFontFileInItsOwnCellSize) {
     ASSERT_EQ(status, 0) << child.err();
     EXPECT_EQ(child.out(), "fonts: done\n");
     const Checkpoint c = r.checkpoint("fonts");
-    EXPECT_EQ(c.video_error, 0);
+    EXPECT_EQ(c.number("video_error"), 0);
     const Page& p = c.shown_page();
     ASSERT_EQ(p.size(), 320u * 240u);
     // Line i is drawn in colour 10 + i in the font it names: its ink spans fewer than
@@ -354,15 +292,6 @@ TEST_F(Examples, FontsShowsEachFontFileInItsOwnCellSize) {
 
 // -------------------------------------------------------------------- apples
 
-// The checkpoints of a dump in order, without their numbers.
-std::vector<std::string> checkpoint_names(const fs::path& dump) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dump)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (auto& n : names) n = n.substr(3);
-    return names;
-}
-
 TEST_F(Examples, ApplesMovesTheBasketWithTheArrowKeysAndCountsWhatFalls) {
     const struct {
         std::vector<std::string> keys;
@@ -391,7 +320,7 @@ TEST_F(Examples, ApplesMovesTheBasketWithTheArrowKeysAndCountsWhatFalls) {
         EXPECT_EQ(r.out, "apples: caught " + std::to_string(caught) + ", missed " + std::to_string(missed) + "\n");
         if (std::string(c.end) == "game-over") EXPECT_EQ(missed, 3);
         const Checkpoint end = r.checkpoint(c.end);
-        EXPECT_EQ(end.video_error, 0) << "a call failed";
+        EXPECT_EQ(end.number("video_error"), 0) << "a call failed";
         const auto basket = bounds_of(end.shown_page(), 6);
         EXPECT_EQ(basket, (std::array<int, 4>{c.basket_left, 212, c.basket_left + 31, 223}));
     }
@@ -407,34 +336,14 @@ TEST_F(Examples, ApplesMovesTheBasketWithTheArrowKeysAndCountsWhatFalls) {
     }
 }
 
-// The samples of a 16-bit mono WAV file, and its rate.
-std::vector<std::int16_t> read_wav(const fs::path& path, int& rate) {
-    const std::string f = read_file(path);
-    std::vector<std::int16_t> s;
-    if (f.size() < 44 || f.compare(0, 4, "RIFF") != 0) return s;
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(f[at]) | std::uint8_t(f[at + 1]) << 8 | std::uint8_t(f[at + 2]) << 16 |
-                             std::uint32_t(std::uint8_t(f[at + 3])) << 24);
-    };
-    rate = int(u32(24));
-    for (std::size_t at = 12; at + 8 <= f.size(); at += 8 + u32(at + 4)) {
-        if (f.compare(at, 4, "data") != 0) continue;
-        for (std::size_t i = at + 8; i + 1 < f.size() && i < at + 8 + u32(at + 4); i += 2)
-            s.push_back(std::int16_t(std::uint8_t(f[i]) | std::uint8_t(f[i + 1]) << 8));
-        break;
-    }
-    return s;
-}
-
 TEST_F(Examples, ApplesSoundsHighForACatchAndLowForAMiss) {
     const fs::path wav = dir_ / "apples.wav";
     const ExampleRun r = run("apples", {"--audio", wav.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    int rate = 0;
-    const auto samples = read_wav(wav, rate);
-    const auto tones = find_tones(samples, rate);
-    ASSERT_GT(rate, 0);
-    ASSERT_GT(samples.size(), std::size_t(rate));
+    const Sound sound = read_wav(wav);
+    const auto tones = find_tones(sound.samples, sound.rate);
+    ASSERT_GT(sound.rate, 0);
+    ASSERT_GT(sound.samples.size(), std::size_t(sound.rate));
     auto tone_at = [&](double at, double hz) -> const Tone* {
         for (const Tone& t : tones)
             if (std::abs(t.start - at) < 0.02 && std::abs(t.hz - hz) < hz * 0.01) return &t;
@@ -450,12 +359,8 @@ TEST_F(Examples, ApplesSoundsHighForACatchAndLowForAMiss) {
     // 6 ticks.
     const auto names = checkpoint_names(r.dump);
     ASSERT_EQ(names, (std::vector<std::string>{"caught", "missed", "missed", "caught", "missed", "game-over", "exit"}));
-    std::vector<double> at(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        char folder[64];
-        std::snprintf(folder, sizeof folder, "%02d-%s", int(i + 1), names[i].c_str());
-        at[i] = read_checkpoint(r.dump / folder).time_s;
-    }
+    std::vector<double> at;
+    for (const Checkpoint& c : read_dump(r.dump)) at.push_back(c.time_s());
     const std::size_t game_over = names.size() - 2;
     for (std::size_t i = 0; i + 1 < game_over; ++i) {
         const Tone* t = tone_at(at[i], names[i] == "caught" ? 880 : 110);
@@ -508,15 +413,12 @@ TEST_F(Examples, PcxViewShowsAPictureWithItsColours) {
         for (int x = 0; x < 320; ++x) pixels[std::size_t(320 * y + x)] = std::uint8_t(x / 10 + 32 * (y / 30));
     for (int i = 0; i < 768; ++i) palette[std::size_t(i)] = std::uint8_t(i % 3 == 0 ? i / 3 : i % 3 == 1 ? 255 - i / 3 : 4 * (i / 3 % 64));
     const fs::path file = dir_ / "BANDS.PCX";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << make_pcx(320, 240, pixels, palette);
-    }
+    write_file(file, make_pcx(320, 240, pixels, palette));
     const ExampleRun r = run("pcx_view", {file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "pcx_view: " + file.string() + ": 320 x 240\n");
     const Checkpoint shown = r.checkpoint("picture");
-    EXPECT_EQ(shown.shown, 0);
+    EXPECT_EQ(shown.shown(), 0);
     EXPECT_EQ(shown.pages[0], pixels);
     ASSERT_EQ(shown.palette.size(), 256u);
     for (int i = 0; i < 256; ++i) {
@@ -543,15 +445,15 @@ TEST_F(Examples, PcxViewSaysWhyItCannotShowAFile) {
     };
     for (const auto& k : cases) {
         const fs::path file = dir_ / k.name;
-        if (!k.bytes.empty()) std::ofstream(file, std::ios::binary) << k.bytes;
+        if (!k.bytes.empty()) write_file(file, k.bytes);
         const ExampleRun r = run("pcx_view", {file.string()});
         EXPECT_EQ(r.status, 1) << k.name;
         EXPECT_EQ(r.err, "pcx_view: " + file.string() + ": " + k.message + "\n") << k.name;
         EXPECT_EQ(r.out, "") << k.name;
         // It went back to text before saying so, and the library said why in its error.
         const Checkpoint end = r.checkpoint("exit");
-        EXPECT_EQ(end.display_width, 720) << k.name;
-        EXPECT_EQ(end.video_error, k.name == "missing.pcx" ? 10 : 4) << k.name;
+        EXPECT_EQ(end.number("width"), 720) << k.name;
+        EXPECT_EQ(end.number("video_error"), k.name == "missing.pcx" ? 10 : 4) << k.name;
     }
 }
 
@@ -618,7 +520,7 @@ TEST_F(Examples, AKeyEndsEachAnimationEarly) {
         EXPECT_NEAR(frames, 3.0 / kFramePeriod, 3) << c.name;
         EXPECT_LT(frames, c.frames) << c.name;
         r.checkpoint("stopped");
-        EXPECT_EQ(r.checkpoint("exit").video_error, 0) << c.name << ": a call failed";
+        EXPECT_EQ(r.checkpoint("exit").number("video_error"), 0) << c.name << ": a call failed";
     }
 }
 

@@ -1,24 +1,15 @@
 // Font files: good, bad, short and replaced ones, the slots, the current font's copy,
 // and font2gw, which makes the files from console fonts.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "files.h"
 #include "pc_fixture.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace gwtest {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // A picture for every glyph, column c counted from the left: irregular, so that a
@@ -53,30 +44,11 @@ Bytes font_file(int height, int width, int baseline, int first, int last) {
     return f;
 }
 
-int open_files() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
 class FontTest : public ModeTest {
 protected:
-    void SetUp() override {
-        ModeTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("glimwave-font-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        ModeTest::TearDown();
-    }
     std::string write(const std::string& name, const Bytes& data) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        return p.string();
+        write_file(dir_ / name, data);
+        return dir_.path(name);
     }
     // Draws `ch` at (x, y) in the current font, opaque, and checks every pixel of its
     // cell against `ink`.
@@ -86,7 +58,7 @@ protected:
                 ASSERT_EQ(pixel(0, x + 1 + c, y + r), ink(ch, r, c) ? 15 : 1)
                     << "char " << ch << " row " << r << " column " << c;
     }
-    fs::path dir_;
+    ScratchDir dir_{"font"};
 };
 
 TEST_F(FontTest, LoadedFontsDrawTheirGlyphsAtAnyWidth) {
@@ -203,7 +175,7 @@ TEST_F(FontTest, BadFilesAreRefusedLeaveTheSlotEmptyAndAreClosed) {
     // So does a folder, which opens on Linux but holds no font.
     ASSERT_EQ(load_font(5, write("good.fnt", good).c_str()), 0);
     _video_error = 0;
-    EXPECT_EQ(load_font(5, dir_.c_str()), -1);
+    EXPECT_EQ(load_font(5, dir_.dir().c_str()), -1);
     EXPECT_EQ(_video_error, 10);
     EXPECT_EQ(is_font_loaded(5), 0);
     EXPECT_EQ(open_files(), files_before);
@@ -291,34 +263,20 @@ TEST_F(FontTest, TheCommittedFontsLoadAndDraw) {
 
 // ---------------------------------------------------------------------- font2gw
 
-struct ToolRun {
-    int status;
-    std::string err;
-};
-
 class Font2gwTest : public FontTest {
 protected:
+    // font2gw run to its end: its status and what it said on standard error.
+    struct ToolRun {
+        int status;
+        std::string err;
+    };
     ToolRun tool(std::vector<std::string> args) {
-        const std::string err = (dir_ / "stderr.txt").string();
-        std::vector<char*> argv;
-        std::string path = GW_FONT2GW_PATH;
-        argv.push_back(path.data());
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid;
-        int status = -1;
-        if (posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&fa);
-        std::ifstream in(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+        args.insert(args.begin(), GW_FONT2GW_PATH);
+        Child c(args);
+        const auto status = c.wait(60);
+        return {status ? *status : -1, c.err()};
     }
-    Bytes read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes read(const fs::path& p) { return read_bytes(p); }
     static void put32(Bytes& b, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
     }

@@ -19,19 +19,18 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
-
+#include "dump.h"
 #include "edit.h"
 #include "font.h"
-#include "process_support.h"
+#include "pictures.h"
+#include "process.h"
 #include "rom_tables.h"
+#include "x_server.h"
 
 namespace gwtest {
 namespace {
 
 const fs::path kFixtures = fs::path(GW_SOURCE_DIR) / "tests" / "fixtures" / "fonted";
-
-void write_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // A font file put together byte by byte: the header, then `glyphs` (zeros if short).
 std::string font_bytes(int width, int height, int baseline, int first, int last, std::string glyphs = "",
@@ -108,7 +107,7 @@ std::optional<int> as_nobody(const std::function<int()>& f) {
 // ------------------------------------------------------------- the file format
 
 TEST(FontFile, EveryShippedFontReadsAndSavesBackToTheSameBytes) {
-    const fs::path dir = fresh_dir("fonted-shipped");
+    const ScratchDir dir("fonted-shipped");
     const auto fonts = shipped_fonts();
     ASSERT_FALSE(fonts.empty());
     for (const fs::path& p : fonts) {
@@ -120,7 +119,6 @@ TEST(FontFile, EveryShippedFontReadsAndSavesBackToTheSameBytes) {
         ASSERT_EQ(font_save(&o.font, copy.c_str(), why, sizeof why), 0) << why;
         EXPECT_EQ(read_file(copy), read_file(p)) << p;
     }
-    fs::remove_all(dir);
 }
 
 TEST(FontFile, WhatTheFormatLeavesAloneIsKept) {
@@ -130,8 +128,8 @@ TEST(FontFile, WhatTheFormatLeavesAloneIsKept) {
     std::string file = font_bytes(6, 3, 1, 'x', 'y', glyphs, "TRAILER");
     file[3] = char(0x5A);
     for (int i = 12; i < 32; ++i) file[std::size_t(i)] = char(i);
-    const fs::path dir = fresh_dir("fonted-keep");
-    write_bytes(dir / "odd.fnt", file);
+    const ScratchDir dir("fonted-keep");
+    write_file(dir / "odd.fnt", file);
     Opened o(dir / "odd.fnt");
     ASSERT_EQ(o.rc, 0) << o.why;
     EXPECT_EQ(o.bytes(), file);
@@ -144,11 +142,10 @@ TEST(FontFile, WhatTheFormatLeavesAloneIsKept) {
     o.font.baseline = 3;
     want[8] = 3;
     EXPECT_EQ(o.bytes(), want);
-    fs::remove_all(dir);
 }
 
 TEST(FontFile, FilesThatAreNoFontsAreRefusedWithAReason) {
-    const fs::path dir = fresh_dir("fonted-bad");
+    const ScratchDir dir("fonted-bad");
     const std::string good = font_bytes(8, 16, 3, 32, 127);
     struct Case {
         const char* name;
@@ -174,7 +171,7 @@ TEST(FontFile, FilesThatAreNoFontsAreRefusedWithAReason) {
     };
     for (const Case& c : cases) {
         if (c.folder) fs::create_directory(dir / c.name);
-        else write_bytes(dir / c.name, c.bytes);
+        else write_file(dir / c.name, c.bytes);
         Opened o(dir / c.name);
         EXPECT_EQ(o.rc, -1) << c.name;
         EXPECT_EQ(o.why.rfind(c.reason, 0), 0u) << c.name << ": " << o.why;
@@ -184,7 +181,6 @@ TEST(FontFile, FilesThatAreNoFontsAreRefusedWithAReason) {
     EXPECT_EQ(missing.rc, -1);
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_EQ(missing.why, "missing.fnt does not exist");
-    fs::remove_all(dir);
 }
 
 // ------------------------------------------------------------------ the tools
@@ -297,7 +293,7 @@ TEST(History, ANewChangeAfterAnUndoDropsWhatCouldBeRedone) {
 // -------------------------------------------------------------------- saving
 
 TEST(FontSave, ReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
-    const fs::path dir = fresh_dir("fonted-save");
+    const ScratchDir dir("fonted-save");
     const std::string old_bytes = font_bytes(8, 8, 1, 'A', 'B');
     EditFont f{};
     ASSERT_EQ(font_create(&f, 8, 8, 2, 'A', 'C', nullptr, 0), 0);
@@ -308,13 +304,13 @@ TEST(FontSave, ReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
     }();
     char why[128] = "";
 
-    write_bytes(dir / "mode.fnt", old_bytes);
+    write_file(dir / "mode.fnt", old_bytes);
     fs::permissions(dir / "mode.fnt", fs::perms(0640));
     ASSERT_EQ(font_save(&f, (dir / "mode.fnt").c_str(), why, sizeof why), 0) << why;
     EXPECT_EQ(read_file(dir / "mode.fnt"), new_bytes);
     EXPECT_EQ(fs::status(dir / "mode.fnt").permissions(), fs::perms(0640));
 
-    write_bytes(dir / "real.fnt", old_bytes);
+    write_file(dir / "real.fnt", old_bytes);
     fs::create_symlink("real.fnt", dir / "link.fnt");
     ASSERT_EQ(font_save(&f, (dir / "link.fnt").c_str(), why, sizeof why), 0) << why;
     EXPECT_TRUE(fs::is_symlink(dir / "link.fnt"));
@@ -328,23 +324,22 @@ TEST(FontSave, ReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"link.fnt", "mode.fnt", "new.fnt", "real.fnt"}));
     font_free(&f);
-    fs::remove_all(dir);
 }
 
 TEST(FontSave, AFailedSaveLeavesTheOldFileAndNothingBeside) {
-    const fs::path dir = fresh_dir("fonted-save-fails");
+    const ScratchDir dir("fonted-save-fails");
     const std::string old_bytes = font_bytes(8, 8, 1, 'A', 'B', "old glyphs");
     EditFont f{};
     ASSERT_EQ(font_create(&f, 8, 8, 2, 'A', 'C', nullptr, 0), 0);
     char why[128] = "";
     // A folder that is a file.
-    write_bytes(dir / "plain", "x");
+    write_file(dir / "plain", "x");
     EXPECT_EQ(font_save(&f, (dir / "plain" / "x.fnt").c_str(), why, sizeof why), -1);
     EXPECT_STREQ(why, "Not a directory");
     // A folder the user may not write in, with the font in it.
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
-    write_bytes(locked / "x.fnt", old_bytes);
+    write_file(locked / "x.fnt", old_bytes);
     fs::permissions(locked / "x.fnt", fs::perms(0666));
     fs::permissions(locked, fs::perms(0555));
     auto attempt = [&]() -> int {
@@ -359,28 +354,19 @@ TEST(FontSave, AFailedSaveLeavesTheOldFileAndNothingBeside) {
     EXPECT_EQ(read_file(locked / "x.fnt"), old_bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
     font_free(&f);
-    fs::remove_all(dir);
 }
 
 // --------------------------------------------------------- the program, headless
 
 class FontedRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fresh_dir(std::string("fonted-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::permissions(dir_, fs::perms(0777));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_ / "locked", fs::perms(0755), ec);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { fs::permissions(dir_, fs::perms(0777)); }
 
     // Runs the editor headless in the test's folder, its dumps going to dump/.
     int run(std::vector<std::string> args, const std::string& mouse = "", bool nobody = false, Child::Env env = {}) {
         std::vector<std::string> argv = {GW_FONTED_PATH, "--headless", "--dump", (dir_ / "dump").string()};
         if (!mouse.empty()) {
-            write_bytes(dir_ / "mouse.txt", mouse);
+            write_file(dir_ / "mouse.txt", mouse);
             argv.insert(argv.end(), {"--mouse", (dir_ / "mouse.txt").string()});
         }
         argv.insert(argv.end(), args.begin(), args.end());
@@ -393,7 +379,7 @@ protected:
                 std::vector<char*> a;
                 for (auto& s : argv) a.push_back(s.data());
                 a.push_back(nullptr);
-                if (chdir(dir_.c_str()) != 0) return 126;
+                if (chdir(dir_.dir().c_str()) != 0) return 126;
                 const int null = open("/dev/null", O_WRONLY);
                 dup2(null, 1);
                 execv(a[0], a.data());
@@ -407,20 +393,8 @@ protected:
         return status ? *status : -2;
     }
     // The checkpoints the run marked, in order, without their numbers.
-    std::vector<std::string> checkpoints() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_ / "dump")) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        for (auto& n : names) n = n.substr(3);
-        return names;
-    }
-    fs::path dump(const std::string& name, int nth = 1) const {
-        std::vector<fs::path> found;
-        for (const auto& e : fs::directory_iterator(dir_ / "dump"))
-            if (e.path().filename().string().substr(3) == name) found.push_back(e.path());
-        std::sort(found.begin(), found.end());
-        return nth <= int(found.size()) ? found[std::size_t(nth - 1)] : fs::path();
-    }
+    std::vector<std::string> checkpoints() const { return checkpoint_names(dir_ / "dump"); }
+    fs::path dump(const std::string& name, int nth = 1) const { return checkpoint_folder(dir_ / "dump", name, nth); }
     // The picture of a page at a checkpoint against the fixture of that name.
     void expect_screen(const std::string& checkpoint, int nth, const std::string& fixture, int page = 0) {
         const fs::path got = dump(checkpoint, nth) / ("page" + std::to_string(page) + ".png");
@@ -432,7 +406,7 @@ protected:
         EXPECT_EQ(differing_pixels(a, b), 0) << checkpoint << " #" << nth << " differs from " << want;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"fonted"};
     std::string err_;
 };
 
@@ -440,7 +414,7 @@ protected:
 std::string cell(int col, int row) { return std::to_string(15 + 14 * col) + " " + std::to_string(59 + 14 * row); }
 
 TEST_F(FontedRun, AScriptedSessionDrawsUsesEveryToolAndSavesWhatWasDrawn) {
-    write_bytes(dir_ / "session.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    write_file(dir_ / "session.fnt", font_bytes(8, 8, 1, 'A', 'D'));
     const std::string mouse =
         "1.0 " + cell(1, 1) + " 0\n"
         "1.1 " + cell(1, 1) + " 1\n"   // left down: a line down column 1
@@ -473,7 +447,7 @@ TEST_F(FontedRun, AScriptedSessionDrawsUsesEveryToolAndSavesWhatWasDrawn) {
     // A is the drawing mirrored and flipped; B is A pasted and mirrored back; the
     // baseline went up twice, down, and the undo of that was redone.
     const std::string saved = read_file(dir_ / "session.fnt");
-    if (std::getenv("GW_UPDATE_FIXTURES")) write_bytes(kFixtures / "session.fnt", saved);
+    if (std::getenv("GW_UPDATE_FIXTURES")) write_file(kFixtures / "session.fnt", saved);
     EXPECT_EQ(saved, read_file(kFixtures / "session.fnt"));
     Opened o(dir_ / "session.fnt");
     ASSERT_EQ(o.rc, 0) << o.why;
@@ -505,7 +479,7 @@ TEST_F(FontedRun, AFontMadeByFont2gwSavedUnchangedKeepsItsBytes) {
     std::string psf = {0x36, 0x04, 0x00, 10};
     for (int g = 0; g < 256; ++g)
         for (int r = 0; r < 10; ++r) psf += char((g * 7 + r * 13) & 0xFF);
-    write_bytes(dir_ / "in.psf", psf);
+    write_file(dir_ / "in.psf", psf);
     auto [status, out] = run_command({GW_FONT2GW_PATH, "--charset", "glyph", "--first", "0", "--last", "255",
                                       (dir_ / "in.psf").string(), (dir_ / "made.fnt").string()});
     ASSERT_EQ(status, 0) << out;
@@ -515,7 +489,7 @@ TEST_F(FontedRun, AFontMadeByFont2gwSavedUnchangedKeepsItsBytes) {
 }
 
 TEST_F(FontedRun, QuittingWithUnsavedChangesAsksFirst) {
-    write_bytes(dir_ / "q.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    write_file(dir_ / "q.fnt", font_bytes(8, 8, 1, 'A', 'D'));
     const std::string before = read_file(dir_ / "q.fnt");
     // A change, then Esc: asked; N goes back to the editor, Ctrl+Q asks again, Y quits.
     ASSERT_EQ(run({"--key-at", "1=F3", "--key-at", "2=Esc", "--key-at", "3=n", "--key-at", "4=Ctrl+Q", "--key-at",
@@ -531,7 +505,7 @@ TEST_F(FontedRun, QuittingWithUnsavedChangesAsksFirst) {
 }
 
 TEST_F(FontedRun, WithoutAScratchFileThereIsNoPreviewButTheEditingGoesOn) {
-    write_bytes(dir_ / "p.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    write_file(dir_ / "p.fnt", font_bytes(8, 8, 1, 'A', 'D'));
     ASSERT_EQ(run({"--key-at", "1=F3", "--key-at", "2=F2", "--key-at", "3=Esc", "p.fnt"}, "", false,
                   {{"TMPDIR", (dir_ / "no such folder").string()}}),
               0)
@@ -583,7 +557,7 @@ TEST_F(FontedRun, AFileItCannotOpenIsLeftAsItIs) {
     };
     for (const Case& c : cases) {
         if (c.folder) fs::create_directory(dir_ / c.name);
-        else write_bytes(dir_ / c.name, c.bytes);
+        else write_file(dir_ / c.name, c.bytes);
         ASSERT_EQ(run({"--key-at", "1=Esc", c.name}), 1) << c.name << err_;  // the editor ends with status 1
         EXPECT_EQ(checkpoints(), (std::vector<std::string>{"open-failed", "exit"})) << c.name;
         if (!c.folder) EXPECT_EQ(read_file(dir_ / c.name), c.bytes) << c.name;
@@ -596,7 +570,7 @@ TEST_F(FontedRun, AFileItCannotOpenIsLeftAsItIs) {
 TEST_F(FontedRun, ASaveThatFailsSaysSoOnTheHelpLineAndLosesNothing) {
     const fs::path locked = dir_ / "locked";
     fs::create_directory(locked);
-    write_bytes(locked / "x.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    write_file(locked / "x.fnt", font_bytes(8, 8, 1, 'A', 'D'));
     const std::string before = read_file(locked / "x.fnt");
     fs::permissions(locked / "x.fnt", fs::perms(0666));
     fs::permissions(locked, fs::perms(0555));
@@ -615,48 +589,19 @@ TEST_F(FontedRun, ASaveThatFailsSaysSoOnTheHelpLineAndLosesNothing) {
 
 // ---------------------------------------------------------- the program, in a window
 
-// An X server of the test's own, on a display number it picks itself.
-std::string start_x_server(pid_t& pid) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    std::fflush(nullptr);
-    pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0), dup2(null, 1), dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 15000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
 // The editor in a window on an X server of its own, and what xdotool does to it. The
 // window shows the picture three times as large.
 class FontedWindow : public FontedRun {
 protected:
     void SetUp() override {
         FontedRun::SetUp();
-        display_ = start_x_server(server_);
+        server_ = std::make_unique<XServer>();
+        display_ = server_->display();
         ASSERT_NE(display_, "") << "Xvfb did not start (Debian package xvfb; scripts/test.sh installs it)";
     }
     void TearDown() override {
         editor_.reset();
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-        FontedRun::TearDown();
+        server_.reset();
     }
     // Starts the editor on `file` and waits until it has drawn itself.
     void start(const std::string& file) {
@@ -686,29 +631,15 @@ protected:
               std::to_string(3 * (59 + 14 * row) + 1)});
     }
     void key(const std::string& k) { step({"xdotool", "key", "--window", id_, k}); }
-    // What a window manager sends when its close button is pressed.
-    void close_window() {
-        Display* d = XOpenDisplay(display_.c_str());
-        ASSERT_NE(d, nullptr);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = ::Window(std::stoul(id_));
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", 0);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", 0));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, ev.xclient.window, 0, NoEventMask, &ev);
-        XFlush(d);
-        XCloseDisplay(d);
-    }
+    void close_window() { ASSERT_TRUE(ask_to_close(display_, id_)); }
 
-    pid_t server_ = -1;
+    std::unique_ptr<XServer> server_;
     std::string display_, id_;
     std::unique_ptr<Child> editor_;
 };
 
 TEST_F(FontedWindow, TheMouseDrawsAndTheKeysSaveAndQuit) {
-    write_bytes(dir_ / "w.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+    write_file(dir_ / "w.fnt", font_bytes(8, 8, 1, 'A', 'D'));
     start("w.fnt");
     // A stroke along row 1 from column 1 to column 5, then Ctrl+S and Esc.
     move(1, 1);
@@ -729,7 +660,7 @@ TEST_F(FontedWindow, TheMouseDrawsAndTheKeysSaveAndQuit) {
 
 TEST_F(FontedWindow, ClosingTheWindowKeepsTheUnsavedChangesBesideTheFile) {
     const std::string before = font_bytes(8, 8, 1, 'A', 'D');
-    write_bytes(dir_ / "w.fnt", before);
+    write_file(dir_ / "w.fnt", before);
     start("w.fnt");
     move(2, 3);
     step({"xdotool", "mousedown", "1"});

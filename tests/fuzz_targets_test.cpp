@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "../fuzz/fuzz_support.h"
-#include "file_support.h"
+#include "files.h"
 #include "library_state.h"
 #include "pc_fixture.h"
 
@@ -106,7 +106,7 @@ TEST_F(ReaderSourceTest, EachReaderGivesFromMemoryWhatItGivesFromTheFile) {
         files.push_back(dir.path(reader + ".good"));
         write_file(files.back().string(), good_file(reader));
         for (const auto& path : files) {
-            const std::vector<std::uint8_t> bytes = read_file(path.string());
+            const std::vector<std::uint8_t> bytes = read_bytes(path.string());
             const Outcome from_file = run([&] {
                 if (reader == "load_block") return load_block(2, -7, 100, path.c_str());
                 if (reader == "load_screen") return load_screen(2, path.c_str());
@@ -128,7 +128,7 @@ TEST_F(ReaderSourceTest, EachReaderGivesFromMemoryWhatItGivesFromTheFile) {
 
 TEST_F(ReaderSourceTest, FontsLoadFromMemoryAsFromTheFile) {
     for (const auto& path : corpus("load_font")) {
-        const std::vector<std::uint8_t> bytes = read_file(path.string());
+        const std::vector<std::uint8_t> bytes = read_bytes(path.string());
         auto draw_with_slot = [](int result) {
             if (result == 0 && set_current_font(2) == 0) {
                 transparent_off();

@@ -1,17 +1,13 @@
 // The start-up and the headless front end: options, checkpoints and dumps,
 // screenshots, sound, and the demonstration program as a process.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/resource.h>
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "glimwave.h"
 #include "headless/recorders.h"
@@ -19,13 +15,13 @@
 #include "machine.h"
 #include "mouse_script.h"
 #include "options.h"
-#include "process_support.h"
+#include "pictures.h"
+#include "process.h"
 #include "run.h"
 
 namespace gwtest {
 namespace {
 
-namespace fs = std::filesystem;
 using gw::host::parse_options;
 
 // ------------------------------------------------------------------ options
@@ -163,60 +159,12 @@ TEST(Options, DumpFolderNamesCannotLeaveTheFolder) {
 
 // ----------------------------------------------------------- the start-up
 
-fs::path temp_dir(const std::string& name) {
-    const fs::path d = fs::temp_directory_path() / ("glimwave-test-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int run_program(std::vector<std::string> args, int (*program)()) {
     args.insert(args.begin(), "test-program");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return gw::host::run(int(args.size()), argv.data(), program);
-}
-
-struct PngInfo {
-    int width = 0, height = 0, color_type = -1;
-    std::vector<std::uint8_t> rows;  // as stored
-    std::vector<std::array<std::uint8_t, 3>> palette;
-};
-
-PngInfo read_png(const fs::path& path) {
-    PngInfo info;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return info;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pi = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &pi, nullptr);
-        std::fclose(f);
-        return PngInfo{};
-    }
-    png_init_io(png, f);
-    png_read_info(png, pi);
-    info.width = int(png_get_image_width(png, pi));
-    info.height = int(png_get_image_height(png, pi));
-    info.color_type = png_get_color_type(png, pi);
-    const std::size_t stride = png_get_rowbytes(png, pi);
-    info.rows.resize(stride * info.height);
-    for (int y = 0; y < info.height; ++y) png_read_row(png, info.rows.data() + stride * y, nullptr);
-    png_colorp pal = nullptr;
-    int n = 0;
-    if (png_get_PLTE(png, pi, &pal, &n))
-        for (int i = 0; i < n; ++i) info.palette.push_back({pal[i].red, pal[i].green, pal[i].blue});
-    png_destroy_read_struct(&png, &pi, nullptr);
-    std::fclose(f);
-    return info;
 }
 
 // A small program: a red square on page 0 at once, page 1 shown after a second,
@@ -238,7 +186,7 @@ int small_program() {
 }
 
 TEST(StartUp, DumpsScreenshotsAndSound) {
-    const fs::path d = temp_dir("outputs");
+    const ScratchDir d("outputs");
     const int rc = run_program({"--headless", "--dump", (d / "dump").string(), "--screenshot",
                                 "0.5=" + (d / "early.png").string(), "--screenshot",
                                 "1.7=" + (d / "late.png").string(), "--audio", (d / "sound.wav").string()},
@@ -251,37 +199,37 @@ TEST(StartUp, DumpsScreenshotsAndSound) {
     EXPECT_EQ(folders, (std::vector<std::string>{"01-square", "02-_._second_page", "03-exit"}));
 
     const fs::path first = d / "dump" / "01-square";
-    const PngInfo p0 = read_png(first / "page0.png");
+    const Png p0 = read_png(first / "page0.png");
     ASSERT_EQ(p0.width, 320);
     EXPECT_EQ(p0.height, 240);
     EXPECT_EQ(p0.color_type, PNG_COLOR_TYPE_PALETTE);
-    EXPECT_EQ(p0.rows[15 * 320 + 15], 1);
-    EXPECT_EQ(p0.rows[5 * 320 + 5], 0);
+    EXPECT_EQ(p0.samples[15 * 320 + 15], 1);
+    EXPECT_EQ(p0.samples[5 * 320 + 5], 0);
     ASSERT_EQ(p0.palette.size(), 256u);
     EXPECT_EQ(p0.palette[1], (std::array<std::uint8_t, 3>{255, 0, 0}));
-    const std::string pal = slurp(first / "palette.txt");
+    const std::string pal = read_file(first / "palette.txt");
     EXPECT_EQ(std::count(pal.begin(), pal.end(), '\n'), 256);
     EXPECT_NE(pal.find("\n1 63 0 0\n"), std::string::npos);
-    const std::string state = slurp(first / "state.json");
+    const std::string state = read_file(first / "state.json");
     EXPECT_NE(state.find("\"checkpoint\": \"square\""), std::string::npos);
     EXPECT_NE(state.find("\"page\": 0"), std::string::npos);
     EXPECT_NE(state.find("\"draw_page\": 0"), std::string::npos);
-    const std::string second = slurp(d / "dump" / "02-_._second_page" / "state.json");
+    const std::string second = read_file(d / "dump" / "02-_._second_page" / "state.json");
     EXPECT_NE(second.find("\"page\": 1"), std::string::npos);
     EXPECT_NE(second.find("\"latched_start\": 19200"), std::string::npos);
     EXPECT_NE(second.find("\"draw_page\": 1"), std::string::npos);
 
     // The frame shown at 0.5 s is page 0 with the square, at 1.7 s page 1.
-    const PngInfo early = read_png(d / "early.png"), late = read_png(d / "late.png");
+    const Png early = read_png(d / "early.png"), late = read_png(d / "late.png");
     ASSERT_EQ(early.width, 320);
     ASSERT_EQ(early.color_type, PNG_COLOR_TYPE_RGB);
-    EXPECT_EQ(early.rows[3 * (15 * 320 + 15)], 255);
-    EXPECT_EQ(early.rows[3 * (5 * 320 + 5)], 0);
+    EXPECT_EQ(early.samples[3 * (15 * 320 + 15)], 255);
+    EXPECT_EQ(early.samples[3 * (5 * 320 + 5)], 0);
     ASSERT_EQ(late.width, 320);
-    EXPECT_EQ(late.rows[3 * (15 * 320 + 15) + 1], 170);  // colour 2: green, 42 of 63
+    EXPECT_EQ(late.samples[3 * (15 * 320 + 15) + 1], 170);  // colour 2: green, 42 of 63
 
     // The sound: silence, then about half a second of 440 Hz.
-    const std::string wav = slurp(d / "sound.wav");
+    const std::string wav = read_file(d / "sound.wav");
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
@@ -290,18 +238,16 @@ TEST(StartUp, DumpsScreenshotsAndSound) {
     int rising = 0;
     for (std::size_t i = 1; i < n; ++i) rising += pcm[i - 1] < 0 && pcm[i] >= 0;
     EXPECT_NEAR(rising, 440 * 9 * 65536.0 / 1193182, 12);
-    fs::remove_all(d);
 }
 
 int empty_program() { return 0; }
 
 TEST(StartUp, AScreenshotAfterTheEndOfTheRunIsAFailure) {
-    const fs::path d = temp_dir("late-shot");
+    const ScratchDir d("late-shot");
     EXPECT_EQ(run_program({"--headless", "--screenshot", "100=" + (d / "x.png").string()}, &empty_program), 1);
     EXPECT_FALSE(fs::exists(d / "x.png"));
     EXPECT_EQ(run_program({"--headless", "--audio", "/nonexistent-dir/x.wav"}, &empty_program), 1);
     EXPECT_EQ(run_program({"--bogus"}, &empty_program), 2);
-    fs::remove_all(d);
 }
 
 std::uint64_t g_polled_from = 0, g_key_seen = 0;
@@ -383,7 +329,7 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
 // The sound of a long run is written as the run goes: memory does not grow with the
 // length of the run, and the header, completed at the end, holds the sizes.
 TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
-    const fs::path d = temp_dir("long-sound");
+    const ScratchDir d("long-sound");
     long rss[2] = {0, 0};
     const int seconds[2] = {30, 1200};
     for (int i = 0; i < 2; ++i) {
@@ -400,7 +346,7 @@ TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
         ASSERT_EQ(c.wait(300), 0) << c.err();
         rss[i] = gwtest::peak_memory_kb(c.out());
         ASSERT_GT(rss[i], 0) << c.out();
-        const std::string b = slurp(wav);
+        const std::string b = read_file(wav);
         ASSERT_GE(b.size(), 44u);
         EXPECT_EQ(b.substr(0, 4), "RIFF");
         EXPECT_EQ(le32(b, 4), b.size() - 8);
@@ -411,13 +357,12 @@ TEST(SoundFile, ALongRunIsWrittenAsItGoesInBoundedMemory) {
     }
     EXPECT_LT(rss[1] - rss[0], 16 * 1024) << "peak memory " << rss[0] << " KB for the short run, " << rss[1]
                                           << " KB for the long one";
-    fs::remove_all(d);
 }
 
 // A sound file that cannot be written gives status 1 and one line with the cause:
 // found at the start, the program does not run.
 TEST(SoundFile, AWavThatCannotBeWrittenIsAFailureSaidOnce) {
-    const fs::path d = temp_dir("bad-sound");
+    const ScratchDir d("bad-sound");
     struct Case {
         std::string file;
         long size_limit;
@@ -439,13 +384,12 @@ TEST(SoundFile, AWavThatCannotBeWrittenIsAFailureSaidOnce) {
         EXPECT_EQ(run.err(), "picture: --audio: " + c.file + ": " + c.cause + "\n");
         EXPECT_EQ(run.out().find("ready") != std::string::npos, c.runs) << c.file;
     }
-    fs::remove_all(d);
 }
 
 TEST(SoundFile, AWavFileHoldsAtMostWhatItsSizesCanSay) {
     using gw::host::WavWriter;
     EXPECT_EQ(WavWriter::kMostDataBytes, 4'294'967'258u);
-    const fs::path d = temp_dir("wav-limit");
+    const ScratchDir d("wav-limit");
     const std::vector<std::int16_t> samples(300, 7);
     WavWriter small(1000);  // a writer that holds 500 samples
     ASSERT_TRUE(small.open((d / "x.wav").string(), 8000));
@@ -454,7 +398,6 @@ TEST(SoundFile, AWavFileHoldsAtMostWhatItsSizesCanSay) {
     EXPECT_FALSE(small.write(samples.data(), 1));
     EXPECT_FALSE(small.close());
     EXPECT_NE(small.error().find("longer than a WAV file holds"), std::string::npos) << small.error();
-    fs::remove_all(d);
 }
 
 // --------------------------------------------------------- how a run ends
@@ -491,7 +434,7 @@ TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
     for (const Case& c : cases) {
         const std::string what = c.program + (c.stop_signal ? " stopped by " + std::to_string(c.stop_signal) : "") +
                                  (c.more.empty() ? "" : " with a failing output");
-        const fs::path d = temp_dir("ends");
+        const ScratchDir d("ends");
         std::vector<std::string> argv = {GW_TEST_PROGRAMS, c.program, "--headless", "--dump", "dump",
                                          "--contact-sheet", "sheet.png", "--audio", "sound.wav", "--record",
                                          "video.mp4"};
@@ -533,7 +476,7 @@ TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
             std::sscanf(run.out().c_str(), "ready %lf", &ready);
             ready /= 1e9;
             ASSERT_GT(ready, 0.1) << run.out();
-            const std::string wav = slurp(d / "sound.wav");
+            const std::string wav = read_file(d / "sound.wav");
             ASSERT_GT(wav.size(), 44u) << what;
             EXPECT_EQ(le32(wav, 4), wav.size() - 8) << what;
             EXPECT_GT((wav.size() - 44) / 2.0 / 44100, ready - 0.001) << what;
@@ -543,7 +486,6 @@ TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
             ASSERT_EQ(probe, 0) << what;
             EXPECT_GT(std::stod(duration), ready - 0.02) << what;
         }
-        fs::remove_all(d);
     }
 }
 
@@ -562,7 +504,7 @@ TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
         {{"--dump", "/proc/version/dump"}, {}},
     };
     for (const Case& c : cases) {
-        const fs::path d = temp_dir("refused");
+        const ScratchDir d("refused");
         std::vector<std::string> argv = {GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "a/b/dump",
                                          "--contact-sheet", "sheet.png", "--audio", "sound.wav", "--record", "video.mp4"};
         argv.insert(argv.end(), c.bad.begin(), c.bad.end());  // the last of an option counts
@@ -571,7 +513,6 @@ TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
         EXPECT_EQ(run.out(), "") << c.bad[1];  // the program never ran
         EXPECT_EQ(std::count(run.err().begin(), run.err().end(), '\n'), 1) << run.err();
         EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << c.bad[1];
-        fs::remove_all(d);
     }
 }
 
@@ -581,7 +522,7 @@ TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
 // remains of one a stopped run was writing) is cleared first; one that holds anything
 // else is refused, left as it was, and nothing of the run is made.
 TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
-    const fs::path d = temp_dir("dump-folder");
+    const ScratchDir d("dump-folder");
     auto run = [&](const std::string& program) {
         auto c = std::make_unique<gwtest::Child>(std::vector<std::string>{GW_TEST_PROGRAMS, program, "--headless",
                                                                           "--dump", "dump", "--audio", "sound.wav"},
@@ -603,7 +544,7 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
     for (const auto& e : fs::directory_iterator(d / "dump")) folders.push_back(e.path().filename().string());
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"01-drawn", "02-exit"}));
-    EXPECT_NE(slurp(d / "dump" / "01-drawn" / "state.json").find("\"checkpoint\": \"drawn\""), std::string::npos);
+    EXPECT_NE(read_file(d / "dump" / "01-drawn" / "state.json").find("\"checkpoint\": \"drawn\""), std::string::npos);
 
     // Anything else in the folder: refused with status 2, and nothing touched or made.
     struct Case {
@@ -633,7 +574,6 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
         fs::remove_all(d / "dump");
         fs::rename(copy, d / "dump");
     }
-    fs::remove_all(d);
 }
 
 // A full disk under any PNG output: one line, the host's, with the cause.
@@ -656,7 +596,7 @@ TEST(Progress, OneLineOnATerminalClearedForWhatTheProgramPrints) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
-    const fs::path d = temp_dir("progress");
+    const ScratchDir d("progress");
     gwtest::Child c({GW_TEST_PROGRAMS, "checkpoints", "3000", "--headless", "--contact-sheet", (d / "s.png").string()},
                     {}, {}, [&] {
                         const int fd = open(slave.c_str(), O_RDWR);
@@ -692,32 +632,21 @@ TEST(Progress, OneLineOnATerminalClearedForWhatTheProgramPrints) {
     const std::string last_line = before.substr(before.find_last_of('\r') + 1);
     EXPECT_EQ(last_line, "") << "'" << last_line << "' before the program's line";
     EXPECT_EQ(tty.substr(done), "done\r\n");
-    fs::remove_all(d);
 }
 
 // -------------------------------------------------- the program as a process
 
-struct Process {
-    int status = -1;
-    std::string out;
-};
-
-Process run_demo(const std::string& args) {
-    Process p;
-    const std::string cmd = std::string(GW_DEMO_PATH) + " " + args + " 2>&1";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return p;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) p.out.append(buf, n);
-    const int s = pclose(f);
-    p.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return p;
+// The demonstration run to its end.
+Ran run_demo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {GW_DEMO_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_to_end(argv, {}, 300);
 }
 
 TEST(Demo, AHeadlessRunEndsWithTheFarewell) {
-    const Process p = run_demo("--headless");
-    EXPECT_EQ(p.status, 0) << p.out;
+    const Ran p = run_demo({"--headless"});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
     std::vector<std::string> lines;
     std::istringstream in(p.out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -729,31 +658,17 @@ TEST(Demo, AHeadlessRunEndsWithTheFarewell) {
 }
 
 TEST(Demo, ABadOptionStopsWithAMessageAndStatusTwo) {
-    for (const char* args : {"--speed warp", "--clock noon", "--wat", "--screenshot 5"}) {
-        const Process p = run_demo(args);
-        EXPECT_EQ(p.status, 2) << args;
-        EXPECT_NE(p.out.find("gw_demo: "), std::string::npos) << p.out;
-        EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 1) << p.out;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--speed", "warp"}, {"--clock", "noon"}, {"--wat"}, {"--screenshot", "5"}}) {
+        const Ran p = run_demo(args);
+        EXPECT_EQ(p.status, 2) << args[0];
+        EXPECT_EQ(p.out, "") << args[0];
+        EXPECT_EQ(p.err.rfind("gw_demo: ", 0), 0u) << p.err;
+        EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     }
-    const Process help = run_demo("--help");
+    const Ran help = run_demo({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: gw_demo"), std::string::npos);
-}
-
-TEST(Demo, RunsRepeatExactly) {
-    const fs::path d = temp_dir("repeat");
-    for (const char* name : {"a", "b"}) {
-        const Process p = run_demo("--headless --dump " + (d / name).string() + " --audio " +
-                                   (d / (std::string(name) + ".wav")).string());
-        ASSERT_EQ(p.status, 0) << p.out;
-    }
-    for (const auto& e : fs::recursive_directory_iterator(d / "a")) {
-        if (!e.is_regular_file()) continue;
-        const fs::path other = d / "b" / fs::relative(e.path(), d / "a");
-        EXPECT_EQ(slurp(e.path()), slurp(other)) << other;
-    }
-    EXPECT_EQ(slurp(d / "a.wav"), slurp(d / "b.wav"));
-    fs::remove_all(d);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "digest.h"
-#include "file_support.h"
+#include "files.h"
 #include "internal.h"
 #include "library_state.h"
 #include "machine.h"
@@ -26,6 +26,7 @@
 // names (see CMakeLists.txt).
 extern "C" int oracle_demo_main(void);
 extern "C" void oracle_demo_checkpoint(const char* name);
+extern "C" int16_t oracle_demo_key_waiting(void);
 
 namespace gwtest {
 namespace {
@@ -565,3 +566,5 @@ TEST(BothWays, TheDigestSeesOneByteAndOneNanosecond) {
 }  // namespace gwtest
 
 extern "C" void oracle_demo_checkpoint(const char* name) { gwtest::checkpoint(name ? name : ""); }
+// As the start-up answers it.
+extern "C" int16_t oracle_demo_key_waiting(void) { return pc::bios_key_waiting(); }

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <cinttypes>
-#include <cstring>
 
 #include "headless/contact_sheet.h"
 #include "headless/record.h"
-#include "process_support.h"
+#include "pictures.h"
+#include "process.h"
+#include "sound.h"
 #include "rom_tables.h"
 
 namespace gwtest {
@@ -82,19 +82,10 @@ bool near_colour(std::uint32_t got, std::uint32_t want, int tolerance) {
     return true;
 }
 
-std::uint64_t printed_time(const std::string& out, const std::string& what) {
-    const auto at = out.find(what + " ");
-    std::uint64_t t = 0;
-    if (at != std::string::npos) std::sscanf(out.c_str() + at + what.size() + 1, "%" SCNu64, &t);
-    return t;
-}
-
 class Recording : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { fs::remove_all(dir_); }
     Child::Env no_display() const { return {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}; }
-    fs::path dir_;
+    ScratchDir dir_{"record"};
 };
 
 TEST_F(Recording, AnMp4KeepsOneSizeAndRateThroughModeChangesWithTheSound) {
@@ -102,7 +93,7 @@ TEST_F(Recording, AnMp4KeepsOneSizeAndRateThroughModeChangesWithTheSound) {
     const fs::path video = dir_ / "-run 'one' \"two\" :3.mp4";
     auto [status, out] = run_command({GW_TEST_PROGRAMS, "modes", "--headless", "--record", video.string()});
     ASSERT_EQ(status, 0) << out;
-    const double end = printed_time(out, "end") / 1e9;
+    const double end = printed_number(out, "end") / 1e9;
     ASSERT_GT(end, 3.0);
     const Probe v = probe(video, "v:0");
     EXPECT_EQ(v.codec, "h264");
@@ -137,16 +128,13 @@ TEST_F(Recording, TheMp4sSoundIsTheSpeakers) {
     auto [decoded, text] = run_command({"ffmpeg", "-v", "error", "-y", "-i", video.string(), "-f", "s16le", "-ac", "1",
                                         "-ar", "48000", raw.string()});
     ASSERT_EQ(decoded, 0) << text;
-    const std::string bytes = read_file(raw);
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    const auto tones = find_tones(samples, 48000);
+    const auto tones = find_tones(read_raw_samples(raw), 48000);
     ASSERT_EQ(tones.size(), 5u);
     const double want[] = {261, 106, 203, 300, 397};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(tones[i].hz, want[i], want[i] * 0.005) << i;
     // In step with the picture: the first tone starts where the program started it
     // (AAC's own delay of a frame of 1,024 samples at most aside).
-    EXPECT_NEAR(tones[0].start, printed_time(out, "tone") / 1e9, 0.03);
+    EXPECT_NEAR(tones[0].start, printed_number(out, "tone") / 1e9, 0.03);
 }
 
 TEST_F(Recording, AGifIsLosslessAtHalfTheRate) {
@@ -154,7 +142,7 @@ TEST_F(Recording, AGifIsLosslessAtHalfTheRate) {
     auto [status, out] = run_command(
         {GW_TEST_PROGRAMS, "modes", "--headless", "--record", gif.string(), "--screenshot", "0.8=" + shot.string()});
     ASSERT_EQ(status, 0) << out;
-    const double end = printed_time(out, "end") / 1e9;
+    const double end = printed_number(out, "end") / 1e9;
     const Probe v = probe(gif, "v:0");
     EXPECT_EQ(v.codec, "gif");
     EXPECT_EQ(v.width, 960);

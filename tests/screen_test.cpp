@@ -1,19 +1,16 @@
 // Raw screen files and PCX files: exact bytes written, what the readers draw, files cut
 // short or malformed, full disks, and PCX pictures exchanged with netpbm and ImageMagick.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
 
-#include "file_support.h"
+#include "files.h"
 #include "pc_fixture.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace gwtest {
 namespace {
@@ -23,18 +20,6 @@ using Page = std::vector<std::uint8_t>;
 
 class ScreenTest : public ModeTest {
 protected:
-    Page fill(int p, std::uint8_t (*color)(int, int)) {
-        const std::int8_t was = _draw_page;
-        set_draw_page(std::int8_t(p));
-        Page v(320 * 240);
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                v[y * 320 + x] = color(x, y);
-                point(std::int16_t(x), std::int16_t(y), v[y * 320 + x]);
-            }
-        set_draw_page(was);
-        return v;
-    }
     Page fill_random(int p, unsigned seed) {
         static std::mt19937 rng;
         rng.seed(seed);
@@ -76,7 +61,7 @@ TEST_F(ScreenTest, SaveScreenWritesTheSignatureAndThePageColumnByColumn) {
     set_draw_page(2);
     ASSERT_EQ(save_screen(1, name.c_str()), 0);
     EXPECT_EQ(get_draw_page(), 2);
-    const Bytes f = read_file(name);
+    const Bytes f = read_bytes(name);
     ASSERT_EQ(f.size(), 76819u);
     EXPECT_EQ(f, screen_file(src));
     EXPECT_EQ(f[259], src[1]);    // pixel (1, 0)
@@ -96,7 +81,7 @@ TEST_F(ScreenTest, LoadScreenDrawsEveryPixelWhateverTheTransparency) {
     EXPECT_EQ(get_draw_page(), 0);
 
     // The nineteenth byte is not tested; the eighteen before it are.
-    Bytes f = read_file(name);
+    Bytes f = read_bytes(name);
     f[18] = 'Z';
     write_file(name, f);
     fill(2, stripes);
@@ -182,7 +167,7 @@ TEST_F(ScreenTest, APageOfOneColourIsFullRunsAndARemainder) {
     set_draw_page(1);
     ASSERT_EQ(save_pcx_screen(0, name.c_str()), 0);
     EXPECT_EQ(get_draw_page(), 1);
-    const Bytes f = read_file(name);
+    const Bytes f = read_bytes(name);
     ASSERT_EQ(f.size(), 128u + 1219 * 2 + 2 + 1 + 768);
     const Bytes head = pcx_header(0, 0, 319, 239, 320);
     for (int at : {0, 1, 2, 3, 4, 6, 8, 10, 65, 66}) EXPECT_EQ(f[at], head[at]) << "header byte " << at;
@@ -216,7 +201,7 @@ TEST_F(ScreenTest, SavedPcxBytesFollowTheRunRules) {
     for (const Case& c : cases) {
         const Page src = fill(2, c.color);
         ASSERT_EQ(save_pcx_screen(2, name.c_str()), 0);
-        const Bytes f = read_file(name);
+        const Bytes f = read_bytes(name);
         EXPECT_EQ(f, expected_pcx(src, pal)) << c.what;
         // And back, pixel for pixel and colour for colour.
         set_palette(Bytes(768, 0).data(), 1);
@@ -229,7 +214,7 @@ TEST_F(ScreenTest, SavedPcxBytesFollowTheRunRules) {
     // A run of 20 of colour C7h across the end of row 0 is one pair, D4h C7h.
     fill(2, cases[2].color);
     ASSERT_EQ(save_pcx_screen(2, name.c_str()), 0);
-    const Bytes f = read_file(name);
+    const Bytes f = read_bytes(name);
     // Row 0: colour C7h x 10 (CA C7), then 300 of colour 0 (4 x 63 + 48), then C7h x 20.
     EXPECT_EQ(f[128], 0xCA);
     EXPECT_EQ(f[129], 0xC7);
@@ -387,7 +372,7 @@ TEST_F(ScreenTest, ShortPcxFilesDrawWhatTheyHoldAndReportError4) {
     const std::string name = dir.path("FULL.PCX");
     const Bytes pal = set_test_palette();
     ASSERT_EQ(save_pcx_screen(0, name.c_str()), 0);
-    const Bytes full = read_file(name);
+    const Bytes full = read_bytes(name);
     // Cut inside the pixel data (the decoder then takes what is left of the file for
     // pixels and runs out), also between the two bytes of a run.
     for (std::size_t keep : {128ul, 129ul, 128ul + 1001, 128ul + 1002, full.size() - 770}) {
@@ -525,21 +510,12 @@ std::string find_tool(const std::string& name) {
     return "";
 }
 
-// Runs a program without a shell; its standard output goes to `out` when given.
+// Runs a program to its end; its standard output goes to the file `out` when given.
 int run(const std::vector<std::string>& args, const std::string& out = "") {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Child c(args);
+    const auto status = c.wait(120);
+    if (!out.empty()) write_file(out, c.out());
+    return status ? *status : -1;
 }
 
 #define NEED_TOOL(name, package)                                                                     \
@@ -580,7 +556,7 @@ protected:
         sentinel[0] = 1, sentinel[1] = 2, sentinel[2] = 3;  // 4, 8, 12: no multiple-of-4 pattern hits it
         set_palette(sentinel.data(), 1);
         fill(1, [](int, int) { return std::uint8_t(0); });
-        const Bytes f = read_file(file);
+        const Bytes f = read_bytes(file);
         ASSERT_GE(f.size(), 128u + 769) << what;
         ASSERT_EQ(f[3], 8) << what << ": not an 8-bit picture";
         ASSERT_EQ(f[65], 1) << what << ": not one plane";
@@ -623,7 +599,7 @@ TEST_F(PcxExchangeTest, SavedPagesOpenInNetpbmAndImageMagickWithTheSamePixels) {
     ASSERT_EQ(run({"convert", pcx, by_magick}), 0) << "convert (ImageMagick) failed on the saved page";
     for (const auto& [what, file] : {std::pair{"pcxtoppm", by_netpbm}, std::pair{"convert", by_magick}}) {
         Image got;
-        ASSERT_TRUE(parse_ppm(read_file(file), got)) << what << " wrote no P6 picture";
+        ASSERT_TRUE(parse_ppm(read_bytes(file), got)) << what << " wrote no P6 picture";
         EXPECT_EQ(got.width, 320) << what;
         EXPECT_EQ(got.height, 240) << what;
         EXPECT_TRUE(got.rgb == want.rgb) << what << " shows other pixels or colours";

@@ -1,5 +1,5 @@
 // The machine-speed model: the factors it takes, what a factor changes (every cost,
-// and only the costs), and runs that end at the slowest and the fastest machine.
+// and only the costs), and programs that end at the slowest and the fastest machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +9,6 @@
 
 #include "internal.h"
 #include "machine.h"
-#include "options.h"
-#include "process_support.h"
 
 namespace gwtest {
 namespace {
@@ -108,21 +106,10 @@ TEST(Speed, TheNamedMachinesAndDecimalFactorsInTheRangeAreTaken) {
         const auto s = pc::parse_speed(c.text);
         if (c.factor == 0) {
             EXPECT_FALSE(s) << c.text;
-            EXPECT_NE(gw::host::parse_options({"--speed", c.text}).error, "") << c.text;
         } else {
             ASSERT_TRUE(s) << c.text;
             EXPECT_DOUBLE_EQ(s->factor, c.factor) << c.text;
         }
-    }
-    EXPECT_NE(gw::host::help_text("gw_demo").find("0.01 to 20"), std::string::npos);
-}
-
-TEST(Speed, AFactorOutsideTheRangeStopsTheRunWithStatusTwo) {
-    for (const char* f : {"0.005", "25", "1e-3", "0x10"}) {
-        Child c({GW_DEMO_PATH, "--headless", "--speed", f});
-        EXPECT_EQ(c.wait(60), 2) << f;
-        EXPECT_EQ(std::count(c.err().begin(), c.err().end(), '\n'), 1) << c.err();
-        EXPECT_NE(c.err().find("0.01 to 20"), std::string::npos) << c.err();
     }
 }
 
@@ -180,13 +167,6 @@ TEST(Speed, AWaitForTheRetraceEndsWhenEachReadOutlastsTheStatesItWaitsFor) {
         while (pc::inp(0x3DA) & 0x08) ASSERT_LT(++more, 8);  // and for its end
         pc::outpw(0x3C4, 0x0F02);  // other work between the waits
     }
-}
-
-// The demonstration itself, as a user runs it on the slowest machine.
-TEST(Speed, TheDemonstrationRunsToItsEndOnTheSlowestMachine) {
-    Child c({GW_DEMO_PATH, "--headless", "--speed", "0.01"}, {}, GW_SOURCE_DIR "/demo");
-    ASSERT_EQ(c.wait(300), 0) << c.err();
-    EXPECT_NE(c.out().find("Thank you"), std::string::npos);
 }
 
 }  // namespace

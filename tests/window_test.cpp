@@ -10,23 +10,21 @@
 #include <cinttypes>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
+#include "common/inspector.h"
 #include "common/keys.h"
 #include "common/pacing.h"
 #include "common/picture.h"
 #include "options.h"
-#include "process_support.h"
+#include "dump.h"
+#include "pictures.h"
+#include "process.h"
+#include "sound.h"
+#include "x_server.h"
 #include "sdl/audio.h"
 
-// Last, and its macros that clash with the rest put away.
-#include <X11/Xlib.h>
-#undef Bool
-#undef None
-#undef Status
-#undef True
-#undef False
-#undef Success
 
 namespace gwtest {
 namespace {
@@ -268,6 +266,20 @@ Playback play(gw::host::SoundQueue& q, double device_speed, int frames, int late
     return p;
 }
 
+// The half periods of the 300 Hz wave that are not a whole number of samples near 80,
+// counted from the first change after two seconds.
+int odd_half_periods(const std::vector<std::int16_t>& played) {
+    int run = -1, odd = 0;
+    for (std::size_t i = 2 * 48000; i + 1 < played.size(); ++i) {
+        if (run >= 0) ++run;
+        if (played[i + 1] != played[i]) {
+            odd += run >= 0 && std::abs(run - 80) > 1;
+            run = 0;
+        }
+    }
+    return odd;
+}
+
 TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
     const double frame = 48000 * gw::host::SdlSpeaker::kFrame;
     for (double speed : {1.0, 0.995, 1.005}) {
@@ -284,17 +296,8 @@ TEST(SoundQueue, StaysAboutTwoFramesAheadAndFollowsTheDevicesClock) {
         // Following a clock 0.5% off takes that many samples, no more.
         EXPECT_NEAR(double(q.stretched()), std::abs(1 - speed) * 1200 * frame, 0.2 * 1200 * frame / 100 + 400)
             << speed;
-        // The tone comes out whole: every half period a whole number of samples near
-        // 80, whatever was stretched.
-        int run = -1, odd = 0;  // counted from the first change after two seconds
-        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
-            if (run >= 0) ++run;
-            if (p.played[i + 1] != p.played[i]) {
-                odd += run >= 0 && std::abs(run - 80) > 1;
-                run = 0;
-            }
-        }
-        EXPECT_EQ(odd, 0) << speed;
+        // The tone comes out whole, whatever was stretched.
+        EXPECT_EQ(odd_half_periods(p.played), 0) << speed;
     }
 }
 
@@ -308,15 +311,7 @@ TEST(SoundQueue, ADeviceThatTakesMuchAtATimeGetsItWhole) {
         EXPECT_EQ(p.dry, 0u) << speed;
         EXPECT_EQ(q.relaid(), 0) << speed;
         EXPECT_EQ(q.cut(), 0) << speed;
-        int run = -1, odd = 0;
-        for (std::size_t i = 2 * 48000; i + 1 < p.played.size(); ++i) {
-            if (run >= 0) ++run;
-            if (p.played[i + 1] != p.played[i]) {
-                odd += run >= 0 && std::abs(run - 80) > 1;
-                run = 0;
-            }
-        }
-        EXPECT_EQ(odd, 0) << speed;
+        EXPECT_EQ(odd_half_periods(p.played), 0) << speed;
     }
 }
 
@@ -330,50 +325,6 @@ TEST(SoundQueue, AHostThatFallsBehindLaysTheLeadAgainOnce) {
 
 // ------------------------------------------------------- the window itself
 
-// An X server for these tests alone, on a display number it picks itself.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 class WindowRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new XServer; }
@@ -384,9 +335,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(server_->display().empty())
             << "Xvfb did not start: the window's tests need it (Debian package xvfb; scripts/test.sh installs it)";
-        dir_ = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     Child::Env env(Child::Env more = {}) const {
         Child::Env e = {{"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
@@ -443,23 +392,9 @@ protected:
         auto [status, out] = x({"import", "-window", id, "png:" + shot.string()});
         return status == 0 ? read_rgb_png(shot) : Rgb{};
     }
-    // What a window manager sends when its close button is pressed.
-    void ask_to_close(const std::string& id) {
-        Display* d = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(d, nullptr);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = ::Window(std::stoul(id));
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", 0);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", 0));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, ev.xclient.window, 0, NoEventMask, &ev);
-        XFlush(d);
-        XCloseDisplay(d);
-    }
+    void ask_to_close(const std::string& id) { ASSERT_TRUE(gwtest::ask_to_close(server_->display(), id)); }
     static XServer* server_;
-    fs::path dir_;
+    ScratchDir dir_{"window"};
 };
 
 XServer* WindowRun::server_ = nullptr;
@@ -606,6 +541,7 @@ TEST_F(WindowRun, KeysReachTheProgramButTheWindowsOwnKeysDoNot) {
     x({"xdotool", "key", "--window", id, "F12"});            // a screenshot, not a key
     x({"xdotool", "key", "--window", id, "F11", "F11"});     // full screen and back
     x({"xdotool", "key", "--window", id, "alt+Return", "alt+Return"});
+    x({"xdotool", "key", "--window", id, "F1", "F1"});        // the inspector opened and closed
     x({"xdotool", "key", "--window", id, "shift+a"});
     ASSERT_EQ(p->wait(20), 0) << p->err();
     EXPECT_NE(p->out().find("key 1E41"), std::string::npos) << p->out();
@@ -618,10 +554,10 @@ TEST_F(WindowRun, AKeyPressedEarlyWaitsInTheBuffer) {
     ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
     const std::string id = find_window("late_key - GLIMWAVE");
     ASSERT_NE(id, "");
-    x({"xdotool", "key", "--window", id, "Up", "F1", "Return"});
+    x({"xdotool", "key", "--window", id, "Up", "F2", "Return"});
     std::ofstream(dir_ / "go").close();
     ASSERT_EQ(p->wait(20), 0) << p->err();
-    EXPECT_NE(p->out().find("keys 4800 3B00 1C0D\n"), std::string::npos) << p->out();
+    EXPECT_NE(p->out().find("keys 4800 3C00 1C0D\n"), std::string::npos) << p->out();
 }
 
 // A click comes as a press and a release close together, often between two of the
@@ -716,30 +652,60 @@ TEST_F(WindowRun, NoDisplayMeansHeadlessSaidOnce) {
 }
 
 // The speaker through SDL audio, written to a file by SDL's disk driver as the device
-// plays it.
+// plays it, beside the speaker's record of the same run (--audio). The record is
+// rendered in virtual time: its tones have their pitches and lengths exactly. The
+// device's sound follows wall time: where a loaded machine kept the device from taking
+// its sound in time, the window leaves a frame's sound out (or, where the device ran
+// dry, holds the last level), which shortens a tone or breaks it in two. So what came
+// out of the device is judged against the record: the same pitches in the same order,
+// no tone longer than it is there, most of the sound there.
 TEST_F(WindowRun, TheSpeakersTonesComeOutAtTheirPitchesAndLengths) {
-    const fs::path raw = dir_ / "sound.raw";
-    auto p = program({"tones"}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
+    const fs::path raw = dir_ / "sound.raw", wav = dir_ / "sound.wav";
+    auto p = program({"tones", "--audio", wav.string()},
+                     {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.string()}});
     ASSERT_EQ(p->wait(30), 0) << p->err();
-    std::uint64_t tone_ns = 0;
-    const auto at = p->out().find("tone ");
-    ASSERT_NE(at, std::string::npos) << p->out();
-    std::sscanf(p->out().c_str() + at, "tone %" SCNu64, &tone_ns);
-    const std::string bytes = read_file(raw);
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    const auto tones = find_tones(samples, 48000);
-    std::ostringstream found;
-    for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
-    ASSERT_EQ(tones.size(), 5u) << found.str() << p->err();
+    ASSERT_NE(printed_number(p->out(), "tone"), 0u) << p->out();
+    auto list = [](const std::vector<Tone>& tones) {
+        std::ostringstream found;
+        for (const Tone& t : tones) found << t.hz << " Hz from " << t.start << " s for " << t.length << " s\n";
+        return found.str();
+    };
+
+    // The record: 261 Hz for three ticks, then 106, 203, 300 and 397 Hz for one each.
+    const Sound record = read_wav(wav);
+    const auto tones = find_tones(record.samples, record.rate);
+    ASSERT_EQ(tones.size(), 5u) << list(tones) << p->err();
     const double tick = 65536 / 1193182.0;
     const double want_hz[] = {261, 106, 203, 300, 397};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i;
-        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << found.str() << p->err();
+        EXPECT_NEAR(tones[i].hz, want_hz[i], want_hz[i] * 0.005) << i << '\n' << list(tones);
+        // Within half a period at either end, where the tone finder splits the period
+        // across a change of tone.
+        EXPECT_NEAR(tones[i].length, (i == 0 ? 3 : 1) * tick, 0.010) << i << '\n' << list(tones);
     }
-}
 
+    // The device's sound, the pieces of one tone put together.
+    std::vector<Tone> played;
+    for (const Tone& t : find_tones(read_raw_samples(raw), 48000)) {
+        if (!played.empty() && std::abs(t.hz - played.back().hz) <= 0.03 * t.hz) played.back().length += t.length;
+        else played.push_back(t);
+    }
+    const std::string heard = "device:\n" + list(played) + "record:\n" + list(tones) + p->err();
+    ASSERT_FALSE(played.empty()) << heard;
+    std::size_t next = 0;  // the record's tone the next one played may be
+    double total = 0;
+    for (const Tone& t : played) {
+        while (next < tones.size() && std::abs(t.hz - tones[next].hz) > 0.005 * tones[next].hz) ++next;
+        ASSERT_LT(next, tones.size()) << "a tone the record does not have, or out of its order\n" << heard;
+        EXPECT_LT(t.length, (next == 0 ? 3 : 1) * tick + 0.010) << heard;
+        total += t.length;
+        ++next;
+    }
+    // The first tone, three ticks long, is never lost whole; and a loaded machine costs
+    // a frame's sound here and there, not half of it.
+    EXPECT_NEAR(played.front().hz, tones.front().hz, 0.005 * tones.front().hz) << heard;
+    EXPECT_GT(total, 0.5 * 7 * tick) << heard;
+}
 
 // The demonstration itself in a window, in real time (about two minutes): the pointer
 // moved over the window moves the cursor on the mouse screen, the ordering screen
@@ -801,12 +767,8 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
 
     // The cursor at the pointer, in the video of what the window showed during the mouse
     // screen: some frames have the arrow's black outline at (280, 100).
-    auto checkpoint_time = [&](const std::string& folder) {
-        const std::string state = read_file(dump / folder / "state.json");
-        const auto at = state.find("\"time_s\": ");
-        return at == std::string::npos ? -1.0 : std::stod(state.substr(at + 10));
-    };
-    const double from = checkpoint_time("08-font"), to = checkpoint_time("09-mouse_support");
+    const double from = read_checkpoint(dump / "08-font").time_s();
+    const double to = read_checkpoint(dump / "09-mouse_support").time_s();
     ASSERT_GT(to, from + 3);
     auto [vs, frames] = run_command({"ffmpeg", "-v", "error", "-ss", std::to_string(from), "-t",
                                      std::to_string(to - from), "-i", video.string(), "-vf", "crop=36:36:840:300",
@@ -824,11 +786,9 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
 
     // The sound: the rising run of one-tick tones (106 to 397 Hz, 3 Hz apart; neighbours
     // 1% apart can read as one longer tone) and the four 261 Hz beeps of three ticks.
-    const std::string bytes = read_file(sound);
-    ASSERT_GT(bytes.size(), 44u);
-    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    const auto tones = find_tones(samples, 44100);
+    const Sound wav = read_wav(sound);
+    ASSERT_EQ(wav.rate, 44100);
+    const auto tones = find_tones(wav.samples, wav.rate);
     const double tick = 65536 / 1193182.0;
     // The run: from its first tones (106 Hz and up; the very first may be cut short,
     // since its one-tick wait can end at once) to its last (397 Hz) about 98 ticks pass,
@@ -854,6 +814,241 @@ TEST_F(WindowRun, TheDemonstrationInAWindowWithItsMouseKeyAndSound) {
     for (const Tone& t : tones)
         beeps += std::abs(t.hz - 1193182.0 / 4571) < 2.0 && t.length > 1.8 * tick && t.length < 3.2 * tick;
     EXPECT_EQ(beeps, 4) << "the four beeps of the closing screen, in:\n" << heard.str();
+}
+
+// ------------------------------------------------------------ the inspector
+
+// The picture program's frame as the headless run has it, at its own size.
+Rgb headless_native(const fs::path& dir) {
+    const fs::path shot = dir / "native.png";
+    auto [status, out] = run_command({GW_TEST_PROGRAMS, "picture", "--headless", "--key-at", "100", "--screenshot",
+                                      "2=" + shot.string()});
+    EXPECT_EQ(status, 0) << out;
+    return read_rgb_png(shot);
+}
+
+// Where the panel prints a field.
+gw::host::Field field_place(const std::string& id) {
+    pc::Machine machine;
+    gw::host::Inspector layout;
+    layout.draw(machine, gw::host::read_library_view());
+    const gw::host::Field* f = layout.model().find(id);
+    return f ? *f : gw::host::Field{};
+}
+
+// The pixels of a field's line in `img` (the panel at `left`).
+std::vector<std::uint32_t> field_pixels(const Rgb& img, int left, const std::string& id) {
+    const gw::host::Field f = field_place(id);
+    std::vector<std::uint32_t> px;
+    if (f.x < 0 || img.width < left + gw::host::Inspector::kWidth) return px;
+    for (int y = f.y; y < f.y + 8; ++y)
+        for (int x = f.x; x < gw::host::Inspector::kWidth; ++x) px.push_back(img.at(left + x, y));
+    return px;
+}
+
+// Whether `img` (the panel at `left`) shows `text` where the field is printed, in the
+// ROM font, pixel for pixel.
+bool shows_field(const Rgb& img, int left, const std::string& id, const std::string& text) {
+    const gw::host::Field field = field_place(id);
+    const gw::host::Field* f = &field;
+    if (f->x < 0 || img.width < left + gw::host::Inspector::kWidth) return false;
+    gw::host::Canvas want(gw::host::Inspector::kWidth, gw::host::Inspector::kHeight);
+    want.text(f->x, f->y, text, 0xFFFFFF);
+    for (int y = f->y; y < f->y + 8; ++y)
+        for (int x = f->x; x < f->x + int(text.size() + 2) * 8; ++x)
+            if ((want.at(x, y) == 0xFFFFFF) != (img.at(left + x, y) == 0xE8EAED)) return false;
+    return true;
+}
+
+// F1 opens the panel beside the picture, which keeps its place and scale, and closes
+// it again, giving the room back.
+TEST_F(WindowRun, F1OpensTheInspectorBesideThePictureWhichKeepsItsScale) {
+    using gw::host::Inspector;
+    auto p = program({"picture", "--scale", "2"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "windowmove", id, "0", "0"});
+    EXPECT_EQ(window_size(id), std::make_pair(640, 480));
+    x({"xdotool", "key", "--window", id, "F1"});
+    const int w = 640 + Inspector::kWidth, h = Inspector::kHeight;
+    EXPECT_TRUE(eventually(20, [&] { return window_size(id) == std::make_pair(w, h); })) << window_size(id).first;
+    const Rgb native = headless_native(dir_);
+    ASSERT_EQ(native.width, 320);
+    const Rgb want = magnified(native, 2);
+    long differing = -1, in_panel = -1;
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb img = capture(id, "panel");
+        if (img.width != w || img.height != h) return false;
+        bool black = false;
+        differing = differing_pixels(crop(img, 0, (h - 480) / 2, 640, 480, black), want);
+        // The panel's view of page 0, the page shown, is the picture pixel for pixel.
+        in_panel = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int xx = 0; xx < 320; ++xx)
+                in_panel += img.at(640 + Inspector::kPixelLeft + xx, Inspector::kViewTop + y) != native.at(xx, y);
+        return differing == 0 && in_panel == 0;
+    })) << differing << " pixels of the picture differ, " << in_panel << " of the panel's page 0";
+    x({"xdotool", "key", "--window", id, "F1"});
+    EXPECT_TRUE(eventually(20, [&] { return window_size(id) == std::make_pair(640, 480); }));
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+}
+
+// P holds the PC where it is, its clock included: no virtual second passes however
+// long the pause; N moves it on by exactly one frame; P again lets it run.
+TEST_F(WindowRun, PPausesThePcAndItsClockAndNStepsItAFrame) {
+    auto p = program({"forever", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("second 1", 20)) << p->err();
+    const std::string id = find_window("forever - GLIMWAVE");
+    ASSERT_NE(id, "");
+    auto title = [&] {
+        auto [status, out] = x({"xdotool", "getwindowname", id});
+        return status == 0 ? out.substr(0, out.find('\n')) : std::string();
+    };
+    struct Held {
+        double at = -1;
+        unsigned long long frame = 0;
+    };
+    auto held = [&] {
+        Held h;
+        const std::string t = title();
+        if (std::sscanf(t.c_str(), "forever - GLIMWAVE - paused at %lf s, frame %llu", &h.at, &h.frame) != 2) h.at = -1;
+        return h;
+    };
+    x({"xdotool", "key", "--window", id, "F1", "p"});
+    Held first;
+    ASSERT_TRUE(eventually(20, [&] { return (first = held()).at > 0; })) << title();
+    // What the program printed before the pause, and then a second and a half of
+    // wall time in it: nothing more, and the title stays.
+    p->wait_for("\x01", 0.3);
+    const auto last = p->out().rfind("second ");
+    const int seconds = std::stoi(p->out().substr(last + 7));
+    EXPECT_FALSE(p->wait_for("second " + std::to_string(seconds + 1), 1.5)) << p->out();
+    const Held still = held();
+    EXPECT_EQ(still.at, first.at);
+    EXPECT_EQ(still.frame, first.frame);
+    // N, N, N: three frames on, one at a time.
+    const double frame_s = 800.0 * 527 / 25'175'000;
+    for (unsigned long long k = 1; k <= 3; ++k) {
+        x({"xdotool", "key", "--window", id, "n"});
+        Held now;
+        ASSERT_TRUE(eventually(20, [&] { return (now = held()).frame == first.frame + k; })) << title();
+        EXPECT_NEAR(now.at - first.at, double(k) * frame_s, 2e-6) << k;
+    }
+    // P: the clock goes on.
+    x({"xdotool", "key", "--window", id, "p"});
+    EXPECT_TRUE(eventually(20, [&] { return title() == "forever - GLIMWAVE"; })) << title();
+    EXPECT_TRUE(p->wait_for("second " + std::to_string(seconds + 1), 20)) << p->out();
+    ask_to_close(id);
+    ASSERT_EQ(p->wait(30), 0) << p->err();
+}
+
+// With the panel closed, P and N are the program's; with it open, the inspector's, and
+// closing it lets a paused PC go. Shift+F1 is always the program's.
+TEST_F(WindowRun, PAndNAreTheInspectorsOnlyWhileItIsOpen) {
+    auto p = program({"late_key", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("late_key - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "key", "--window", id, "F1", "p", "p", "n", "F1"});
+    x({"xdotool", "key", "--window", id, "p", "n", "shift+F1"});
+    std::ofstream(dir_ / "go").close();
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_NE(p->out().find("keys 1970 316E 5400\n"), std::string::npos) << p->out();
+}
+
+// Hovering a pixel of a page in the panel names its offset, plane and value.
+TEST_F(WindowRun, ThePointerOverAPageInThePanelShowsItsOffsetPlaneAndValue) {
+    using gw::host::Inspector;
+    auto p = program({"picture", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("picture - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "windowmove", id, "0", "0"});
+    x({"xdotool", "key", "--window", id, "F1"});
+    ASSERT_TRUE(eventually(20, [&] { return window_size(id).first == 320 + Inspector::kWidth; }));
+    // Pixel (37, 11) of page 0: offset 11 x 80 + 9, plane 1, colour (37 + 3 x 11) & 255.
+    x({"xdotool", "mousemove", "--window", id, std::to_string(320 + Inspector::kPixelLeft + 37),
+       std::to_string(Inspector::kViewTop + 11)});
+    std::vector<std::uint32_t> mouse;
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb img = capture(id, "hover");
+        mouse = field_pixels(img, 320, "time.mouse");
+        return shows_field(img, 320, "at.where", "page 0, x 37 y 11") &&
+               shows_field(img, 320, "at.offset", "0379h  plane 1, value 70 (46h)");
+    }));
+    // And over plane 2's view of page 1 (black), row 100, column 5: level with the
+    // picture, so that the PC's mouse would move if it were given the pointer here.
+    const int y = Inspector::row_top(240 + 100);
+    ASSERT_GT(y, (Inspector::kHeight - 240) / 2);
+    x({"xdotool", "mousemove", "--window", id, std::to_string(320 + Inspector::kPlaneLeft + 2 * Inspector::kPlaneStep + 5),
+       std::to_string(y)});
+    EXPECT_TRUE(eventually(20, [&] {
+        const Rgb img = capture(id, "hover-plane");
+        return shows_field(img, 320, "at.where", "page 1, x 22 y 100") &&
+               shows_field(img, 320, "at.offset", "6A45h  plane 2, value 0 (00h)") &&
+               // The PC's mouse stays where it was: moving over the panel is not moving it.
+               field_pixels(img, 320, "time.mouse") == mouse;
+    }));
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+}
+
+// The pointer over the panel is not the PC's: a click there reaches no program.
+TEST_F(WindowRun, AClickOnThePanelIsNotTheProgramsOneOnThePictureIs) {
+    using gw::host::Inspector;
+    auto p = program({"clicks", "--scale", "1"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("clicks - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "windowmove", id, "0", "0"});
+    x({"xdotool", "key", "--window", id, "F1"});
+    ASSERT_TRUE(eventually(20, [&] { return window_size(id).first == 320 + Inspector::kWidth; }));
+    x({"xdotool", "mousemove", "--window", id, "700", "300"});
+    x({"xdotool", "click", "--repeat", "2", "--delay", "150", "1"});
+    x({"xdotool", "mousemove", "--window", id, "160", "120"});
+    x({"xdotool", "click", "1"});
+    x({"xdotool", "key", "--window", id, "space"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_EQ(p->out().substr(p->out().find('\n') + 1), "left 1/1 right 0/0 middle 0/0\n");
+}
+
+// A run with the panel open, a pause in it and the pointer over the panel leaves the
+// same frames, dumps and sound as one without.
+TEST_F(WindowRun, TheInspectorOpenChangesNoFrameDumpOrSound) {
+    x({"xdotool", "mousemove", "0", "0"});  // the pointer away from where the window opens
+    auto run = [&](bool inspect) {
+        const fs::path out = dir_ / (inspect ? "open" : "closed");
+        fs::create_directories(out);
+        std::vector<std::string> args = {"stretches", "--scale", "1", "--clock", "09:00:00", "--dump",
+                                         (out / "dump").string(), "--audio", (out / "sound.wav").string()};
+        for (const char* t : {"1", "2.5", "4", "5.5", "7"}) {
+            args.push_back("--screenshot");
+            args.push_back(std::string(t) + "=" + (out / (std::string(t) + ".png")).string());
+        }
+        auto p = program(args);
+        if (inspect) {
+            const std::string id = find_window("stretches - GLIMWAVE");
+            EXPECT_NE(id, "");
+            x({"xdotool", "key", "--window", id, "F1"});
+            x({"xdotool", "mousemove", "--window", id, "700", "200"});
+            x({"xdotool", "key", "--window", id, "p"});
+            std::this_thread::sleep_for(500ms);
+            x({"xdotool", "mousemove", "--window", id, "800", "400"});
+            x({"xdotool", "key", "--window", id, "n", "n", "p"});
+        }
+        EXPECT_EQ(p->wait(60), 0) << p->err();
+        return files_under(out);
+    };
+    const auto closed = run(false);
+    const auto open = run(true);
+    EXPECT_GT(closed.size(), 10u);
+    ASSERT_EQ(open.size(), closed.size());
+    for (const auto& [path, bytes] : closed) {
+        ASSERT_TRUE(open.count(path)) << path;
+        EXPECT_TRUE(open.at(path) == bytes) << path << " differs";
+    }
 }
 
 }  // namespace

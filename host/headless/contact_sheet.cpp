@@ -161,13 +161,6 @@ void ContactSheet::compose_line(int y, std::uint32_t* line) const {
     }
 }
 
-void ContactSheet::compose(int& width_out, int& height_out, std::vector<std::uint32_t>& px) const {
-    width_out = width();
-    height_out = height();
-    px.resize(std::size_t(width_out) * height_out);
-    for (int y = 0; y < height_out; ++y) compose_line(y, &px[std::size_t(y) * width_out]);
-}
-
 bool ContactSheet::finish() {
     std::string error;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(width()));

@@ -44,8 +44,6 @@ public:
     bool finish();
 
     int rows() const { return int(rows_.size()); }
-    // The sheet as it would be written: width, height and pixels.
-    void compose(int& width, int& height, std::vector<std::uint32_t>& pixels) const;
 
     static constexpr int kCellWidth = 320, kCellHeight = 240, kLabelHeight = 14, kMargin = 8, kColumns = 4;
     static constexpr int kMostRows = 64;  // 256 pictures, a sheet 1,320 x 16,776

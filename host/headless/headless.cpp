@@ -4,7 +4,8 @@
 
 namespace gw::host {
 
-HeadlessFrontEnd::HeadlessFrontEnd(const Options& options) : screenshots_(options.screenshots) {
+HeadlessFrontEnd::HeadlessFrontEnd(const Options& options)
+    : screenshots_(options.screenshots), inspections_(options.inspections) {
     if (!options.audio_path.empty()) audio_.emplace(options.audio_path);
     if (!options.dump_dir.empty()) dump_.emplace(options.dump_dir);
     if (!options.record_path.empty()) video_ = std::make_unique<VideoRecorder>(options.record_path);
@@ -33,9 +34,12 @@ void HeadlessFrontEnd::frame(const pc::Frame& f) {
 
 void HeadlessFrontEnd::retrace(std::uint64_t time_ns) {
     if (audio_) audio_->until(time_ns);
+    if (machine_) inspections_.retrace(*machine_, time_ns);
 }
 
 void HeadlessFrontEnd::start(pc::Machine& m) {
+    machine_ = &m;
+    inspections_.start(m);
     if (audio_) audio_->start(m);
     if (video_) video_->start(m);
 }
@@ -48,6 +52,8 @@ void HeadlessFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const
 bool HeadlessFrontEnd::finish(pc::Machine& m) {
     bool ok = ok_;
     if (!screenshots_.finish(m.now())) ok = false;
+    if (!inspections_.finish(m.now())) ok = false;
+    machine_ = nullptr;
     if (audio_ && !audio_->finish(m)) ok = false;
     if (video_ && !video_->finish(m)) ok = false;
     if (sheet_ && !sheet_->finish()) ok = false;

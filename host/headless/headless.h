@@ -8,6 +8,7 @@
 #include "frontend.h"
 #include "options.h"
 #include "contact_sheet.h"
+#include "inspect_recorder.h"
 #include "record.h"
 #include "recorders.h"
 
@@ -32,6 +33,8 @@ public:
 
 private:
     ScreenshotRecorder screenshots_;
+    InspectRecorder inspections_;
+    const pc::Machine* machine_ = nullptr;
     std::optional<AudioRecorder> audio_;
     std::optional<DumpRecorder> dump_;
     std::unique_ptr<VideoRecorder> video_;

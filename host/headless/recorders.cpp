@@ -59,23 +59,29 @@ void ScreenshotRecorder::frame(const pc::Frame& f) {
     last_.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
     last_w_ = f.width;
     last_h_ = f.height;
-    last_time_ = f.time_ns;
     have_last_ = true;
 }
 
-bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
-    for (const Screenshot& s : pending_) {
+bool finish_pending(std::vector<Screenshot>& pending, std::uint64_t end_ns, const char* option,
+                    const std::function<void(const Screenshot&)>& save) {
+    bool all = true;
+    for (const Screenshot& s : pending) {
         if (s.time_ns <= end_ns) {
             save(s);
         } else {
             char buf[160];
-            std::snprintf(buf, sizeof buf, "--screenshot at %.3f s: the run ended at %.3f s; %s not written",
+            std::snprintf(buf, sizeof buf, "%s at %.3f s: the run ended at %.3f s; %s not written", option,
                           s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
             say(buf);
-            failed_ = true;
+            all = false;
         }
     }
-    pending_.clear();
+    pending.clear();
+    return all;
+}
+
+bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
+    if (!finish_pending(pending_, end_ns, "--screenshot", [this](const Screenshot& s) { save(s); })) failed_ = true;
     return !failed_;
 }
 

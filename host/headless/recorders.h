@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "wav.h"
 
 namespace gw::host {
+
+// At the end of a run: `save` each picture still pending whose time the run reached,
+// and say of each later one (`option` names it) that it was not written. False if any
+// was later.
+bool finish_pending(std::vector<Screenshot>& pending, std::uint64_t end_ns, const char* option,
+                    const std::function<void(const Screenshot&)>& save);
 
 // Keeps the frames around each requested time and saves the one shown at it: the
 // last frame handed over at or before that moment.
@@ -31,7 +38,6 @@ private:
     std::vector<Screenshot> pending_;  // sorted by time
     std::vector<std::uint32_t> last_;
     int last_w_ = 0, last_h_ = 0;
-    std::uint64_t last_time_ = 0;
     bool have_last_ = false;
     bool failed_ = false;
 };

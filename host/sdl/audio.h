@@ -32,7 +32,6 @@ public:
 
     // Opens the default device; false, with the reason, when there is none.
     bool open(std::string& why);
-    bool is_open() const { return device_ != 0; }
     void start(const pc::Speaker& speaker);
     void update(std::uint64_t virtual_ns);  // everything up to this moment, queued
     void close();                           // after what is queued has played

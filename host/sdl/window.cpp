@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
+#include "inspector.h"
 #include "keys.h"
 #include "messages.h"
 #include "../headless/output_file.h"
@@ -89,6 +91,8 @@ void WindowFrontEnd::shut_down() {
     if (shut_) return;
     shut_ = true;
     speaker_.close();
+    if (panel_texture_) SDL_DestroyTexture(panel_texture_);
+    panel_texture_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -144,27 +148,155 @@ void WindowFrontEnd::retrace(std::uint64_t time_ns) {
     if (shut_) return;
     recorders_.retrace(time_ns);
     handle_events();
+    if (paused_ && !shut_) hold(time_ns);
+    if (shut_) return;
     if (paced_) {
         if (auto when = pacer_.due(time_ns, Pacer::Clock::now())) std::this_thread::sleep_until(*when);
     }
+    if (panel_open_) draw_panel();
     if (stale_) present();
     speaker_.update(time_ns);
+}
+
+// The PC stands still at this retrace until it is resumed or stepped a frame (or the
+// window closes): the clock holds, and the window goes on answering.
+void WindowFrontEnd::hold(std::uint64_t time_ns) {
+    step_ = false;
+    held_at_ = time_ns;
+    show_title();
+    draw_panel();
+    present();
+    while (paused_ && !step_ && !shut_) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100)) {
+            handle(e);
+            while (!shut_ && SDL_PollEvent(&e)) handle(e);
+        }
+        if (shut_) return;
+        if (panel_dirty_) draw_panel();
+        if (stale_) present();
+    }
+    if (!paused_) show_title();
+    // Wall time went by that the PC did not: it goes on from here at its pace.
+    pacer_.anchor(time_ns, Pacer::Clock::now());
+}
+
+void WindowFrontEnd::show_title() {
+    std::string title = settings_.program + " - GLIMWAVE";
+    if (paused_ && machine_) {
+        char at[96];
+        std::snprintf(at, sizeof at, " - paused at %.6f s, frame %llu", held_at_ / 1e9,
+                      static_cast<unsigned long long>(machine_->vga().frames_handed()));
+        title += at;
+    }
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+int WindowFrontEnd::panel_scale() const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    return ww > 0 ? std::max(1, ow / ww) : 1;
+}
+
+int WindowFrontEnd::panel_width_out() const { return panel_open_ ? Inspector::kWidth * panel_scale() : 0; }
+
+// The panel takes its width in the window's coordinates (on a high-density screen, its
+// output pixels are that many times more).
+int WindowFrontEnd::area_width_window() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return panel_open_ ? std::max(0, ww - Inspector::kWidth) : ww;
+}
+
+void WindowFrontEnd::draw_panel() {
+    panel_dirty_ = false;
+    if (!panel_open_ || !machine_ || !renderer_) return;
+    if (!inspector_) inspector_ = std::make_unique<Inspector>();
+    if (!panel_texture_)
+        panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                           Inspector::kWidth, Inspector::kHeight);
+    inspector_->draw(*machine_, read_library_view(), hover_);
+    if (panel_texture_)
+        SDL_UpdateTexture(panel_texture_, nullptr, inspector_->canvas().data(), Inspector::kWidth * 4);
+    stale_ = true;
+}
+
+void WindowFrontEnd::set_panel(bool open) {
+    if (open == panel_open_ || !window_) return;
+    const bool windowed = !fullscreen();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (open) {
+        panel_open_ = true;
+        moved_ = false;
+        if (windowed) {
+            before_w_ = w;
+            before_h_ = h;
+            // Room for the panel beside the picture, as far as the screen has it.
+            int gw = w + Inspector::kWidth, gh = std::max(h, Inspector::kHeight);
+            SDL_Rect usable{};
+            const int display = SDL_GetWindowDisplayIndex(window_);
+            if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0) {
+                gw = std::min(gw, usable.w);
+                gh = std::min(gh, usable.h);
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window_, &x, &y);
+                const int nx = std::max(usable.x, std::min(x, usable.x + usable.w - gw));
+                const int ny = std::max(usable.y, std::min(y, usable.y + usable.h - gh));
+                moved_from_ = {x, y};
+                moved_ = nx != x || ny != y;
+                if (moved_) SDL_SetWindowPosition(window_, nx, ny);
+            }
+            SDL_SetWindowSize(window_, gw, gh);
+            grown_w_ = gw;
+            grown_h_ = gh;
+        }
+        draw_panel();
+    } else {
+        panel_open_ = false;
+        paused_ = step_ = false;  // a closed panel leaves no pause behind
+        hover_.reset();
+        show_title();
+        if (windowed) {
+            if (w == grown_w_ && h == grown_h_) {
+                SDL_SetWindowSize(window_, before_w_, before_h_);
+                if (moved_) SDL_SetWindowPosition(window_, moved_from_.first, moved_from_.second);
+            } else {
+                SDL_SetWindowSize(window_, std::max(160, w - Inspector::kWidth), h);
+            }
+            moved_ = false;
+        }
+    }
+    stale_ = true;
 }
 
 PictureRect WindowFrontEnd::picture() const {
     int w = 0, h = 0;
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return picture_rect(w, h);
+    return picture_rect(std::max(0, w - panel_width_out()), h);
 }
 
 void WindowFrontEnd::present() {
     if (!renderer_) return;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    int ow = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &h);
+    // The picture in its part of the window; the panel, when open, at the right.
+    const int panel = panel_width_out();
+    const int w = std::max(0, ow - panel);
+    if (panel > 0) {
+        const int scale = panel_scale();
+        const SDL_Rect dst{w, 0, panel, Inspector::kHeight * scale};
+        SDL_SetRenderDrawColor(renderer_, 0x14, 0x16, 0x1B, 255);
+        const SDL_Rect below{w, dst.h, panel, h - dst.h};
+        if (below.h > 0) SDL_RenderFillRect(renderer_, &below);
+        if (panel_texture_) SDL_RenderCopy(renderer_, panel_texture_, nullptr, &dst);
+    }
     const PictureRect r = picture_rect(w, h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (!texture_) {
-        SDL_RenderClear(renderer_);
+        const SDL_Rect all{0, 0, w, h};
+        SDL_RenderFillRect(renderer_, &all);
     } else {
         // Black bars where the picture leaves room; the picture covers the rest.
         const SDL_Rect bars[4] = {{0, 0, w, r.y}, {0, r.y + r.h, w, h - r.y - r.h}, {0, r.y, r.x, r.h},
@@ -192,34 +324,74 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested();
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 stale_ = true;
-            break;
-        case SDL_KEYDOWN: {
-            const SDL_Scancode k = e.key.keysym.scancode;
-            const bool alt = e.key.keysym.mod & KMOD_ALT;
-            if (k == SDL_SCANCODE_F11 || (alt && (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER))) {
-                if (!e.key.repeat) toggle_fullscreen();
-            } else if (k == SDL_SCANCODE_F12) {
-                if (!e.key.repeat) save_screenshot();
-            } else if (machine_) {
-                if (auto key = bios_key(k, e.key.keysym.mod)) input_queue_.push_back({0, 0, 0, true, *key});
+            else if (e.window.event == SDL_WINDOWEVENT_LEAVE && hover_) {
+                hover_.reset();
+                panel_dirty_ = true;
             }
             break;
-        }
+        case SDL_KEYDOWN: key(e); break;
         // Each event's own buttons: asking SDL for them now would give the state after
         // every event pumped, and lose a click whose press and release came together.
         case SDL_MOUSEMOTION:
             held_ = button_bits(e.motion.state);
-            report_pointer(e.motion.x, e.motion.y, held_);
+            panel_buttons_ &= held_;
+            pointer_event(e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (const unsigned bit = button_bit(e.button.button)) {
-                held_ = e.button.state == SDL_PRESSED ? held_ | bit : held_ & ~bit;
-                report_pointer(e.button.x, e.button.y, held_);
+                const bool down = e.button.state == SDL_PRESSED;
+                held_ = down ? held_ | bit : held_ & ~bit;
+                if (down && panel_open_ && e.button.x >= area_width_window()) panel_buttons_ |= bit;
+                if (!down) panel_buttons_ &= ~bit;
+                pointer_event(e.button.x, e.button.y);
             }
             break;
         default: break;
     }
+}
+
+void WindowFrontEnd::key(const SDL_Event& e) {
+    const SDL_Scancode k = e.key.keysym.scancode;
+    const std::uint16_t mod = e.key.keysym.mod;
+    const bool alt = mod & KMOD_ALT, held = mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI);
+    if (k == SDL_SCANCODE_F11 || (alt && (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER))) {
+        if (!e.key.repeat) toggle_fullscreen();
+    } else if (k == SDL_SCANCODE_F12) {
+        if (!e.key.repeat) save_screenshot();
+    } else if (k == SDL_SCANCODE_F1 && !held) {
+        if (!e.key.repeat) set_panel(!panel_open_);
+    } else if (panel_open_ && k == SDL_SCANCODE_P && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+        if (!e.key.repeat) {
+            paused_ = !paused_;
+            step_ = false;
+        }
+    } else if (panel_open_ && k == SDL_SCANCODE_N && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+        // Held down, it steps at the key's repeat rate.
+        if (paused_) step_ = true;
+        paused_ = true;
+    } else if (machine_) {
+        if (auto word = bios_key(k, mod)) input_queue_.push_back({0, 0, 0, true, *word});
+    }
+}
+
+// The pointer moved or a button changed at (x, y) of the window: over the panel it
+// points at what the panel shows; the PC has it unless it is over the panel with no
+// button of the PC's held.
+void WindowFrontEnd::pointer_event(int x, int y) {
+    const bool over_panel = panel_open_ && x >= area_width_window();
+    if (panel_open_) {
+        std::optional<CanvasPoint> at;
+        if (over_panel) at = CanvasPoint{x - area_width_window(), y};
+        if (at.has_value() != hover_.has_value() || (at && (at->x != hover_->x || at->y != hover_->y))) {
+            hover_ = at;
+            panel_dirty_ = true;
+        }
+    }
+    const unsigned buttons = held_ & ~panel_buttons_;
+    if (over_panel && buttons == 0 && pc_buttons_ == 0) return;
+    pc_buttons_ = buttons;
+    report_pointer(x, y, buttons);
 }
 
 void WindowFrontEnd::close_requested() {
@@ -245,7 +417,12 @@ void WindowFrontEnd::toggle_fullscreen() {
 }
 
 void WindowFrontEnd::report_pointer(int x, int y, unsigned buttons) {
-    if (pointer_sink_) input_queue_.push_back({x, y, buttons});
+    if (!pointer_sink_) return;
+    // While the PC is paused only the latest place of the pointer matters.
+    if (paused_ && !input_queue_.empty() && !input_queue_.back().is_key && input_queue_.back().buttons == buttons)
+        input_queue_.back() = {x, y, buttons};
+    else
+        input_queue_.push_back({x, y, buttons});
 }
 
 // What the window had, in order, up to the second change of the buttons: that one and
@@ -273,7 +450,9 @@ void WindowFrontEnd::pointer(int x, int y, unsigned buttons) {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const PictureFraction at = picture_fraction(x, y, ww, wh, ow, oh);
+    // The picture's part of the window: all of it, or what the panel leaves.
+    const PictureFraction at =
+        picture_fraction(x, y, area_width_window(), wh, std::max(0, ow - panel_width_out()), oh);
     pointer_sink_(at.x, at.y, buttons);
 }
 

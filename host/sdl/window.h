@@ -6,18 +6,30 @@
 // a contact sheet), a window run records too, through the recorders it is given.
 //
 // Keys: F11 and Alt+Enter toggle full screen, F12 saves a screenshot of the picture
-// (PROGRAM-shot-NNNN.png in the current folder, never overwriting one); these stay
-// with the window. Every other key the PC knows goes into the keyboard buffer.
+// (PROGRAM-shot-NNNN.png in the current folder, never overwriting one), F1 opens and
+// closes the inspector (common/inspector.h) in a panel beside the picture; these stay
+// with the window. While the panel is open, P pauses and resumes the PC and N steps it
+// a frame (from a pause, or into one); with the panel closed they are the program's,
+// as is every other key the PC knows, Shift+F1, Ctrl+F1 and Alt+F1 included.
+//
+// The panel: the window grows by its width (and to its height), and the picture keeps
+// its place and scale beside it; closing it gives the room back. The pointer over the
+// panel points at what it shows (a byte of a page, a DAC entry) and does not move the
+// PC's mouse; a button pressed over it is not the PC's either. While the PC is paused
+// its clock holds: no frame, no sound, no tick; the title says where it stands, and
+// keys typed meanwhile wait for it.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio.h"
 #include "frontend.h"
+#include "inspector.h"
 #include "pacing.h"
 
 struct SDL_Window;
@@ -69,10 +81,14 @@ public:
     void handle_events();
     void present();
     void set_paced(bool on) { paced_ = on; }
+    // The inspector's panel and the pause, as F1, P and N work them.
+    void set_panel(bool open);
+    bool panel_open() const { return panel_open_; }
+    bool paused() const { return paused_; }
+    void draw_panel();  // the panel as the PC stands now, onto its texture
     bool fullscreen() const;
     std::string driver() const;  // SDL's video driver and renderer, e.g. "x11, opengl"
     PictureRect picture() const;  // in output pixels
-    const Pacer& pacer() const { return pacer_; }
     SdlSpeaker& speaker() { return speaker_; }
     // Saves the picture at the size it is shown; the path, or "" (said on standard
     // error) when it cannot be written.
@@ -87,6 +103,13 @@ private:
     void report_pointer(int x, int y, unsigned buttons);
     void deliver_input();
     void pointer(int x, int y, unsigned buttons);
+    void pointer_event(int x, int y);
+    void key(const SDL_Event& e);
+    void hold(std::uint64_t time_ns);
+    void show_title();
+    int panel_scale() const;      // output pixels per panel pixel
+    int panel_width_out() const;  // in output pixels, 0 while closed
+    int area_width_window() const;  // the picture's part of the window, in its coordinates
 
     Settings settings_;
     FrontEnd& recorders_;
@@ -112,6 +135,20 @@ private:
     std::deque<Input> input_queue_;  // oldest first
     unsigned held_ = 0;              // the buttons as the latest window event left them
     unsigned delivered_ = 0;         // the buttons the sink was last given
+    // The inspector.
+    std::unique_ptr<Inspector> inspector_;
+    SDL_Texture* panel_texture_ = nullptr;
+    bool panel_open_ = false;
+    bool panel_dirty_ = false;
+    std::optional<CanvasPoint> hover_;  // the pointer over the panel
+    unsigned panel_buttons_ = 0;        // buttons pressed over the panel: not the PC's
+    unsigned pc_buttons_ = 0;           // the buttons last reported for the PC
+    int before_w_ = 0, before_h_ = 0;   // the window before the panel grew it
+    int grown_w_ = 0, grown_h_ = 0;
+    std::pair<int, int> moved_from_{0, 0};  // where the window was, if growing moved it
+    bool moved_ = false;
+    bool paused_ = false, step_ = false;
+    std::uint64_t held_at_ = 0;
     bool closed_ = false;
     bool stale_ = true;  // the window does not show the latest picture yet
     bool shut_ = false;

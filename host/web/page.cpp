@@ -47,7 +47,8 @@ EM_JS(void, gwjs_place, (int x, int y, int w, int h), { Module.gw.place(x, y, w,
 
 // The next input event: 0 none; 1 a key pressed (`code` gets KeyboardEvent.code and
 // rec[0..4] shift, ctrl, alt, caps lock, num lock); 2 the pointer (rec[0..1] its place in the
-// area in CSS pixels, rec[2] the buttons held).
+// area in CSS pixels, rec[2] the buttons held); 3 the pointer over the inspector's
+// panel (rec[0..1] its place in the panel's pixels, negative when it has left).
 EM_JS(int, gwjs_next_event, (double* rec, char* code, int cap), {
     const e = Module.gw.nextEvent();
     if (!e) return 0;
@@ -55,6 +56,9 @@ EM_JS(int, gwjs_next_event, (double* rec, char* code, int cap), {
     if (e.kind === 1) {
         for (let i = 0; i < 5; i++) HEAPF64[at + i] = e.mods[i] ? 1 : 0;
         stringToUTF8(e.code, code, cap);
+    } else if (e.kind === 3) {
+        HEAPF64[at] = e.x;
+        HEAPF64[at + 1] = e.y;
     } else {
         HEAPF64[at] = e.x;
         HEAPF64[at + 1] = e.y;
@@ -113,6 +117,14 @@ EM_JS(void, gwjs_files, (int after), {
 
 EM_JS(void, gwjs_ended, (int status), { Module.gw.ended(status); });
 
+// The inspector's panel: shown or not; its pixels, with what its fields print (JSON)
+// and where the PC stands.
+EM_JS(void, gwjs_show_panel, (int open), { Module.gw.showPanel(!!open); });
+EM_JS(void, gwjs_panel, (const void* rgba, int w, int h, const char* fields, int paused, double time_ns, double frame), {
+    Module.gw.panel(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h,
+                    JSON.parse(UTF8ToString(fields)), !!paused, time_ns, frame);
+});
+
 namespace gw::host {
 
 namespace {
@@ -145,6 +157,10 @@ std::unique_ptr<PageFrontEnd> PageFrontEnd::open(const std::string& program, con
     }
     if (!o.audio_path.empty()) {
         why = "--audio: not in a page (the window and headless runs can save the sound)";
+        return nullptr;
+    }
+    if (!o.inspections.empty()) {
+        why = "--inspect: not in a page (the window and headless runs can; here F1 shows the inspector)";
         return nullptr;
     }
     return std::unique_ptr<PageFrontEnd>(new PageFrontEnd(program, o));
@@ -192,7 +208,6 @@ void PageFrontEnd::frame(const pc::Frame& f) {
     for (std::size_t i = 0; i < n; ++i) rgba_[i] = rgba(f.pixels[i]);
     width_ = f.width;
     height_ = f.height;
-    have_frame_ = true;
     stale_ = true;
     if (fast_) present();  // it may be wanted for a screenshot before the next yield
 }
@@ -217,6 +232,7 @@ void PageFrontEnd::retrace(std::uint64_t t) {
     }
     take_input();
     lay_out();
+    if (paused_) hold(t);
     // A hidden tab holds the clock: the run goes on from where it was when the page is
     // seen again, without catching up in a burst.
     if (gwjs_hidden()) {
@@ -230,7 +246,83 @@ void PageFrontEnd::retrace(std::uint64_t t) {
     sound(t, lead_ms);
     gwjs_sleep(std::max(lead_ms, 0.0));  // when late, the browser still gets its turn
     present();
+    // The panel follows the PC twenty times a second: putting a canvas of its size on
+    // the page at every frame would cost the browser more than the PC does.
+    if (panel_open_ && (panel_dirty_ || wall_ms() - panel_drawn_ms_ >= 50)) draw_panel();
     report(t);
+}
+
+// F1 opens and closes the panel; P and N are the inspector's while it is open.
+bool PageFrontEnd::inspector_key(const char* code, bool shift, bool ctrl, bool alt) {
+    const std::string c = code;
+    if (c == "F1" && !shift && !ctrl && !alt) {
+        panel_open_ = !panel_open_;
+        gwjs_show_panel(panel_open_);
+        if (panel_open_) {
+            draw_panel();
+        } else {
+            paused_ = step_ = false;  // a closed panel leaves no pause behind
+            hover_.reset();
+        }
+        lay_out();
+        return true;
+    }
+    if (!panel_open_ || ctrl || alt) return false;
+    if (c == "KeyP") {
+        paused_ = !paused_;
+        step_ = false;
+        panel_dirty_ = true;
+        return true;
+    }
+    if (c == "KeyN") {
+        if (paused_) step_ = true;
+        paused_ = true;
+        panel_dirty_ = true;
+        return true;
+    }
+    return false;
+}
+
+// The PC stands at this retrace until it is resumed or stepped a frame: the clock
+// holds, and the page goes on answering.
+void PageFrontEnd::hold(std::uint64_t t) {
+    step_ = false;
+    present();  // the frame this retrace handed over, beside the panel of the same moment
+    draw_panel();
+    while (paused_ && !step_) {
+        gwjs_sleep(30);
+        take_input();
+        lay_out();
+        if (panel_dirty_) draw_panel();
+    }
+    draw_panel();
+    pacer_.anchor(t, Pacer::Clock::now());
+}
+
+void PageFrontEnd::draw_panel() {
+    panel_dirty_ = false;
+    panel_drawn_ms_ = wall_ms();
+    if (!panel_open_ || !machine_) return;
+    if (!inspector_) inspector_ = std::make_unique<Inspector>();
+    inspector_->draw(*machine_, read_library_view(), hover_);
+    const Canvas& c = inspector_->canvas();
+    panel_rgba_.resize(std::size_t(c.width()) * c.height());
+    for (std::size_t i = 0; i < panel_rgba_.size(); ++i) panel_rgba_[i] = rgba(c.data()[i]);
+    // The fields as JSON, for the page's script (and its tests): id to what is printed.
+    std::string fields = "{";
+    for (const Section& s : inspector_->model().sections)
+        for (const Field& f : s.fields) {
+            if (fields.size() > 1) fields += ",";
+            fields += "\"" + f.id + "\":\"";
+            for (char ch : f.text) {
+                if (ch == '"' || ch == '\\') fields += '\\';
+                fields += ch;
+            }
+            fields += "\"";
+        }
+    fields += "}";
+    gwjs_panel(panel_rgba_.data(), c.width(), c.height(), fields.c_str(), paused_, double(machine_->now()),
+               double(machine_->vga().frames_handed()));
 }
 
 void PageFrontEnd::take_input() {
@@ -245,10 +337,18 @@ void PageFrontEnd::take_input() {
     const std::uint64_t frame = std::uint64_t(kFrameSeconds * 1e9);
     while (int kind = gwjs_next_event(rec, code, int(sizeof code))) {
         if (kind == 1) {
+            if (inspector_key(code, rec[0] != 0, rec[1] != 0, rec[2] != 0)) continue;
             const auto usage = key_usage(code);
             if (!usage) continue;
             const auto mods = key_modifiers(rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[3] != 0, rec[4] != 0);
             if (const auto key = bios_key(*usage, mods)) machine_->post_key(machine_->now(), *key);
+        } else if (kind == 3) {
+            std::optional<CanvasPoint> at;
+            if (rec[0] >= 0 && rec[1] >= 0) at = CanvasPoint{int(rec[0]), int(rec[1])};
+            if (at.has_value() != hover_.has_value() || (at && (at->x != hover_->x || at->y != hover_->y))) {
+                hover_ = at;
+                panel_dirty_ = true;
+            }
         } else if (kind == 2) {
             int area[4];
             gwjs_area(area);

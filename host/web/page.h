@@ -9,15 +9,21 @@
 // With the option headless (the query's "?headless") the clock runs free instead, as
 // fast as the browser computes, yielding now and then so that the page stays alive.
 //
+// F1 opens the inspector (common/inspector.h) in a panel beside the picture, as in the
+// window; while it is open, P pauses and resumes the PC and N steps it a frame, and
+// the pointer over the panel names what it points at.
+//
 // What the page's script (page.js) provides is reached through Module.gw.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend.h"
+#include "inspector.h"
 #include "options.h"
 #include "pacing.h"
 #include "render.h"
@@ -48,6 +54,9 @@ private:
     void shots_before(std::uint64_t t, bool up_to_and_including);
     void tones();
     void report(std::uint64_t t);
+    bool inspector_key(const char* code, bool shift, bool ctrl, bool alt);
+    void hold(std::uint64_t t);
+    void draw_panel();
 
     std::string program_;
     Options options_;
@@ -61,7 +70,6 @@ private:
     std::vector<std::uint32_t> rgba_;   // as the canvas takes it
     int width_ = 0, height_ = 0;
     bool stale_ = false;
-    bool have_frame_ = false;
     int area_version_ = -1;
     // The pointer as last posted: when for, its buttons, whether they changed then.
     std::uint64_t pointer_at_ = 0;
@@ -77,6 +85,13 @@ private:
     std::vector<std::int16_t> fresh_;
     ToneFollower tones_;
     bool quiet_ = false;  // what was last handed over ends in silence
+
+    // The inspector's panel and the pause.
+    std::unique_ptr<Inspector> inspector_;
+    std::vector<std::uint32_t> panel_rgba_;
+    bool panel_open_ = false, panel_dirty_ = false, paused_ = false, step_ = false;
+    std::optional<CanvasPoint> hover_;
+    double panel_drawn_ms_ = 0;
 
     int checkpoints_ = 0;
     double wall_start_ms_ = 0;

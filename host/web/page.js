@@ -22,6 +22,9 @@
     files: [],
     stats: { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] },
     presented: 0,
+    // The inspector's panel (F1): whether it is open, whether the PC is paused, the
+    // virtual time and frame it was drawn at, and what its fields print, by id.
+    inspector: { open: false, paused: false, time_ns: 0, frame: 0, fields: {}, drawn: 0 },
   };
   window.glimwave = page;
 
@@ -74,7 +77,13 @@
     if (!started || page.state !== "running") return;
     if (pageKeys.has(e.code)) return;
     events.push({ kind: 1, code: e.code, mods: [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock"), e.getModifierState("NumLock")] });
-    if (!e.ctrlKey && !e.metaKey) e.preventDefault();
+    if (!e.metaKey && !browserKey(e)) e.preventDefault();
+  }
+
+  // Keys the browser keeps while the PC runs: its developer tools (Ctrl+Shift+I, J, C).
+  // Every other key, Ctrl+S and Ctrl+L among them, is the program's alone.
+  function browserKey(e) {
+    return e.ctrlKey && e.shiftKey && ["KeyI", "KeyJ", "KeyC"].includes(e.code);
   }
 
   function onPointer(e) {
@@ -85,6 +94,19 @@
     events.push({ kind: 2, x: e.clientX - r.left, y: e.clientY - r.top, buttons });
     if (e.type === "pointerdown") area().setPointerCapture(e.pointerId);
     e.preventDefault();
+  }
+
+  // The pointer over the inspector's panel, in the panel's own pixels.
+  function onPanelPointer(e) {
+    if (page.state !== "running") return;
+    const c = $("gw-inspector");
+    const r = c.getBoundingClientRect();
+    // The canvas keeps its proportions inside its box (object-fit: contain, at the top).
+    const scale = Math.min(r.width / c.width, r.height / c.height);
+    const left = r.left + (r.width - c.width * scale) / 2;
+    const x = (e.clientX - left) / scale, y = (e.clientY - r.top) / scale;
+    const inside = e.type !== "pointerleave" && x >= 0 && y >= 0 && x < c.width && y < c.height;
+    events.push({ kind: 3, x: inside ? Math.floor(x) : -1, y: inside ? Math.floor(y) : -1 });
   }
 
   // ------------------------------------------------------------------ sound
@@ -235,6 +257,20 @@
 
     nextEvent: () => events.shift(),
 
+    showPanel(open) {
+      $("gw-inspector").hidden = !open;
+      page.inspector.open = open;
+      if (!open) page.inspector.paused = false;
+      measure();  // the picture's area has changed
+    },
+
+    panel(pixels, w, h, fields, paused, time_ns, frame) {
+      const c = $("gw-inspector");
+      c.getContext("2d").putImageData(new ImageData(pixels, w, h), 0, 0);
+      Object.assign(page.inspector, { paused, time_ns, frame, fields });
+      page.inspector.drawn++;
+    },
+
     soundQueued: () => sound.queued(),
     sound: (samples, leadMs) => sound.play(samples, leadMs),
     tone: (time_ns, hz) => page.tones.push({ time_ns, hz }),
@@ -307,6 +343,8 @@
     $("gw-again").hidden = true;
     $("gw-message").hidden = true;
     canvas().hidden = false;
+    $("gw-inspector").hidden = true;
+    page.inspector = { open: false, paused: false, time_ns: 0, frame: 0, fields: {}, drawn: 0 };
     const overlay = $("gw-overlay");
     overlay.textContent = "Loading\u2026";
     overlay.classList.remove("gw-start");
@@ -338,6 +376,7 @@
       for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"])
         area().addEventListener(type, onPointer);
       area().addEventListener("contextmenu", (e) => e.preventDefault());
+      for (const type of ["pointermove", "pointerleave"]) $("gw-inspector").addEventListener(type, onPanelPointer);
       $("gw-fullscreen").addEventListener("click", () => {
         if (document.fullscreenElement) document.exitFullscreen();
         else area().requestFullscreen().catch(() => {});

@@ -5,7 +5,7 @@
 extern "C" {
 
 int16_t copy_page(int8_t from_page, int8_t to_page) {
-    if (from_page < 0 || from_page > 2 || to_page < 0 || to_page > 2) return gw::fail(GW_ERR_PAGE);
+    if (!gw::valid_page(from_page) || !gw::valid_page(to_page)) return gw::fail(GW_ERR_PAGE);
     _copypage(gw::kPageBase[to_page], gw::kPageBase[from_page]);
     return 0;
 }

@@ -3,7 +3,7 @@
 extern "C" {
 
 int16_t set_draw_page(int8_t page) {
-    if (page < 0 || page > 2) return gw::fail(GW_ERR_PAGE);
+    if (!gw::valid_page(page)) return gw::fail(GW_ERR_PAGE);
     _draw_page = page;
     return 0;
 }

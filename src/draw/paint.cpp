@@ -55,7 +55,9 @@ extern "C" int16_t paint(int16_t x, int16_t y, uint8_t fill_color, uint8_t borde
 int gw::paint_queue_high_water() { return high_water; }
 
 void gw::reset_draw_state() {
-    for (auto& s : paint_queue) s = {0, 0};
+    // Every byte as the program starts with it, the padding too (an assignment may leave
+    // it as it finds it), so that the state can be compared byte for byte.
+    std::memset(static_cast<void*>(paint_queue), 0, sizeof paint_queue);
     queue_in = queue_out = 0;
     high_water = 0;
 }

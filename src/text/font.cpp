@@ -14,7 +14,9 @@
 // current font moves on.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "access/library_access.h"
 #include "internal.h"
 
 extern "C" {
@@ -75,10 +77,11 @@ void gw::fetch_fonts_once() {
 }
 
 void gw::reset_text_state() {
-    for (auto& s : slots) {
-        std::free(s.block);
-        s = FontSlot{};
-    }
+    for (auto& s : slots) std::free(s.block);
+    // Every byte as the program starts with it, the padding too, so that the state can
+    // be compared byte for byte (an assignment may leave the padding as it finds it).
+    std::memset(static_cast<void*>(slots), 0, sizeof slots);
+    for (auto& s : slots) s.font = gw::FontInfo{};
     if (retired) std::free(retired);
     retired = nullptr;
     text_state = TextSettings{};
@@ -86,6 +89,8 @@ void gw::reset_text_state() {
     _text_8x8 = nullptr;
     _text_8x16 = nullptr;
 }
+
+std::int8_t gw::access::current_font_number() { return text_state.font_number; }
 
 extern "C" {
 

@@ -149,17 +149,27 @@ void fill(int x0, int x1, int y0, int y1, std::uint8_t colour) {
         for (int x = x0; x < x1; ++x) point(std::int16_t(x), std::int16_t(y), colour);
 }
 
-int modes() {
-    video_mode();
+// Four bands across the page in the library's mode: red, green, blue, white.
+void bands() {
     set_palette_element(1, 63, 0, 0);
     set_palette_element(2, 0, 63, 0);
     set_palette_element(3, 0, 0, 63);
     set_palette_element(4, 63, 63, 63);
     for (int b = 0; b < 4; ++b) fill(80 * b, 80 * b + 80, 0, 240, std::uint8_t(b + 1));
+}
+
+// Mode 13h, red above and blue below (the start-up palette: 4 is red, 1 blue).
+void mode_13h_halves() {
+    pc::bios_set_mode(0x13);
+    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
+}
+
+int modes() {
+    video_mode();
+    bands();
     ready();
     delay_seconds(1);
-    pc::bios_set_mode(0x13);  // the start-up palette: 4 is red, 1 blue
-    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
+    mode_13h_halves();
     delay_seconds(1);
     text_mode();
     delay_seconds(1);
@@ -174,15 +184,10 @@ void announce(const char* what) {
 
 int stages() {
     video_mode();
-    set_palette_element(1, 63, 0, 0);
-    set_palette_element(2, 0, 63, 0);
-    set_palette_element(3, 0, 0, 63);
-    set_palette_element(4, 63, 63, 63);
-    for (int b = 0; b < 4; ++b) fill(80 * b, 80 * b + 80, 0, 240, std::uint8_t(b + 1));
+    bands();
     announce("bands");
     pc::bios_read_key();
-    pc::bios_set_mode(0x13);  // the start-up palette: 4 is red, 1 blue
-    for (int i = 0; i < 64000; ++i) pc::video_write(std::uint16_t(i), i < 32000 ? 4 : 1);
+    mode_13h_halves();
     announce("13h");
     pc::bios_read_key();
     text_mode();

@@ -8,7 +8,14 @@ import { after, before, test } from "node:test";
 
 import * as web from "./support.mjs";
 
-const examples = ["hello", "mouse_paint", "sprites", "plasma", "starfield", "apples"];
+// Each natively from where its files are (fonts/ for fonts, the demonstration's folder
+// for its pictures); in the page they are packed in, and arg= gives the argument.
+const source = process.env.GW_SOURCE_DIR || "../..";
+const examples = [
+  ...["hello", "mouse_paint", "sprites", "plasma", "starfield", "apples"].map((name) => ({ name, args: [] })),
+  { name: "fonts", args: [], cwd: source },
+  { name: "pcx_view", args: ["KESTOLOG.PCX"], cwd: path.join(source, "demo") },
+];
 let browser, server, work;
 
 before(async () => {
@@ -24,14 +31,15 @@ after(async () => {
 });
 
 test("each example's page runs as the native program does", async () => {
-  for (const name of examples) {
+  for (const { name, args, cwd } of examples) {
     const dump = path.join(work, name);
-    const native = spawnSync(path.join(process.env.GW_EXAMPLES_DIR, name), ["--headless", "--dump", dump],
-                             { encoding: "utf8", timeout: 120000 });
+    const native = spawnSync(path.join(process.env.GW_EXAMPLES_DIR, name), ["--headless", "--dump", dump, ...args],
+                             { encoding: "utf8", timeout: 120000, cwd });
     assert.equal(native.status, 0, `${name}: ${native.stderr}`);
     const folders = fs.readdirSync(dump).sort();
 
-    const page = await web.open(browser, `${server.url}/${name}.html?headless&dump=run`);
+    const query = new URLSearchParams([["headless", "1"], ["dump", "run"], ...args.map((a) => ["arg", a])]);
+    const page = await web.open(browser, `${server.url}/${name}.html?${query}`);
     await web.waitForState(page, ["ended", "refused"], 120000);
     const got = await page.evaluate(() => ({ status: glimwave.status, stdout: glimwave.stdout,
                                              folders: glimwave.checkpoints.map((c) => c.folder) }));

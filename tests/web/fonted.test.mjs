@@ -103,3 +103,32 @@ test("?help names the editor's own argument and how the address gives it", async
   assert.match(got.text, /gw_fonted\.html\?arg=/);
   await page.context().close();
 });
+
+// Typed by a visitor: the editor's Ctrl keys are its own, not the browser's (Ctrl+H
+// would open the browser's history, Ctrl+S its Save dialog), and Ctrl+H shows the key
+// list where F1 opens the inspector.
+test("a visitor's Ctrl+H and Ctrl+S reach the editor and not the browser", async () => {
+  const query = new URLSearchParams([["dump", "run"], ["arg", "mono24.fnt"]]);
+  const url = `${server.url}/gw_fonted.html?${query}`;
+  const page = await web.open(browser, url);
+  await web.waitForState(page, ["waiting"], 30000);
+  await page.keyboard.press("Space");  // starts the run; the editor does not get it
+  await web.waitForState(page, ["running"], 10000);
+  const marked = (name) => page.waitForFunction((n) => glimwave.checkpoints.some((c) => c.folder.endsWith(`-${n}`)),
+                                                name, { timeout: 60000, polling: 100 });
+  await marked("open");
+  await page.evaluate(() => {
+    window.kept = [];
+    window.addEventListener("keydown", (e) => { if (e.ctrlKey && e.code.startsWith("Key")) window.kept.push([e.code, e.defaultPrevented]); });
+  });
+  await page.keyboard.press("Control+KeyH");
+  await marked("help");
+  await page.keyboard.press("Escape");  // back to the editor
+  await page.keyboard.press("Control+KeyS");
+  await marked("save");
+  assert.deepEqual(await page.evaluate(() => window.kept), [["KeyH", true], ["KeyS", true]]);
+  assert.equal(page.url(), url);
+  assert.equal(page.context().pages().length, 1);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});

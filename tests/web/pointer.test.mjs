@@ -77,3 +77,35 @@ test("a mouse stroke and a touch paint where the native mouse script paints", as
   assert.deepEqual(page.errors, []);
   await context.close();
 });
+
+// The Full screen button gives the picture the whole screen, at the largest whole
+// multiple that fits it, and takes it back; the pointer keeps its mapping there.
+test("the Full screen button fills the screen with the picture and gives it back", async () => {
+  // A window whose page, with its buttons, has room for the picture once; the screen
+  // alone has room for it twice.
+  const page = await web.open(browser, `${server.url}/mouse_paint.html`, { viewport: { width: 700, height: 500 } });
+  await web.waitForState(page, ["waiting"], 30000);
+  await page.keyboard.press("Space");
+  await web.waitForState(page, ["running"], 10000);
+  const canvas = () => page.evaluate(() => {
+    const r = document.getElementById("gw-canvas").getBoundingClientRect();
+    return { w: r.width, h: r.height, full: document.fullscreenElement?.id ?? null,
+             room: [innerWidth, innerHeight] };
+  });
+  const before = await canvas();
+  await page.click("#gw-fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
+  await page.waitForTimeout(300);  // a frame or two for the picture to take its new size
+  const full = await canvas();
+  assert.notEqual(full.full, null);
+  const fits = Math.min(Math.floor(full.room[0] / 320), Math.floor(full.room[1] / 240));
+  assert.deepEqual([full.w, full.h], [320 * fits, 240 * fits], JSON.stringify(full));
+  assert.ok(full.w > before.w, `the picture grew: ${JSON.stringify([before, full])}`);
+  await page.keyboard.press("Escape");  // leaving full screen is the browser's own key
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  assert.deepEqual(await canvas(), before);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});

@@ -1,47 +1,26 @@
-// For the tests that run programs as processes: a child with its output captured, an
-// X server of the test's own (Xvfb) for the window, PNG reading, and tone analysis of
-// 16-bit sound.
+// Programs run as processes by the tests: a child with its output captured, its exit
+// status, and a run to its end.
 #pragma once
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "files.h"
+
 namespace gwtest {
-
-namespace fs = std::filesystem;
-
-inline fs::path fresh_dir(const std::string& name) {
-    const fs::path d = fs::temp_directory_path() / ("glimwave-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A child process: argv[0] is looked up on the PATH; `env` entries are set (an empty
 // value unsets); standard output and error are captured; `in_child` runs in the child
@@ -175,112 +154,32 @@ inline long peak_memory_kb(const std::string& out) {
     return at == std::string::npos ? -1 : std::stol(out.substr(at + 12));
 }
 
-// Runs a command to its end and returns its status and standard output.
-inline std::pair<int, std::string> run_command(const std::vector<std::string>& argv, const Child::Env& env = {},
-                                               double seconds = 120, const fs::path& cwd = {}) {
+// A program run to its end: its exit status (-1 for a signal, -2 when it had not ended
+// in time and was killed) and what it wrote.
+struct Ran {
+    int status = -2;
+    std::string out, err;
+};
+inline Ran run_to_end(const std::vector<std::string>& argv, const Child::Env& env = {}, double seconds = 120,
+                      const fs::path& cwd = {}) {
     Child c(argv, env, cwd);
     const auto status = c.wait(seconds);
-    return {status ? *status : -2, c.out() + (status == 0 ? "" : c.err())};
+    return {status ? *status : -2, c.out(), c.err()};
 }
 
-// An RGB picture, 8 bits a channel.
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // width * height * 3
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &pixels[(std::size_t(y) * width + x) * 3];
-        return std::uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-};
-
-inline Rgb read_rgb_png(const fs::path& path) {
-    Rgb img;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return img;
-    image.format = PNG_FORMAT_RGB;
-    img.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, img.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return Rgb{};
-    }
-    img.width = int(image.width);
-    img.height = int(image.height);
-    return img;
+// Runs a command to its end and returns its status and standard output (and standard
+// error after it, when the command failed).
+inline std::pair<int, std::string> run_command(const std::vector<std::string>& argv, const Child::Env& env = {},
+                                               double seconds = 120, const fs::path& cwd = {}) {
+    const Ran r = run_to_end(argv, env, seconds, cwd);
+    return {r.status, r.out + (r.status == 0 ? "" : r.err)};
 }
 
-// `small` shown n times as large, nearest neighbour.
-inline Rgb magnified(const Rgb& small, int n) {
-    Rgb big;
-    big.width = small.width * n;
-    big.height = small.height * n;
-    big.pixels.resize(std::size_t(big.width) * big.height * 3);
-    for (int y = 0; y < big.height; ++y)
-        for (int x = 0; x < big.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                big.pixels[(std::size_t(y) * big.width + x) * 3 + c] =
-                    small.pixels[(std::size_t(y / n) * small.width + x / n) * 3 + c];
-    return big;
-}
-
-// Pixels that differ between two pictures of one size; -1 when the sizes differ.
-inline long differing_pixels(const Rgb& a, const Rgb& b) {
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return -1;
-    long n = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); i += 3)
-        n += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
-    return n;
-}
-
-// A stretch of steady tone in 16-bit sound: where it starts and how long it lasts
-// (seconds), and its frequency.
-struct Tone {
-    double start = 0, length = 0, hz = 0;
-};
-
-// Finds the tones from the rising zero crossings (with some hysteresis). A period
-// (from one rise to the next) that matches a neighbour within 3% is steady; a tone is a
-// run of steady periods of one length. The period across a change of tone matches
-// neither side and is shared half and half between them. Silence, and tones shorter
-// than four periods, are not reported.
-inline std::vector<Tone> find_tones(const std::vector<std::int16_t>& s, int rate) {
-    std::vector<double> rises;
-    bool low = false;
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        if (s[i] < -2000) low = true;
-        if (low && s[i - 1] < 0 && s[i] >= 0) {
-            rises.push_back((double(i - 1) + double(-s[i - 1]) / (double(s[i]) - s[i - 1])) / rate);
-            low = false;
-        }
-    }
-    const std::size_t n = rises.size() < 2 ? 0 : rises.size() - 1;  // period k: rises k to k+1
-    auto period = [&](std::size_t k) { return rises[k + 1] - rises[k]; };
-    auto close = [](double a, double b) { return std::abs(a - b) <= 0.03 * std::min(a, b); };
-    // Gaps of silence are not periods: nothing longer than 0.1 s counts.
-    auto real = [&](std::size_t k) { return period(k) < 0.1; };
-    std::vector<bool> steady(n, false);
-    for (std::size_t k = 0; k < n; ++k)
-        steady[k] = real(k) && ((k > 0 && real(k - 1) && close(period(k), period(k - 1))) ||
-                                (k + 1 < n && real(k + 1) && close(period(k), period(k + 1))));
-    std::vector<Tone> tones;
-    for (std::size_t k = 0; k < n;) {
-        if (!steady[k]) {
-            ++k;
-            continue;
-        }
-        std::size_t end = k + 1;
-        while (end < n && steady[end] && close(period(end), period(k))) ++end;
-        if (end - k >= 4) {
-            const double p = (rises[end] - rises[k]) / double(end - k);
-            double from = rises[k], to = rises[end];
-            // A change of tone shares its period; a gap (silence, a glitch) does not.
-            if (k > 0 && !steady[k - 1] && period(k - 1) < 2 * p) from -= period(k - 1) / 2;
-            if (end < n && !steady[end] && period(end) < 2 * p) to += period(end) / 2;
-            tones.push_back({from, to - from, 1 / p});
-        }
-        k = end;
-    }
-    return tones;
+// The number a test program printed after `word` and a space (a virtual time in
+// nanoseconds, say); 0 when it printed none.
+inline std::uint64_t printed_number(const std::string& out, const std::string& word) {
+    const auto at = out.find(word + " ");
+    return at == std::string::npos ? 0 : std::strtoull(out.c_str() + at + word.size() + 1, nullptr, 10);
 }
 
 }  // namespace gwtest

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,9 +28,24 @@ protected:
     std::uint8_t pixel(int page, int x, int y) {
         return vga().plane_byte(x & 3, std::uint16_t(page * 0x4B00 + 80 * y + x / 4));
     }
+    // Page p, row by row, straight from the planes.
     std::vector<std::uint8_t> page(int p) {
         std::vector<std::uint8_t> v(320 * 240);
         vga().page_pixels(std::uint16_t(p * 0x4B00), v.data());
+        return v;
+    }
+    // Draws page p through point, pixel (x, y) in colour(x, y), and leaves the draw
+    // page as it was; what it drew, row by row.
+    std::vector<std::uint8_t> fill(int p, std::uint8_t (*colour)(int, int)) {
+        const std::int8_t was = _draw_page;
+        set_draw_page(std::int8_t(p));
+        std::vector<std::uint8_t> v(320 * 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                v[std::size_t(y) * 320 + x] = colour(x, y);
+                point(std::int16_t(x), std::int16_t(y), v[std::size_t(y) * 320 + x]);
+            }
+        set_draw_page(was);
         return v;
     }
     // Count of pixels of page p that differ from `color`.

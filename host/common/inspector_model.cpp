@@ -1,0 +1,255 @@
+#include "inspector_model.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace gw::host {
+
+namespace {
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...) {
+    char buf[160];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+const char* on_off(bool on) { return on ? "on" : "off"; }
+int bit(unsigned v, int b) { return int((v >> b) & 1u); }
+
+// A vertical count of the CRT controller: eight bits of its own register and the
+// ninth and tenth from the places given (register, bit).
+int vertical(const pc::Vga& v, int reg, int r8, int b8, int r9, int b9) {
+    return v.crtc(reg) | bit(v.crtc(r8), b8) << 8 | (r9 < 0 ? 0 : bit(v.crtc(r9), b9) << 9);
+}
+
+const char* write_mode_function(int f) {
+    static const char* const names[] = {"replace", "AND", "OR", "XOR"};
+    return names[f & 3];
+}
+
+const char* memory_map(int m) {
+    static const char* const maps[] = {"A0000h 128K", "A0000h 64K", "B0000h 32K", "B8000h 32K"};
+    return maps[m & 3];
+}
+
+const char* addressing(int shift) { return shift == 2 ? "doubleword" : shift == 1 ? "word" : "byte"; }
+
+// "L", "LR", "LRM" for the buttons held (left, right, middle), "-" for none.
+std::string buttons_text(unsigned b) {
+    std::string s;
+    for (auto [mask, name] : {std::pair{1u, 'L'}, std::pair{2u, 'R'}, std::pair{4u, 'M'}})
+        if (b & mask) s += name;
+    return s.empty() ? "-" : s;
+}
+
+}  // namespace
+
+const Field* Model::find(const std::string& id) const {
+    for (const Section& s : sections)
+        for (const Field& f : s.fields)
+            if (f.id == id) return &f;
+    return nullptr;
+}
+
+Field* Model::find(const std::string& id) {
+    return const_cast<Field*>(static_cast<const Model*>(this)->find(id));
+}
+
+std::string area_name(std::uint16_t offset, const LibraryView& lib) {
+    const bool expanded = lib.known && lib.image_space_next < kImageSpace;
+    if (offset >= kImageSpace) return offset >= kImageSpaceEnd ? "beyond image space" : "image space";
+    const int page = offset / kPageBytes;
+    if (page == 2 && expanded) return "image space (page 2)";
+    return format("page %d", page);
+}
+
+Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& pointed) {
+    const pc::Vga& v = m.vga();
+    Model md;
+    md.pointed = pointed;
+    md.map_mask = v.seq(2) & 0x0F;
+    md.bit_mask = v.gc(8);
+    md.read_map = v.gc(4) & 3;
+    md.latches = v.latches();
+    md.latched_start = v.latched_start();
+    const pc::Geometry g = v.geometry();
+    md.shown_offset = std::uint16_t(unsigned(md.latched_start) << g.address_shift);
+    md.shown_page = g.address_shift == 0 && md.shown_offset % kPageBytes == 0 && md.shown_offset / kPageBytes <= 2
+                        ? md.shown_offset / kPageBytes
+                        : -1;
+    // The rows of 80 offsets the picture takes: its lines times the memory a line takes.
+    const int lines = g.graphics ? g.height : g.height / std::max(1, g.scanlines_per_row);  // text: character rows
+    md.rows_shown = std::max(1, lines * (g.pitch << g.address_shift) / 80);
+
+    // ---------------------------------------------------------------- adapter
+    Section seq{"SEQUENCER", "3C4h", {}};
+    const std::uint8_t mem_mode = v.seq(4), clocking = v.seq(1);
+    seq.fields.push_back({"seq.map_mask", "Map Mask", format("%02Xh", v.seq(2))});
+    seq.fields.push_back({"seq.memory_mode", "Memory Mode",
+                          format("%02Xh  chain-4 %s, odd/even %s", mem_mode, on_off(bit(mem_mode, 3)),
+                                 on_off(!bit(mem_mode, 2)))});
+    seq.fields.push_back({"seq.clocking", "Clocking",
+                          format("%02Xh  %d-dot%s, screen %s", clocking, bit(clocking, 0) ? 8 : 9,
+                                 bit(clocking, 3) ? ", clock/2" : "", on_off(!bit(clocking, 5)))});
+    md.sections.push_back(std::move(seq));
+
+    Section gc{"GRAPHICS CONTROLLER", "3CEh", {}};
+    const std::uint8_t mode = v.gc(5), rotate = v.gc(3), misc = v.gc(6);
+    gc.fields.push_back({"gc.read_map", "Read Map", format("%02Xh", v.gc(4))});
+    gc.fields.push_back({"gc.bit_mask", "Bit Mask",
+                         format("%02Xh", v.gc(8)) + (v.gc(8) == 0 ? "  latches" : v.gc(8) == 0xFF ? "  data" : "")});
+    gc.fields.push_back({"gc.mode", "Mode",
+                         format("%02Xh  write %d, read %d%s", mode, mode & 3, bit(mode, 3),
+                                bit(mode, 6) ? ", 256-col" : "")});
+    gc.fields.push_back({"gc.rotate", "Data Rotate",
+                         format("%02Xh  by %d, %s", rotate, rotate & 7, write_mode_function(rotate >> 3))});
+    gc.fields.push_back({"gc.set_reset", "Set/Reset", format("%02Xh  enable %02Xh", v.gc(0), v.gc(1))});
+    gc.fields.push_back({"gc.misc", "Misc", format("%02Xh  %s, %s", misc, memory_map(misc >> 2),
+                                                     bit(misc, 0) ? "graphics" : "text")});
+    md.sections.push_back(std::move(gc));
+
+    Section crtc{"CRT CONTROLLER", "3D4h", {}};
+    const int vtotal = vertical(v, 0x06, 0x07, 0, 0x07, 5) + 2;
+    const int vdisp = vertical(v, 0x12, 0x07, 1, 0x07, 6) + 1;
+    const int vrs = vertical(v, 0x10, 0x07, 2, 0x07, 7);
+    const int vre = v.crtc(0x11) & 0x0F;
+    const int vrs_end = vrs + (((vre - vrs) & 0x0F) ? ((vre - vrs) & 0x0F) : 16);
+    const int vbs = vertical(v, 0x15, 0x07, 3, 0x09, 5);
+    const int vbe_span = (v.crtc(0x16) - (vbs & 0xFF)) & 0xFF;
+    const int vbs_end = vbs + (vbe_span ? vbe_span : 256);
+    const std::uint8_t ul = v.crtc(0x14), mc = v.crtc(0x17), msl = v.crtc(0x09);
+    std::string shown = md.shown_page >= 0 ? format("page %d", md.shown_page) : format("%04Xh", md.shown_offset);
+    crtc.fields.push_back({"crtc.start", "Start",
+                           format("%04Xh, latched %04Xh", v.start_address(), md.latched_start)});
+    crtc.fields.push_back({"crtc.offset", "Offset", format("%02Xh  %d a row, %s", v.crtc(0x13), g.pitch,
+                                                            addressing(g.address_shift))});
+    crtc.fields.push_back({"crtc.max_scan", "Max Scan",
+                           format("%02Xh  %d line%s a row", msl, g.scanlines_per_row, g.scanlines_per_row == 1 ? "" : "s")});
+    crtc.fields.push_back({"crtc.vtotal", "V Total", format("%02Xh  %d lines, ovf %02Xh", v.crtc(0x06), vtotal, v.crtc(0x07))});
+    crtc.fields.push_back({"crtc.vdisplay", "V Disp End", format("%02Xh  %d lines shown", v.crtc(0x12), vdisp)});
+    crtc.fields.push_back({"crtc.vretrace", "V Retrace",
+                           format("%02Xh  lines %d to %d", v.crtc(0x10), vrs, vrs_end - 1)});
+    crtc.fields.push_back({"crtc.vretrace_end", "V Ret End",
+                           format("%02Xh  protect %s", v.crtc(0x11), bit(v.crtc(0x11), 7) ? "on (0-7)" : "off")});
+    crtc.fields.push_back({"crtc.vblank", "V Blank",
+                           format("%02Xh-%02Xh  lines %d to %d", v.crtc(0x15), v.crtc(0x16), vbs, vbs_end - 1)});
+    crtc.fields.push_back({"crtc.underline", "Underline",
+                           format("%02Xh  doubleword %s", ul, on_off(bit(ul, 6)))});
+    crtc.fields.push_back({"crtc.mode_control", "Mode Ctrl",
+                           format("%02Xh  %s mode%s", mc, bit(mc, 6) ? "byte" : "word", bit(mc, 7) ? "" : ", no sync")});
+    md.sections.push_back(std::move(crtc));
+
+    Section other{"MISC OUTPUT, LATCHES", "3C2h", {}};
+    const std::uint8_t mo = v.misc();
+    const int sync = bit(mo, 7) << 1 | bit(mo, 6);
+    static const char* const sync_lines[] = {"", " 400 lines", " 350 lines", " 480 lines"};
+    other.fields.push_back({"misc", "Misc Output",
+                            format("%02Xh  %s MHz, 3%cxh%s", mo, ((mo >> 2) & 3) == 1 ? "28" : "25",
+                                   bit(mo, 0) ? 'D' : 'B', sync_lines[sync])});
+    other.fields.push_back({"latches", "Latches", format("%02X %02X %02X %02X", md.latches & 0xFF,
+                                                         (md.latches >> 8) & 0xFF, (md.latches >> 16) & 0xFF,
+                                                         md.latches >> 24)});
+    md.sections.push_back(std::move(other));
+
+    Section dac{"DAC", "3C8h", {}};
+    dac.fields.push_back({"dac.pel_mask", "Pel Mask", format("%02Xh", v.pel_mask())});
+    md.dac_entry = pointed.kind == Pointed::Kind::none ? -1 : pointed.dac;
+    if (md.dac_entry >= 0) {
+        const auto c = v.dac(md.dac_entry);
+        const auto eight = [](int x) { return (x << 2) | (x >> 4); };
+        dac.fields.push_back({"dac.entry", format("Entry %3d", md.dac_entry),
+                              format("%2d %2d %2d  8-bit %3d %3d %3d", c[0], c[1], c[2], eight(c[0]), eight(c[1]),
+                                     eight(c[2]))});
+    } else {
+        dac.fields.push_back({"dac.entry", "Entry", "(point at one)"});
+    }
+    md.sections.push_back(std::move(dac));
+
+    // ----------------------------------------------------------------- timing
+    Section timing{"TIMING", "", {}};
+    const std::uint64_t now = m.now();
+    const pc::Raster r = v.raster_at(now);
+    const std::uint8_t status = v.input_status_1(now);
+    const pc::Timing t = v.timing();
+    const char* where = (status & 0x08) ? "retrace" : r.line >= t.display_lines ? "v-blank"
+                        : (status & 0x01)                    ? "h-blank"
+                                                             : "display";
+    timing.fields.push_back({"time.clock", "Clock", format("%llu.%09llu s", static_cast<unsigned long long>(now / 1'000'000'000),
+                                                           static_cast<unsigned long long>(now % 1'000'000'000))});
+    timing.fields.push_back({"time.frame", "Frame", format("%llu  at %.2f Hz", static_cast<unsigned long long>(v.frames_handed()),
+                                                           t.refresh_hz())});
+    timing.fields.push_back({"time.beam", "Beam", format("line %d, dot %d: %s", r.line, r.dot, where)});
+    const std::uint32_t ticks = m.tick_count();
+    const std::uint64_t day_s = (std::uint64_t(ticks) * 65536 + 596'591) / 1'193'182;  // to the nearest second
+    timing.fields.push_back({"time.ticks", "BIOS Ticks",
+                             format("%u  (%02u:%02u:%02u)", ticks, unsigned(day_s / 3600), unsigned(day_s / 60 % 60),
+                                    unsigned(day_s % 60))});
+    const pc::SpeakerState& sp = m.speaker().state();
+    timing.fields.push_back({"time.speaker", "Speaker",
+                             format("%.1f Hz, gate %s, out %s", sp.frequency(), on_off(sp.gate), on_off(sp.data))});
+    if (const pc::MouseDriver* mouse = m.mouse())
+        timing.fields.push_back({"time.mouse", "Mouse Drv",
+                                 format("x %d y %d, buttons %s", mouse->x(), mouse->y(), buttons_text(mouse->buttons()).c_str())});
+    else
+        timing.fields.push_back({"time.mouse", "Mouse Drv", "none"});
+    md.sections.push_back(std::move(timing));
+
+    // ---------------------------------------------------------------- library
+    Section library{"LIBRARY", "", {}};
+    if (lib.known) {
+        library.fields.push_back({"lib.pages", "Pages", format("draw %d, shown %s", lib.draw_page, shown.c_str())});
+        library.fields.push_back({"lib.transparency", "Transparent",
+                                  format("%s, colour %d", on_off(lib.transparency), lib.transparent_colour)});
+        library.fields.push_back({"lib.text", "Text", format("colour %d on %d, magnify %dx%d", lib.fg, lib.bg,
+                                                             lib.xmagnify, lib.ymagnify)});
+        library.fields.push_back({"lib.text2", "", format("justify %d, align %d, dir %d", lib.justify, lib.alignment,
+                                                          lib.direction)});
+        library.fields.push_back({"lib.font", "Font", format("%d: %dx%d, %d-%d, baseline %d", lib.font, lib.font_width,
+                                                             lib.font_height, lib.font_first, lib.font_last,
+                                                             lib.font_baseline)});
+        const bool expanded = lib.image_space_next < kImageSpace;
+        library.fields.push_back({"lib.image_space", "Image Space",
+                                  format("%04Xh-%04Xh%s", expanded ? kExpandedImageSpace : kImageSpace, kImageSpaceEnd,
+                                         expanded ? " (expanded)" : "")});
+        library.fields.push_back({"lib.image_space2", "", format("next %04Xh, %u bytes left", lib.image_space_next,
+                                                                 lib.image_space_left)});
+        library.fields.push_back(
+            {"lib.cursor", "Cursor",
+             !lib.mouse_present ? std::string("no mouse")
+                                : format("%s (%d, %d), buttons %s", lib.mouse_visible ? "shown" : "hidden", lib.mouse_x,
+                                         lib.mouse_y, buttons_text(lib.mouse_buttons).c_str())});
+        library.fields.push_back({"lib.error", "Video Error", format("%d", lib.video_error)});
+    } else {
+        library.fields.push_back({"lib.pages", "Pages", "shown " + shown});
+    }
+    md.sections.push_back(std::move(library));
+
+    // ---------------------------------------------------------------- pointer
+    Section at{"POINTER", "", {}};
+    if (pointed.kind == Pointed::Kind::memory) {
+        const unsigned o = pointed.offset;
+        std::string place = area_name(pointed.offset, lib);
+        if (o < 3 * kPageBytes && place.rfind("page", 0) == 0) {
+            const unsigned in_page = o % kPageBytes;
+            place += format(", x %u y %u", (in_page % 80) * 4 + unsigned(pointed.plane), in_page / 80);
+        }
+        at.fields.push_back({"at.where", "Over", place});
+        at.fields.push_back({"at.offset", "Offset", format("%04Xh  plane %d, value %d (%02Xh)", o, pointed.plane,
+                                                           pointed.dac, pointed.dac)});
+    } else if (pointed.kind == Pointed::Kind::dac) {
+        at.fields.push_back({"at.where", "Over", format("DAC entry %d", pointed.dac)});
+        at.fields.push_back({"at.offset", "Offset", "-"});
+    } else {
+        at.fields.push_back({"at.where", "Over", "-"});
+        at.fields.push_back({"at.offset", "Offset", "-"});
+    }
+    md.sections.push_back(std::move(at));
+    return md;
+}
+
+}  // namespace gw::host

@@ -1,0 +1,84 @@
+// What the inspector prints, as text, from the PC and the library as they stand: the
+// adapter's registers by name with their fields decoded, the latches, the DAC entry
+// pointed at, the timing, and the library's state as its public interface reports
+// it. The panel (inspector.h) draws these fields verbatim; tests read them here.
+//
+// Building the model only reads: no register, memory, clock or sound changes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace gw::host {
+
+// The library's state through its public interface (inspector_library.cpp reads it).
+struct LibraryView {
+    bool known = false;  // false: a PC without the library's state to show
+    int draw_page = 0;
+    int video_error = 0;
+    bool transparency = true;
+    int transparent_colour = 0;
+    int fg = 15, bg = 0, justify = 0, alignment = 0, direction = 0, xmagnify = 1, ymagnify = 1;
+    int font = 0, font_width = 8, font_height = 16, font_baseline = 3, font_first = 0, font_last = 127;
+    unsigned image_space_next = 0xE100, image_space_left = 7932;
+    bool mouse_present = false, mouse_visible = false;
+    int mouse_x = 0, mouse_y = 0;
+    unsigned mouse_buttons = 0;
+};
+
+// The library's state now.
+LibraryView read_library_view();
+
+// Plane offsets of the library's memory map.
+inline constexpr unsigned kPageBytes = 0x4B00;
+inline constexpr unsigned kImageSpace = 0xE100;          // image space's first offset
+inline constexpr unsigned kExpandedImageSpace = 0x9600;  // with page 2 given to images
+inline constexpr unsigned kImageSpaceEnd = 0xFFFC;       // first offset never handed out
+
+// What the pointer is over, in video memory or the DAC.
+struct Pointed {
+    enum class Kind { none, memory, dac } kind = Kind::none;
+    std::uint16_t offset = 0;  // memory: the plane offset
+    int plane = 0;             // memory: 0 to 3
+    int dac = 0;               // dac: the entry; memory: the byte's value
+};
+
+struct Field {
+    std::string id;     // stable: "seq.map_mask", "crtc.start", "lib.draw_page", ...
+    std::string label;  // as printed: "Map Mask"
+    std::string text;   // the value as printed: "0Fh  planes 0 1 2 3"
+    int x = -1, y = -1;  // where the panel drew `text` (its first cell's top left)
+};
+
+struct Section {
+    std::string title;  // "SEQUENCER"
+    std::string port;   // "3C4h", or empty
+    std::vector<Field> fields;
+};
+
+struct Model {
+    std::vector<Section> sections;
+    // The values the boxes and marks are drawn from.
+    std::uint8_t map_mask = 0, bit_mask = 0, read_map = 0;
+    std::uint32_t latches = 0;
+    std::uint16_t latched_start = 0;   // the CRTC's, as latched at the last retrace
+    std::uint16_t shown_offset = 0;    // the plane offset the display starts at
+    int shown_page = -1;               // 0 to 2 when the display starts at a page's first offset
+    int rows_shown = 240;              // rows of 80 offsets the display covers
+    int dac_entry = -1;                // the entry the DAC line shows, or -1
+    Pointed pointed;
+
+    const Field* find(const std::string& id) const;
+    Field* find(const std::string& id);
+};
+
+Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& pointed = {});
+
+// A page of the library's ("page 1") or the area an offset falls in ("image space").
+std::string area_name(std::uint16_t offset, const LibraryView& lib);
+
+}  // namespace gw::host
