@@ -228,6 +228,11 @@ void fetch_fonts_once();
 void reset_display_state();
 void reset_image_state();
 void reset_draw_state();
+// What the circles keep for the latest radius (their step table, an outline's and a
+// filled circle's shape), forgotten by reset_draw_state.
+void forget_circle_table();
+void forget_outline_shape();
+void forget_filled_shape();
 void reset_text_state();
 void reset_sound_state();
 void reset_mouse_state();

@@ -34,6 +34,8 @@ void store_count(int n) {
 
 }  // namespace
 
+void gw::forget_circle_table() { std::memset(static_cast<void*>(&kept), 0, sizeof kept); }
+
 extern "C" void _calc_circle(int16_t radius) {
     if (radius <= 0 || radius > 319) return store_count(0);
     if (radius == kept.radius && !pc::access_by_access()) {

@@ -3,6 +3,8 @@
 // top and bottom points and trace the left quarters. Every walker carries its own
 // offset and rotating plane mask, stepped as it moves, and plots only where its own x
 // and y lie on the page, so an outline is clipped exactly, whatever the centre.
+#include <cstring>
+
 #include "internal.h"
 
 namespace {
@@ -144,11 +146,13 @@ void shape_of(Shape& s, int radius, int n, const uint8_t* step) {
     s.last_column = -ups;
 }
 
-// The kept shape of the radius whose step table is `step`.
+// The shape of the latest radius drawn wholly on the page.
+Shape kept;
+
+// The shape of `radius` from its step table, found again only for another radius.
 const Shape& shape_for(int radius, int n, const uint8_t* step) {
-    static Shape shape;
-    if (shape.radius != radius) shape_of(shape, radius, n, step);
-    return shape;
+    if (kept.radius != radius) shape_of(kept, radius, n, step);
+    return kept;
 }
 
 // Its plots around (x, y) on the draw page, into video memory's `bytes`.
@@ -165,6 +169,8 @@ void whole(const Shape& shape, uint8_t* bytes, int x, int y, uint8_t color) {
 }
 
 }  // namespace
+
+void gw::forget_outline_shape() { std::memset(static_cast<void*>(&kept), 0, sizeof kept); }
 
 extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
     const gw::StepTable table = gw::circle_steps(x, y, radius, color);

@@ -97,16 +97,18 @@ inline void fill(uint8_t* p, int n, const uint8_t (&block)[16]) {
     }
 }
 
-// The kept shape of the radius whose step table is `step`.
+// The shape of the latest radius drawn wholly on the page.
+Shape kept;
+
+// The shape of `radius` from its step table, found again only for another radius.
 const Shape& shape_for(int radius, int n, const uint8_t* step) {
-    static Shape shape;
-    if (shape.radius != radius) {
-        shape = {};
-        ShapeOf of{shape};
+    if (kept.radius != radius) {
+        kept = {};
+        ShapeOf of{kept};
         spans(of, 0, 0, radius, n, step);
-        shape.radius = radius;
+        kept.radius = radius;
     }
-    return shape;
+    return kept;
 }
 
 // Its spans around (x, y) on the draw page, into video memory's `bytes`.
@@ -125,6 +127,8 @@ struct PlaneSpans {
 };
 
 }  // namespace
+
+void gw::forget_filled_shape() { std::memset(static_cast<void*>(&kept), 0, sizeof kept); }
 
 extern "C" void _scircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
     const gw::StepTable table = gw::circle_steps(x, y, radius, color);
