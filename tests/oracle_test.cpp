@@ -337,7 +337,8 @@ void images() {
 }
 
 // A PCX picture of `lines` lines of `width` pixels from (xmin, ymin), in runs of every
-// length (one crossing each line's end now and then) and single colours, the last
+// length (one crossing each line's end now and then, a count of 0 among them) and
+// single colours, the last
 // `cut` bytes of its data (all of them, at most) left off.
 std::vector<std::uint8_t> pcx_picture(int xmin, int ymin, int width, int lines, std::uint32_t seed, int cut = 0) {
     std::vector<std::uint8_t> f(128, 0);
@@ -351,7 +352,8 @@ std::vector<std::uint8_t> pcx_picture(int xmin, int ymin, int width, int lines, 
     for (long left = long(width) * lines; left > 0;) {
         const int n = int(std::min<long>(left, r.next(0, 3) ? r.next(1, 63) : 1));
         const std::uint8_t c = std::uint8_t(r.next(0, 255));
-        if (n > 1 || c >= 0xC0) f.push_back(std::uint8_t(0xC0 + n));
+        if (n == 1 && r.next(0, 7) == 0) f.push_back(0xC0);  // a count of none, which still gives its colour once
+        else if (n > 1 || c >= 0xC0) f.push_back(std::uint8_t(0xC0 + n));
         f.push_back(c);
         left -= n;
     }

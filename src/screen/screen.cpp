@@ -74,6 +74,14 @@ inline bool next_run(Source& in, Run& run) {
     run = {n ? n : 1, uint8_t(b)};
     return true;
 }
+// The same after its count byte `count`, already read.
+template <typename Source>
+inline bool next_run_after(Source& in, int count, Run& run) {
+    const int b = in.get();
+    if (b == EOF) return false;
+    run = {(count & 0x3F) ? count & 0x3F : 1, uint8_t(b)};
+    return true;
+}
 
 // The picture's pixels, lines ymin to ymax of `bytes_per_line` pixels from column
 // xmin, drawn pixel by pixel through point: a pixel right of or below the page is
@@ -107,10 +115,16 @@ struct Pieces {
 
 // `n` pixels of `color` from `p`: most runs of a picture are short.
 inline void fill(uint8_t* p, uint8_t color, int n) {
-    if (n == 1)
-        *p = color;
-    else
-        std::memset(p, color, std::size_t(n));
+    if (n > 16) return void(std::memset(p, color, std::size_t(n)));
+    const uint64_t v = color * 0x0101010101010101ull;
+    if (n >= 8) {
+        std::memcpy(p, &v, 8), std::memcpy(p + n - 8, &v, 8);
+    } else if (n >= 4) {
+        const uint32_t w = uint32_t(v);
+        std::memcpy(p, &w, 4), std::memcpy(p + n - 4, &w, 4);
+    } else {
+        p[0] = color, p[n / 2] = color, p[n - 1] = color;
+    }
 }
 
 // The same, a line at a time: a run fills its stretch of the line at once, and the
@@ -136,9 +150,17 @@ bool decode_by_lines(gw::ByteSource& source, int xmin, int ymin, int ymax, int b
         int x = xmin;
         bool more = true;
         if (shown && lo == xmin && hi == end - 1) {
-            // The whole line on the page, as pictures mostly are.
+            // The whole line on the page, as pictures mostly are. A colour byte alone
+            // (a run of one) goes straight into the line.
             while (x < end) {
-                if (run.length == 0 && !(more = next_run(in, run))) break;
+                if (run.length == 0) {
+                    const int b = in.get();
+                    if (b != EOF && (b & 0xC0) != 0xC0) {
+                        line[x++ - lo] = uint8_t(b);
+                        continue;
+                    }
+                    if (!(more = b != EOF && next_run_after(in, b, run))) break;
+                }
                 const int k = std::min(run.length, end - x);
                 fill(line + (x - lo), run.color, k);
                 x += k;
