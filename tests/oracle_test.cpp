@@ -338,8 +338,7 @@ void images() {
 
 // A PCX picture of `lines` lines of `width` pixels from (xmin, ymin), in runs of every
 // length (one crossing each line's end now and then, a count of 0 among them) and
-// single colours, the last
-// `cut` bytes of its data (all of them, at most) left off.
+// single colours, the last `cut` bytes of its data (all of them, at most) left off.
 std::vector<std::uint8_t> pcx_picture(int xmin, int ymin, int width, int lines, std::uint32_t seed, int cut = 0) {
     std::vector<std::uint8_t> f(128, 0);
     auto word = [&](int at, int v) {
