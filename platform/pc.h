@@ -362,6 +362,33 @@ inline void video_get_row(std::uint16_t offset, unsigned plane, std::uint32_t co
     video_get_row_slow(offset, plane, count, dst);
 }
 
+// Rectangles of rows, and a row of single pixel writes: the loops the library runs
+// row after row (a block's rows, a picture's line), done by one call. Each gives the
+// accesses, time and results of its loop done one access at a time; the rows whose
+// accesses all end before the next deadline go at once, and the row that meets it
+// goes access by access, which hands the retrace over before the access that meets it.
+
+// For each of `rows` rows r from the top, the `count` positions of one row from
+// (offset + r * pitch, the plane of `mask`) rightwards, each with its byte
+// src[r * stride + i]: OUTW 3C4h with the first position's mask (Map Mask, index 2),
+// OUT 3C5h with each later one's; after its mask, each position from `first` to
+// `first + visible - 1` (those a row writes; none when `visible` is 0) has its byte
+// written at its offset, unless `transparent` is set and the byte is `skip`. The masks
+// step as video_put_row's do, so each position's plane is the one after the last.
+void video_put_rows(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint32_t first,
+                    std::uint32_t visible, std::uint32_t rows, std::uint16_t pitch, const std::uint8_t* src,
+                    std::size_t stride, bool transparent, std::uint8_t skip);
+
+// For each of `rows` rows r from the top: video_get_row(offset + r * pitch, plane,
+// count, dst + r * stride).
+void video_get_rows(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint32_t rows,
+                    std::uint16_t pitch, std::uint8_t* dst, std::size_t stride);
+
+// For each of `count` pixels from (offset, plane) rightwards, as video_point_write
+// writes one: OUTW 3C4h with Map Mask (index 2) selecting the pixel's plane alone,
+// then a write of src[i] at its offset.
+void video_point_row(std::uint16_t offset, unsigned plane, std::uint32_t count, const std::uint8_t* src);
+
 // REP MOVSB with source and destination both in the video window: for each of
 // `count` bytes from the start upwards, a read at src + i (which loads the latches)
 // and a write at dest + i of the byte read. With Bit Mask 00h this is the adapter's

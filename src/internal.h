@@ -112,6 +112,20 @@ inline int16_t point_inline(int16_t x, int16_t y, uint8_t color) {
     return 0;
 }
 
+// ------------------------------------------------------------ rows at once
+//
+// The loops that call the row primitives (or point) row after row, as one call each:
+// every access the loop makes, in its order, with its time, done by one call into the
+// PC. The machine's reference runs (pc::access_by_access) take the loops themselves,
+// so that a run both ways proves these.
+
+// _put_row(x, y + r, count, buf + r * stride) for each r from 0 to rows - 1.
+void put_rows(int16_t x, int y, int16_t count, int rows, const uint8_t* buf, long stride);
+// _get_row(x, y + r, count, buf + r * stride) for each r from 0 to rows - 1.
+void get_rows(int16_t x, int y, int16_t count, int rows, uint8_t* buf, long stride);
+// point(x + i, y, buf[i]) for each of `count` pixels of a row wholly on the page.
+void point_row(int16_t x, int16_t y, int count, const uint8_t* buf);
+
 // ------------------------------------------------------------ drawing
 
 // The rotating plane mask of the pixel walks: the plane bit in both halves of the
@@ -214,6 +228,11 @@ void fetch_fonts_once();
 void reset_display_state();
 void reset_image_state();
 void reset_draw_state();
+// What the circles keep for the latest radius (their step table, an outline's and a
+// filled circle's shape), forgotten by reset_draw_state.
+void forget_circle_table();
+void forget_outline_shape();
+void forget_filled_shape();
 void reset_text_state();
 void reset_sound_state();
 void reset_mouse_state();

@@ -594,7 +594,11 @@ RunResult masked_run(const RunCase& c, bool short_path) {
 }
 
 TEST(LatchCopyRuns, GiveWhatOneAccessAtATimeGives) {
-    const std::int64_t group = 400 + 2 * 200;
+    // A group's OUT, read and write on the PC masked_run switches on, and a MOVSB
+    // byte's read and write.
+    const pc::Costs costs = pc::Costs::for_speed(pc::MachineConfig{}.speed.factor);
+    const auto out = std::int64_t(costs.io), access = std::int64_t(costs.vmem);
+    const std::int64_t group = out + 2 * access, byte = 2 * access;
     const RunCase cases[] = {
         {100, 0xE100, 19, 10'000'000},             // a row of an image, far from a retrace
         {100, 0xE100, 19, 0},                      // starting on the retrace, just handed over
@@ -602,8 +606,9 @@ TEST(LatchCopyRuns, GiveWhatOneAccessAtATimeGives) {
         {100, 0xE100, 19, group * 5 - 1},          // the retrace during the 5th group's write
         {100, 0xE100, 19, group * 5},              // ... exactly at its end
         {100, 0xE100, 19, group * 5 + 1},
-        {100, 0xE100, 19, group * 5 - 200},        // ... at the end of its read
-        {100, 0xE100, 19, group * 5 - 250},        // ... during its OUT
+        {100, 0xE100, 19, group * 5 - access},     // ... at the end of its read
+        {100, 0xE100, 19, group * 4 + out + access / 2},  // ... during its read
+        {100, 0xE100, 19, group * 4 + out / 2},    // ... during its OUT
         {0, 0x4B00, 0x4B00, 1'000},                // a page's worth, through a retrace
         {0, 0x9600, 60'000, 3'000'000},            // through several
         {500, 499, 3000, 7'777},                   // overlapping, reading what it wrote
@@ -614,10 +619,10 @@ TEST(LatchCopyRuns, GiveWhatOneAccessAtATimeGives) {
         {100, 0xE100, 19, 12'345, true, 3},        // 3C5h is not Map Mask
         {100, 0xE100, 0, 100},
         // The page copy's string of latch copies keeps to the same rule.
-        {0, 0x4B00, 0x4B00, 1'000, true, 2, true},
-        {0, 0x4B00, 0x4B00, 1'001, true, 2, true},
-        {0, 0x4B00, 0x4B00, 1'200, true, 2, true},
-        {0, 0x4B00, 0x4B00, 1'400, true, 2, true},
+        {0, 0x4B00, 0x4B00, byte * 2 + access, true, 2, true},      // the 3rd byte's read ends
+        {0, 0x4B00, 0x4B00, byte * 2 + access + 1, true, 2, true},  // ... during its write
+        {0, 0x4B00, 0x4B00, byte * 3, true, 2, true},               // ... at its end
+        {0, 0x4B00, 0x4B00, byte * 3 + access, true, 2, true},
         {500, 499, 3000, 777, true, 2, true},
         {0xFFF0, 0x10, 40, 3'000, true, 2, true},
         {0, 0x9600, 60'000, 3'000'000, true, 2, true},
@@ -629,7 +634,7 @@ TEST(LatchCopyRuns, GiveWhatOneAccessAtATimeGives) {
         EXPECT_EQ(slow.map_mask, fast.map_mask);
         EXPECT_EQ(slow.frames, fast.frames) << c.dest << " <- " << c.src << " x " << c.count << " at " << c.before_deadline;
         EXPECT_TRUE(slow.vram == fast.vram) << c.dest << " <- " << c.src << " x " << c.count;
-        const std::int64_t length = std::int64_t(c.count) * (c.movsb ? 400 : group);
+        const std::int64_t length = std::int64_t(c.count) * (c.movsb ? byte : group);
         if (c.before_deadline > 0 && c.before_deadline < length) EXPECT_GE(fast.frames.size(), 1u + std::size_t((length - c.before_deadline) / 16'800'000)) << "case " << &c - cases;
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -173,6 +174,46 @@ void drawing() {
     checkpoint("copied");
 }
 
+// Circles one after another, each followed by a look at the whole PC: every radius up
+// to 120 and a few larger, wholly on the page, cut by an edge and off it, outlined and
+// filled, on each page, three of each radius; back to back, so that retraces fall
+// inside some of them, and some placed so that they end right at one.
+void circles() {
+    video_mode();
+    Lcg r(17);
+    for (int radius = 0; radius <= 130; ++radius) {
+        const int big = radius > 120 ? 60 * (radius - 120) + 120 : radius;
+        for (int where = 0; where < 3; ++where) {
+            set_draw_page(std::int8_t((radius + where) % 3));
+            int x = 160, y = 120;
+            if (where == 1) x = r.next(-big, 319 + big), y = r.next(-big, 239 + big);
+            if (where == 2) x = r.next(big, std::max(big, 319 - big)), y = r.next(big, std::max(big, 239 - big));
+            circle(std::int16_t(x), std::int16_t(y), std::int16_t(big), std::uint8_t(r.next(0, 255)),
+                   std::uint8_t(where == 0 ? radius % 2 : r.next(0, 1)));
+            checkpoint("circle");
+            // A row through the scratch buffer the step table is built in, so that the
+            // next circle of this radius finds other bytes there.
+            copy_block(0, 0, std::int16_t(radius), 319, std::int16_t(radius), 1, 0, std::int16_t(239 - radius));
+        }
+    }
+    // Circles that end a nanosecond before a retrace, on it, and a nanosecond after it:
+    // what each costs is measured by drawing it once.
+    pc::Machine& m = pc::Machine::current();
+    for (const int radius : {1, 7, 25, 60, 119}) {
+        for (const std::uint8_t fill : {0, 1}) {
+            const std::uint64_t t0 = m.now();
+            circle(160, 120, std::int16_t(radius), 9, fill);
+            const std::uint64_t cost = m.now() - t0;
+            for (const std::uint64_t late : {0, 1, 2}) {
+                m.advance_to(pc::detail::hot.deadline);
+                m.advance_to(pc::detail::hot.deadline - cost - 1 + late);
+                circle(160, 120, std::int16_t(radius), std::uint8_t(10 + late), fill);
+                checkpoint("circle at a retrace");
+            }
+        }
+    }
+}
+
 void text() {
     video_mode();
     const std::string fonts = std::string(GW_SOURCE_DIR) + "/fonts/";
@@ -238,6 +279,25 @@ void blocks(const ScratchDir& dir) {
         show_page(std::uint8_t(round % 3));
         checkpoint("blocks");
     }
+    // Blocks one after another with no wait between, so that retraces fall inside them
+    // at every row: on the page, cut at each edge, taller or wider than what is left of
+    // the page, a page and more, with and without transparency.
+    static std::uint8_t small[160 * 100 + 5];
+    get_block(1, 40, 30, 199, 129, small);
+    for (int i = 0; i < 240; ++i) {
+        if (i % 3) transparent_on(); else transparent_off();
+        set_transparent_color(std::uint8_t(i % 7));
+        put_block(std::int8_t(i % 3), std::int16_t(r.next(-170, 330)), std::int16_t(r.next(-110, 250)), small);
+        const int x1 = r.next(0, 319), y1 = r.next(0, 239);
+        get_block(std::int8_t((i + 1) % 3), std::int16_t(x1), std::int16_t(y1), std::int16_t(r.next(x1, 319)),
+                  std::int16_t(r.next(y1, 239)), buf);
+        if (i % 40 == 0) checkpoint("blocks back to back");
+    }
+    get_block(2, 0, 0, 319, 239, buf);
+    for (const int xy : {-319, -200, -1, 1, 200, 319})
+        put_block(std::int8_t((xy + 400) % 3), std::int16_t(xy), std::int16_t(-xy * 3 / 4), buf);
+    put_block(0, -32768, 0, buf);
+    put_block(1, 0, 32767, buf);
 }
 
 void images() {
@@ -276,8 +336,52 @@ void images() {
     free_image(big);
 }
 
+// A PCX picture of `lines` lines of `width` pixels from (xmin, ymin), in runs of every
+// length (one crossing each line's end now and then, a count of 0 among them) and
+// single colours, the last `cut` bytes of its data (all of them, at most) left off.
+std::vector<std::uint8_t> pcx_picture(int xmin, int ymin, int width, int lines, std::uint32_t seed, int cut = 0) {
+    std::vector<std::uint8_t> f(128, 0);
+    auto word = [&](int at, int v) {
+        f[at] = std::uint8_t(v);
+        f[at + 1] = std::uint8_t(v >> 8);
+    };
+    f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8, f[65] = 1;
+    word(4, xmin), word(6, ymin), word(8, xmin + width - 1), word(10, ymin + lines - 1), word(66, width);
+    Lcg r(seed);
+    for (long left = long(width) * lines; left > 0;) {
+        const int n = int(std::min<long>(left, r.next(0, 3) ? r.next(1, 63) : 1));
+        const std::uint8_t c = std::uint8_t(r.next(0, 255));
+        if (n == 1 && r.next(0, 7) == 0) f.push_back(0xC0);  // a count of none, which still gives its colour once
+        else if (n > 1 || c >= 0xC0) f.push_back(std::uint8_t(0xC0 + n));
+        f.push_back(c);
+        left -= n;
+    }
+    const std::size_t data = f.size() - 128;
+    f.resize(128 + data - std::min(data, std::size_t(cut)));
+    return f;
+}
+
 void files(const ScratchDir& dir) {
     video_mode();
+    // Pictures at odd places: cut by each edge, wholly off the page on each side
+    // (refused pixels left of or above it, dropped ones right of or below it), wider
+    // than the page, and files that end in the middle of a line.
+    struct Picture {
+        int xmin, ymin, width, lines, cut;
+    };
+    const Picture pictures[] = {{-7, -3, 333, 250, 0}, {300, 230, 40, 20, 0},  {-400, 5, 300, 30, 0},
+                                {5, -300, 200, 40, 0}, {400, 10, 30, 30, 0},   {10, 300, 30, 30, 0},
+                                {-9, 17, 500, 90, 77}, {3, -2, 317, 241, 1},   {-32768, -32768, 65535, 2, 0},
+                                {1, 1, 1, 239, 0},     {0, 0, 320, 240, 333},  {-1, 0, 321, 3, 0},
+                                {0, -1, 8, 2, 0},      {330, -5, 20, 10, 0},   {-5, 245, 20, 10, 0},
+                                {-3, 4, 10, 5, 1 << 20}};
+    for (const Picture& p : pictures) {
+        const std::string name = dir.path("odd.pcx");
+        write_file(name, pcx_picture(p.xmin, p.ymin, p.width, p.lines, std::uint32_t(p.xmin * 31 + p.ymin), p.cut));
+        _video_error = 0;
+        load_pcx_screen(std::int8_t((p.xmin & 0xFF) % 3), name.c_str(), 0);
+        checkpoint("odd pcx");
+    }
     const std::string demo = std::string(GW_SOURCE_DIR) + "/demo/";
     load_pcx_screen(0, (demo + "GW_DEMO.PCX").c_str(), 1);
     checkpoint("pcx");
@@ -392,6 +496,8 @@ TEST(BothWays, DrawingOnSlowerAndFasterMachines) {
         expect_same_both_ways({at_speed(f), nullptr, drawing});
     }
 }
+
+TEST(BothWays, Circles) { expect_same_both_ways({{}, nullptr, circles}); }
 
 TEST(BothWays, Text) { expect_same_both_ways({{}, nullptr, text}); }
 

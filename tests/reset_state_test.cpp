@@ -39,6 +39,7 @@ protected:
         get_palette(_palette);
         EXPECT_EQ(point(-1, -1, 1), -1);  // sets the error
         circle(160, 120, 50, 3, 1);       // the circle's step table in the scratch buffer
+        circle(160, 120, 40, 3, 0);       // and the outline's and the filled circle's shapes kept
         rectangle(10, 10, 100, 60, 4, 0);
         paint(50, 30, 6, 4);
         transparent_on();

@@ -262,6 +262,37 @@ TEST_F(ScreenTest, LoadPcxDropsWhatLiesOffThePage) {
         for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(1, x, y), ((x + 30) / 2 + y + 5) % 0xBF) << x << "," << y;
 }
 
+TEST_F(ScreenTest, PcxPixelsOffThePageAreRefusedLeftAndAboveDroppedRightAndBelow) {
+    // Each picture's pixel (i, j) is colour (i + 3 j) % BFh, one data byte each. Error 2
+    // comes from a pixel left of or above the page that is not also right of or below it
+    // (point is not asked about those); the pixels on the page are drawn either way.
+    struct Case {
+        int xmin, ymin, width, lines, error;
+    };
+    const Case cases[] = {
+        {-1, 0, 5, 1, 2},     {0, -1, 5, 2, 2},      {-400, 5, 30, 3, 2},  {5, -300, 30, 3, 2},
+        {330, -5, 4, 10, 0},  {-5, 245, 20, 3, 0},   {316, 236, 8, 8, 0},  {-3, 238, 6, 4, 2},
+        {318, -1, 4, 3, 2},   {320, -2, 6, 3, 0},    {100, 100, 40, 20, 0},
+    };
+    const std::string name = dir.path("EDGE.PCX");
+    for (const Case& c : cases) {
+        Bytes data;
+        for (int j = 0; j < c.lines; ++j)
+            for (int i = 0; i < c.width; ++i) data.push_back(std::uint8_t((i + 3 * j) % 0xBF));
+        write_file(name, pcx_file(pcx_header(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.lines - 1, c.width), data));
+        Page want = fill(2, stripes);
+        for (int j = 0; j < c.lines; ++j)
+            for (int i = 0; i < c.width; ++i) {
+                const int x = c.xmin + i, y = c.ymin + j;
+                if (x >= 0 && x < 320 && y >= 0 && y < 240) want[y * 320 + x] = std::uint8_t((i + 3 * j) % 0xBF);
+            }
+        _video_error = 0;
+        EXPECT_EQ(load_pcx_screen(2, name.c_str(), 0), 0) << c.xmin << "," << c.ymin;
+        EXPECT_EQ(_video_error, c.error) << c.xmin << "," << c.ymin;
+        EXPECT_EQ(page(2), want) << c.xmin << "," << c.ymin;
+    }
+}
+
 TEST_F(ScreenTest, ThePaletteIsUsedOnlyWhenAskedAndMarked) {
     Bytes pal8(768);
     for (int i = 0; i < 768; ++i) pal8[i] = std::uint8_t(255 - i % 256);

@@ -390,6 +390,29 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
         {"get a page", [](auto& out) { out.resize(76800); pc::video_get_row(0x9600, 0, 76800, out.data()); }},
         {"get round the end of the window", [](auto& out) { out.resize(64); pc::video_get_row(0xFFF8, 3, 64, out.data()); }},
         {"nothing", [](auto& out) { pc::video_fill_row(1, 0x11, 0, 2); pc::video_get_row(1, 0, 0, out.data()); }},
+        {"rows put", [&](auto&) { pc::video_put_rows(2000, 0x22, 72, 0, 72, 16, 80, src.data(), 72, false, 0); }},
+        {"rows put, transparent", [&](auto&) { pc::video_put_rows(2000, 0x88, 72, 0, 72, 16, 80, src.data(), 75, true, 3); }},
+        {"rows put, cut on both sides", [&](auto&) { pc::video_put_rows(4000, 0x11, 90, 7, 61, 9, 80, src.data(), 90, true, 3); }},
+        {"rows put, none of them on the page", [&](auto&) { pc::video_put_rows(10, 0x44, 40, 40, 0, 12, 80, src.data(), 40, false, 0); }},
+        {"rows put, through another register", [&](auto&) { pc::outp(0x3C4, 3); pc::video_put_rows(9, 0x22, 30, 0, 30, 4, 80, src.data(), 30, false, 0); }},
+        {"rows put round the end of the window", [&](auto&) { pc::video_put_rows(0xFF60, 0x44, 100, 3, 90, 5, 80, src.data(), 100, true, 3); }},
+        {"rows put, transparent, every width to 150", [&](auto&) {
+             for (std::uint32_t n = 1, at = 0; n <= 150; at += 3 * n, ++n)
+                 pc::video_put_rows(std::uint16_t(0x4B00 + 7 * n), std::uint8_t(0x11 << (n & 3)), n, 0, n, 3, 80,
+                                    src.data() + at, n, true, 3);
+         }},
+        {"rows put, a block of a page", [&](auto&) { pc::video_put_rows(0x4B00, 0x11, 320, 0, 320, 240, 80, src.data(), 320, false, 0); }},
+        {"rows got", [](auto& out) { out.resize(72 * 16); pc::video_get_rows(3000, 1, 72, 16, 80, out.data(), 72); }},
+        {"rows got round the end of the window", [](auto& out) { out.resize(5 * 64); pc::video_get_rows(0xFF80, 2, 60, 5, 80, out.data(), 64); }},
+        {"rows got, a page", [](auto& out) { out.resize(76800); pc::video_get_rows(0x9600, 0, 320, 240, 80, out.data(), 320); }},
+        {"rows got, every width to 150", [](auto& out) {
+             out.resize(150 * 151 / 2 * 3);
+             for (std::uint32_t n = 1, at = 0; n <= 150; at += 3 * n, ++n)
+                 pc::video_get_rows(std::uint16_t(0x4B00 + 7 * n), n & 3, n, 3, 80, out.data() + at, n);
+         }},
+        {"points along a row", [&](auto&) { pc::video_point_row(1234, 3, 300, src.data()); }},
+        {"points round the end of the window", [&](auto&) { pc::video_point_row(0xFFF0, 2, 80, src.data()); }},
+        {"points under a Bit Mask", [&](auto&) { pc::outpw(0x3CE, 0x3C08); pc::video_point_row(50, 1, 40, src.data()); }},
         {"latch copies by columns", [](auto&) { _enable_copy4(); pc::video_copy_columns(0x0130, 0x9630, 19, 16, 80); _disable_copy4(); }},
         {"latch copies onto themselves", [](auto&) { _enable_copy4(); pc::video_copy_columns(500, 500, 30, 30, 80); _disable_copy4(); }},
         {"latch copies overlapping", [](auto&) { _enable_copy4(); pc::video_copy_columns(501, 500, 30, 30, 80); _disable_copy4(); }},
@@ -404,7 +427,7 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
     };
     for (const Case& c : cases) {
         for (std::int64_t before : {std::int64_t(10'000'000), std::int64_t(0), std::int64_t(1), pixel * 5 - half - 1,
-                                    pixel * 5 - half, pixel * 5 - 1, pixel * 5, pixel * 5 + 1, pixel * 70 + 333}) {
+                                    pixel * 5 - half, pixel * 5 - 1, pixel * 5, pixel * 5 + 1, pixel * 70 + 333, pixel * 72 * 5 + 77}) {
             const QuickRun quick = quick_run(false, before, c.run), plain = quick_run(true, before, c.run);
             EXPECT_EQ(quick.frames.size(), plain.frames.size()) << c.what << ", " << before << " ns before a retrace";
             EXPECT_TRUE(quick == plain) << c.what << ", " << before << " ns before a retrace";

@@ -4,7 +4,8 @@
 // row by row, then one spare byte that block_size counts and nobody reads. A block
 // file is "VGA BLOCK", 1Ah, and then the same header and pixels without the spare
 // byte. Every transfer to and from a page is whole rows through _get_row and _put_row,
-// so a block is drawn with the transparency in force when it is drawn.
+// so a block is drawn with the transparency in force when it is drawn; get_block and
+// put_block hand all of a block's rows to the PC in one call, with the same accesses.
 //
 // The file readers stop at the end of the file: what the file held up to there is
 // drawn, and the call reports error 4. A file row wider than the work buffer is read
@@ -50,7 +51,10 @@ int16_t get_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, u
     _draw_page = page;
     set_word(buffer, height);
     set_word(buffer + 2, width);
-    for (int r = 0; r < height; ++r) _get_row(x1, int16_t(y1 + r), width, buffer + 4 + r * width);
+    if (pc::access_by_access())  // the machine's reference runs take the rows one call each
+        for (int r = 0; r < height; ++r) _get_row(x1, int16_t(y1 + r), width, buffer + 4 + r * width);
+    else
+        gw::get_rows(x1, y1, width, height, buffer + 4, width);
     _draw_page = saved;
     return 0;
 }
@@ -63,7 +67,10 @@ int16_t put_block(int8_t page, int16_t x, int16_t y, const uint8_t* buffer) {
     if (width < 0) return gw::fail(GW_ERR_BLOCK_SIZE);
     const int8_t saved = _draw_page;
     _draw_page = page;
-    for (int r = 0; r < height; ++r) _put_row(x, row_of(y + r), width, buffer + 4 + long(r) * width);
+    if (pc::access_by_access())
+        for (int r = 0; r < height; ++r) _put_row(x, row_of(y + r), width, buffer + 4 + long(r) * width);
+    else
+        gw::put_rows(x, y, width, height, buffer + 4, width);
     _draw_page = saved;
     return 0;
 }

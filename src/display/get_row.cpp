@@ -16,3 +16,14 @@ extern "C" void _get_row(int16_t x, int16_t y, int16_t count, uint8_t* buf) {
     pc::video_get_row(uint16_t(offset + ((plane + unsigned(first)) >> 2)), (plane + unsigned(first)) & 3,
                       uint32_t(last - first + 1), buf + first);
 }
+
+void gw::get_rows(int16_t x, int y, int16_t count, int rows, uint8_t* buf, long stride) {
+    const int top = std::max(0, -y), bottom = std::min(rows - 1, 239 - y);
+    const int first = std::max(0, -int(x)), last = std::min(int(count) - 1, 319 - int(x));
+    if (top > bottom || first > last) return;
+    const uint16_t offset = pixel_offset(x, int16_t(y + top));
+    const unsigned plane = pixel_plane(x);
+    pc::video_get_rows(uint16_t(offset + ((plane + unsigned(first)) >> 2)), (plane + unsigned(first)) & 3,
+                       uint32_t(last - first + 1), uint32_t(bottom - top + 1), 80, buf + top * stride + first,
+                       std::size_t(stride));
+}

@@ -32,3 +32,16 @@ extern "C" void _put_row(int16_t x, int16_t y, int16_t count, const uint8_t* buf
         pc::video_put_row(offset_of(first), mask_of(first), uint32_t(last - first + 1), buf + first, transparent, skip);
     for (int i = std::max(first, last + 1); i < count; ++i) pc::outp(kSeqData, mask_of(i));
 }
+
+void gw::put_rows(int16_t x, int y, int16_t count, int rows, const uint8_t* buf, long stride) {
+    if (count <= 0) return;
+    // The rows on the page; those above or below it do nothing.
+    const int top = std::max(0, -y), bottom = std::min(rows - 1, 239 - y);
+    if (top > bottom) return;
+    // Each row's positions on the page, first to last; every position's mask goes out.
+    const int first = std::clamp(-int(x), 0, int(count)), last = std::min(int(count) - 1, 319 - int(x));
+    const int visible = last >= first ? last - first + 1 : 0;
+    pc::video_put_rows(pixel_offset(x, int16_t(y + top)), plane_mask(x), uint32_t(count), uint32_t(first),
+                       uint32_t(visible), uint32_t(bottom - top + 1), 80, buf + top * stride, std::size_t(stride),
+                       _trans_on == 1, _transparent_color);
+}

@@ -3,6 +3,8 @@
 // top and bottom points and trace the left quarters. Every walker carries its own
 // offset and rotating plane mask, stepped as it moves, and plots only where its own x
 // and y lie on the page, so an outline is clipped exactly, whatever the centre.
+#include <cstring>
+
 #include "internal.h"
 
 namespace {
@@ -109,49 +111,66 @@ template <typename Walker, typename Out>
     }
 }
 
-// The same walk for an outline wholly on the page, where no plot is clipped: the two
-// walkers of a half share their column, so Map Mask changes only where a step moves
-// them left (and where the second half begins), and the leftmost point is plotted
-// when the left walkers end on different bytes.
-void whole(uint8_t* bytes, int x, int y, int radius, int n, const uint8_t* step, uint8_t color) {
-    const long page = long(unsigned(int(_draw_page)) * gw::kPageBytes) * 4;
-    uint64_t outs = 0, writes = 0;
-    unsigned plane = 4;
-    auto column = [&](int cx) {
-        outs += unsigned(cx & 3) != plane;
-        plane = unsigned(cx & 3);
-    };
-    uint8_t* a = bytes + page + 320L * y + (x + radius);
-    uint8_t* b = a;
-    int cx = x + radius;
+// An outline wholly on the page, where no plot is clipped: its plots as byte offsets
+// from the centre (a row is 320 bytes on the page), found by the walk once for the
+// latest radius and kept. The plots are the walk's, in another order: of one colour and
+// made at once, they leave the same bytes. The plane writer's Map Mask writes depend
+// only on the columns the walkers visit: one for the first plot, one each time the
+// right half's walkers move a column left, one where the left half begins if that
+// column lies in another plane, and one each time the left half's walkers move left.
+struct Shape {
+    int radius = 0;       // none yet
+    int plots = 0;
+    uint64_t outs = 0;    // Map Mask writes
+    int last_column = 0;  // the last plot's column, from the centre's
+    int32_t offsets[4 * 451 + 5];  // radius 319's table has 451 steps
+};
+
+void shape_of(Shape& s, int radius, int n, const uint8_t* step) {
+    // The right half from the rightmost point, up (a) and down (b); the left half from
+    // the top (c) and the bottom (d), leftwards.
+    int32_t a = radius, b = a, c = -320 * radius, d = 320 * radius;
+    int lefts = 0, ups = 0, k = 0;
     for (int i = 0; i < n; ++i) {
-        column(cx);
-        *a = color, *b = color;
-        if (step[i] & 0x01) a -= 320, b += 320;
-        if (step[i] & 0x10) --a, --b, --cx;
+        s.offsets[k++] = a, s.offsets[k++] = b, s.offsets[k++] = c, s.offsets[k++] = d;
+        const int up = step[i] & 1, left = (step[i] >> 4) & 1;
+        a -= 320 * up + left, b += 320 * up - left;
+        c += 320 * left - up, d -= 320 * left + up;
+        lefts += left, ups += up;
     }
-    column(cx);
-    *a = color, *b = color;
-    a = bytes + page + 320L * (y - radius) + x;
-    b = bytes + page + 320L * (y + radius) + x;
-    cx = x;
-    for (int i = 0; i < n; ++i) {
-        column(cx);
-        *a = color, *b = color;
-        if (step[i] & 0x10) a += 320, b -= 320;
-        if (step[i] & 0x01) --a, --b, --cx;
-    }
-    column(cx);
-    *a = color, *b = color;
-    writes = 4 * uint64_t(n) + 4;
-    if (a != b) {  // on different rows
-        a[320] = color;
-        ++writes;
-    }
-    pc::end_plane_walk(outs, writes, gw::plane_mask(int(plane)));
+    s.offsets[k++] = a, s.offsets[k++] = b, s.offsets[k++] = c, s.offsets[k++] = d;
+    if (c != d) s.offsets[k++] = c + 320;  // the leftmost point, when the left walkers end on different rows
+    s.radius = radius;
+    s.plots = k;
+    s.outs = 1 + uint64_t(lefts) + (((radius - lefts) & 3) != 0) + uint64_t(ups);
+    s.last_column = -ups;
+}
+
+// The shape of the latest radius drawn wholly on the page.
+Shape kept;
+
+// The shape of `radius` from its step table, found again only for another radius.
+const Shape& shape_for(int radius, int n, const uint8_t* step) {
+    if (kept.radius != radius) shape_of(kept, radius, n, step);
+    return kept;
+}
+
+// Its plots around (x, y) on the draw page, into video memory's `bytes`.
+void whole(const Shape& shape, uint8_t* bytes, int x, int y, uint8_t color) {
+    uint8_t* const centre = bytes + long(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + 320L * y + x;
+    const int32_t* const offsets = shape.offsets;
+    const int plots = shape.plots;
+    int k = 0;
+    for (; k + 4 <= plots; k += 4)
+        centre[offsets[k]] = color, centre[offsets[k + 1]] = color, centre[offsets[k + 2]] = color,
+        centre[offsets[k + 3]] = color;
+    for (; k < plots; ++k) centre[offsets[k]] = color;
+    pc::end_plane_walk(shape.outs, uint64_t(plots), gw::plane_mask(x + shape.last_column));
 }
 
 }  // namespace
+
+void gw::forget_outline_shape() { std::memset(static_cast<void*>(&kept), 0, sizeof kept); }
 
 extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
     const gw::StepTable table = gw::circle_steps(x, y, radius, color);
@@ -160,9 +179,12 @@ extern "C" void _ecircle(int16_t x, int16_t y, int16_t radius, uint8_t color) {
     // At most four plots a step, two more at each half's end, and the leftmost point;
     // a Map Mask write at most before each.
     const uint64_t most = 4ull * uint64_t(table.count) + 5;
-    if (uint8_t* bytes = pc::begin_plane_walk(most, most)) {
-        if (x - radius >= 0 && x + radius <= 319 && y - radius >= 0 && y + radius <= 239)
-            return whole(bytes, x, y, radius, table.count, table.steps, color);
+    if (x - radius >= 0 && x + radius <= 319 && y - radius >= 0 && y + radius <= 239) {
+        // Wholly on the page: its accesses are known exactly.
+        const Shape& shape = shape_for(radius, table.count, table.steps);
+        if (uint8_t* bytes = pc::begin_plane_walk(shape.outs, uint64_t(shape.plots)))
+            return whole(shape, bytes, x, y, color);
+    } else if (uint8_t* bytes = pc::begin_plane_walk(most, most)) {
         QuickWriter quick{bytes, color};
         outline<ByteWalker>(quick, x, y, radius, table.count, table.steps);
         return pc::end_plane_walk(quick.outs, quick.writes, gw::plane_mask(int(quick.plane)));

@@ -60,4 +60,7 @@ void gw::reset_draw_state() {
     std::memset(static_cast<void*>(paint_queue), 0, sizeof paint_queue);
     queue_in = queue_out = 0;
     high_water = 0;
+    forget_circle_table();
+    forget_outline_shape();
+    forget_filled_shape();
 }

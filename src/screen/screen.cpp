@@ -3,8 +3,9 @@
 // A raw screen file is "GLIMWAVE PAGE DUMP", 1Ah, then the 76,800 pixels column by
 // column (pixel (x, y) at offset 19 + 240 x + y); it carries no palette and no size.
 // A PCX file is version 5, 8 bits per pixel, one plane, run-length encoded, with the
-// 256-colour palette after a 0Ch marker at its end. Pixels move one at a time through
-// getcolor and point, bytes one at a time through the stream's buffer.
+// 256-colour palette after a 0Ch marker at its end. Pixels move through getcolor and
+// point (a PCX picture's lines as point's writes for a whole line at once), bytes
+// through the stream's buffer.
 //
 // The readers stop at the end of the file: what the file held up to there stays drawn,
 // and the call reports error 4. The savers report a failed write (a full disk) as
@@ -53,6 +54,134 @@ void load_pcx_palette(gw::ByteSource& in) {
     for (auto& b : pal) b = uint8_t(b / 4);
     std::memcpy(_palette, pal, sizeof pal);
     set_palette(_palette, 1);
+}
+
+// A run's count byte and colour, or a colour alone, from the picture's data: the run's
+// length (a count of 0 still gives its colour once) and colour; false at the end of
+// the data.
+struct Run {
+    int length = 0;
+    uint8_t color = 0;
+};
+template <typename Source>
+inline bool next_run(Source& in, Run& run) {
+    int b = in.get(), n = 1;
+    if (b != EOF && (b & 0xC0) == 0xC0) {
+        n = b & 0x3F;
+        b = in.get();
+    }
+    if (b == EOF) return false;
+    run = {n ? n : 1, uint8_t(b)};
+    return true;
+}
+// The same after its count byte `count`, already read.
+template <typename Source>
+inline bool next_run_after(Source& in, int count, Run& run) {
+    const int b = in.get();
+    if (b == EOF) return false;
+    run = {(count & 0x3F) ? count & 0x3F : 1, uint8_t(b)};
+    return true;
+}
+
+// The picture's pixels, lines ymin to ymax of `bytes_per_line` pixels from column
+// xmin, drawn pixel by pixel through point: a pixel right of or below the page is
+// decoded and dropped, point refuses (error 2) one left of or above it. Runs carry
+// over from one line to the next. False if the data ended first.
+bool decode_by_points(gw::ByteSource& in, int xmin, int ymin, int ymax, int bytes_per_line) {
+    const int maxx = getmaxx(), maxy = getmaxy();
+    Run run;
+    for (int y = ymin; y <= ymax; ++y) {
+        for (int x = xmin; x < xmin + bytes_per_line; ++x) {
+            if (run.length == 0 && !next_run(in, run)) return false;
+            if (x <= maxx && y <= maxy) point(int16_t(x), int16_t(y), run.color);
+            --run.length;
+        }
+    }
+    return true;
+}
+
+// The bytes of a source read ahead a piece at a time, handed out one by one. Kept in a
+// function's locals (take), the place and end stay in registers: the line's stores
+// could otherwise reach them, for all the compiler knows.
+struct Pieces {
+    gw::ByteSource& in;
+    uint8_t buf[4096];
+    bool refill(const uint8_t*& at, const uint8_t*& end) {
+        at = buf;
+        end = buf + in.read(buf, sizeof buf);
+        return at != end;
+    }
+};
+
+// `n` pixels of `color` from `p`: most runs of a picture are short.
+inline void fill(uint8_t* p, uint8_t color, int n) {
+    if (n > 16) return void(std::memset(p, color, std::size_t(n)));
+    const uint64_t v = color * 0x0101010101010101ull;
+    if (n >= 8) {
+        std::memcpy(p, &v, 8), std::memcpy(p + n - 8, &v, 8);
+    } else if (n >= 4) {
+        const uint32_t w = uint32_t(v);
+        std::memcpy(p, &w, 4), std::memcpy(p + n - 4, &w, 4);
+    } else {
+        p[0] = color, p[n / 2] = color, p[n - 1] = color;
+    }
+}
+
+// The same, a line at a time: a run fills its stretch of the line at once, and the
+// line's pixels on the page go out together as point's writes (gw::point_row), after
+// the refusals point would have made before them (error 2 for pixels left of the page,
+// or for a line above it). The machine's reference runs take decode_by_points.
+bool decode_by_lines(gw::ByteSource& source, int xmin, int ymin, int ymax, int bytes_per_line) {
+    const int maxx = getmaxx(), maxy = getmaxy();
+    const int end = xmin + bytes_per_line;                           // one past each line's last column
+    const int lo = std::max(xmin, 0), hi = std::min(end - 1, maxx);  // the columns on the page
+    Pieces pieces{source, {}};
+    const uint8_t *at = pieces.buf, *stop = pieces.buf;
+    struct {
+        Pieces& pieces;
+        const uint8_t*& at;
+        const uint8_t*& stop;
+        int get() { return at != stop || pieces.refill(at, stop) ? *at++ : EOF; }
+    } in{pieces, at, stop};
+    uint8_t line[320];
+    Run run;
+    for (int y = ymin; y <= ymax; ++y) {
+        const bool shown = y >= 0 && y <= maxy && lo <= hi;
+        int x = xmin;
+        bool more = true;
+        if (shown && lo == xmin && hi == end - 1) {
+            // The whole line on the page, as pictures mostly are. A colour byte alone
+            // (a run of one) goes straight into the line.
+            while (x < end) {
+                if (run.length == 0) {
+                    const int b = in.get();
+                    if (b != EOF && (b & 0xC0) != 0xC0) {
+                        line[x++ - lo] = uint8_t(b);
+                        continue;
+                    }
+                    if (!(more = b != EOF && next_run_after(in, b, run))) break;
+                }
+                const int k = std::min(run.length, end - x);
+                fill(line + (x - lo), run.color, k);
+                x += k;
+                run.length -= k;
+            }
+        } else {
+            while (x < end) {
+                if (run.length == 0 && !(more = next_run(in, run))) break;
+                const int k = std::min(run.length, end - x);
+                const int from = std::max(x, lo), to = std::min(x + k - 1, hi);
+                if (shown && from <= to) fill(line + (from - lo), run.color, to - from + 1);
+                x += k;
+                run.length -= k;
+            }
+        }
+        // Columns xmin to x - 1 were decoded; point saw those up to maxx, on lines up to maxy.
+        if (y <= maxy && xmin <= std::min(x - 1, maxx) && (y < 0 || xmin < 0)) _video_error = GW_ERR_COORD;
+        if (shown && x > lo) gw::point_row(int16_t(lo), int16_t(y), std::min(x - 1, hi) - lo + 1, line);
+        if (!more) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -174,33 +303,8 @@ int16_t gw::load_pcx_screen_from(ByteSource& in, int8_t page, int8_t use_palette
         return fail(GW_ERR_SIGNATURE);
     const int8_t saved = _draw_page;
     _draw_page = page;
-    // Runs carry over from one line to the next; a count byte of C0h still gives its
-    // colour once. Pixels right of or below the page are decoded and dropped; point
-    // refuses (error 2) those left of or above it.
-    const int maxx = getmaxx(), maxy = getmaxy();
-    int n = 0;
-    uint8_t color = 0;
-    bool ok = true;
-    for (int y = ymin; ok && y <= ymax; ++y) {
-        for (int x = xmin; x < xmin + bytes_per_line; ++x) {
-            if (n == 0) {
-                int b = in.get();
-                if (b != EOF && (b & 0xC0) == 0xC0) {
-                    n = b & 0x3F;
-                    b = in.get();
-                } else {
-                    n = 1;
-                }
-                if (b == EOF) {
-                    ok = false;
-                    break;
-                }
-                color = uint8_t(b);
-            }
-            if (x <= maxx && y <= maxy) point(int16_t(x), int16_t(y), color);
-            if (n > 0) --n;
-        }
-    }
+    const bool ok = pc::access_by_access() ? decode_by_points(in, xmin, ymin, ymax, bytes_per_line)
+                                           : decode_by_lines(in, xmin, ymin, ymax, bytes_per_line);
     if (ok && use_palette) load_pcx_palette(in);
     _draw_page = saved;
     return ok ? 0 : fail(GW_ERR_SIGNATURE);
