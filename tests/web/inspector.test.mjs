@@ -74,7 +74,10 @@ test("the inspector: F1, P, N and the pointer, beside the picture", async () => 
     await page.waitForFunction((f) => glimwave.inspector.frame === f, held.frame + k, { timeout: 10000 });
     const now = await inspector(page);
     assert.equal(now.paused, true);
-    assert.ok(Math.abs((now.time_ns - held.time_ns) / 1e9 - k * frameS) < 2e-6, `step ${k}: ${now.time_ns - held.time_ns} ns`);
+    // A pause holds the clock where the access that met the retrace ends: a BIOS or
+    // driver service can end well past it (a whole palette, 388 us), so each pause is
+    // up to that much after its retrace.
+    assert.ok(Math.abs((now.time_ns - held.time_ns) / 1e9 - k * frameS) < 0.5e-3, `step ${k}: ${now.time_ns - held.time_ns} ns`);
   }
 
   // The pointer over pixel (37, 11) of page 0 in the panel.
