@@ -179,13 +179,10 @@ public:
         open();
     }
 
-    // The pixels 0 to 7 places left of (offset, plane) along a row whose bits are set
-    // in `bits` (eight bits), bit 0 (the pixel itself) first: put for each, in that
+    // The pixels 0 to 7 places left of byte `at` along a row whose bits are set in
+    // `bits` (eight bits), bit 0 (the pixel at `at` itself) first: put for each, in that
     // order. Plane p of offset o is byte 4 o + p, so along a row one pixel left is one
-    // byte down; `at` is that byte (put_left_at), and the window wraps at 256 KiB.
-    void put_left(std::uint16_t offset, unsigned plane, unsigned bits, std::uint8_t value) {
-        put_left_at(std::size_t(offset) * 4 + plane, bits, value);
-    }
+    // byte down, and the window wraps at 256 KiB.
     void put_left_at(std::size_t at, unsigned bits, std::uint8_t value) {
         bits &= 0xFF;
         if (!bits) return;

@@ -1,6 +1,6 @@
 // What the host reads of the library beyond its public interface, for the dumps and
 // the views of its state: plain reads, never a call that reaches the PC. The host
-// includes this header and the public one, never the library's internal header.
+// includes this header and the public one, never the library's internal headers.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "internal.h"
+#include "display/display.h"
+#include "files.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "internal.h"
+#include "bitmap/bitmap.h"
+#include "display/display.h"
 
 extern "C" {
 

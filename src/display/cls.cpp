@@ -1,6 +1,6 @@
 // cls: every pixel of the draw page, one at a time, its plane selected for each. The
 // page's rows follow one another in memory, so the page is one run of pixels.
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" void cls(uint8_t color) {
     using namespace gw;

@@ -3,7 +3,8 @@
 // may come in between, the mouse cursor's included (it waits until _disable_copy4);
 // the index registers are left on Bit Mask and Map Mask, which _copy4masked and
 // _disable_copy4 write through their data ports alone.
-#include "internal.h"
+#include "display/display.h"
+#include "mouse/mouse.h"
 
 extern "C" {
 

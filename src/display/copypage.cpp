@@ -1,6 +1,6 @@
 // Whole pages by latch copy: one read loads four pixels into the latches, one write
 // with Bit Mask 00h stores them; nothing passes through the processor.
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" {
 

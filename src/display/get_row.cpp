@@ -2,7 +2,7 @@
 // x + i. Positions off the page are not read and their bytes are left as they were.
 #include <algorithm>
 
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" void _get_row(int16_t x, int16_t y, int16_t count, uint8_t* buf) {
     using namespace gw;

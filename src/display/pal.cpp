@@ -1,7 +1,7 @@
 // The palette through the BIOS DAC services. Whole-palette loads wait for the vertical
 // retrace, so the colours change between frames; they only test that a retrace is in
 // progress, so a call made during one goes ahead at once.
-#include "internal.h"
+#include "display/display.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // plane, and its return to 11h says the next 4-pixel group has begun.
 #include <algorithm>
 
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" void _put_row(int16_t x, int16_t y, int16_t count, const uint8_t* buf) {
     using namespace gw;

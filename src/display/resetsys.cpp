@@ -1,5 +1,10 @@
 // text_mode: back to the 80 x 25 text screen. The library's state stays as it is.
-#include "internal.h"
+#include "bitmap/bitmap.h"
+#include "display/display.h"
+#include "draw/draw.h"
+#include "mouse/mouse.h"
+#include "sound/sound.h"
+#include "text/text.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // _set_mode: from mode 13h to 320 x 240 planar (unchained, 480 scan lines, each pixel
 // row shown twice, 60 frames a second).
-#include "internal.h"
+#include "display/display.h"
 
 namespace {
 

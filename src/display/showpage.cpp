@@ -1,7 +1,7 @@
 // show_page: the new start address is written during the active display and is
 // latched at the next vertical retrace, which is when the call returns. The page shown
 // before may then be drawn on at once.
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" void show_page(uint8_t page) {
     using namespace gw;

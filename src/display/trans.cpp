@@ -1,4 +1,4 @@
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // video_mode: enter the library's mode and start its state afresh. Also home to the
 // display core's state.
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" {
 

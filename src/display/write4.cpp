@@ -1,5 +1,5 @@
 // _write4: one byte into each plane at an absolute offset: the 4-pixel group there.
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" void _write4(uint16_t offset, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) {
     using namespace gw;

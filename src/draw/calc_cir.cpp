@@ -13,7 +13,8 @@
 // every table, so that a run both ways compares the copies with the tables).
 #include <cstring>
 
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 // and y lie on the page, so an outline is clipped exactly, whatever the centre.
 #include <cstring>
 
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 // it right (the offset dropping when it reaches 88h), y +- 1 adds +-80. Every pixel is
 // one memory write; Map Mask is written only where the plane changes, so a vertical
 // line sets it once.
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 // wait; a neighbour that finds it full is dropped, and the fill still ends.
 //
 // It reads through getcolor and writes through point, one pixel at a time.
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // rectangle: an outline of four lines, or a fill through _rectangle. A corner off the
 // page is moved onto it; the rectangle is still drawn and the call reports -1.
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 extern "C" int16_t rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color,
                              uint8_t fill) {

@@ -2,7 +2,8 @@
 // corners: the far column and the far row stay unfilled, and corners given
 // right-to-left or bottom-to-top fill nothing. Each row starts again at x1's plane and
 // offset; rows are 80 bytes apart.
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 // Sequencer index 2 is selected once; then per pixel the plane bit 1 << (x mod 4) goes
 // to the data port and the byte is written, the bit shifting left and, when it leaves

@@ -4,7 +4,8 @@
 // is clipped exactly and covers the outline of the same circle and all between.
 #include <cstring>
 
-#include "internal.h"
+#include "display/display.h"
+#include "draw/draw.h"
 
 namespace {
 

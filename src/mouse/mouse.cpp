@@ -11,7 +11,8 @@
 //
 // A program that waits for the mouse polls the clock (or the keyboard) while it waits:
 // a loop of nothing but is_mouse_click() lets no time pass and so no event in.
-#include "internal.h"
+#include "display/display.h"
+#include "mouse/mouse.h"
 
 extern "C" {
 
@@ -62,7 +63,7 @@ void driver_call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0, pc::Regs* 
 // from 0 at midnight: a count below the stamp has gone round, and the ticks up to the
 // restart count too (else a click made before midnight would stay for a day).
 bool expired(uint32_t stamp, uint32_t now) {
-    const uint32_t elapsed = now >= stamp ? now - stamp : now + gw::kTicksPerDay - stamp;
+    const uint32_t elapsed = now >= stamp ? now - stamp : now + pc::kTicksPerDay - stamp;
     return elapsed > g_click_window;
 }
 

@@ -12,7 +12,8 @@
 // Ordinary drawing calls hold no safe point, so the handler never runs inside one.
 #include <cstring>
 
-#include "internal.h"
+#include "display/display.h"
+#include "mouse/mouse.h"
 
 namespace {
 

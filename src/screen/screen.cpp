@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "display/display.h"
+#include "files.h"
 
 namespace {
 

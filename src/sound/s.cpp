@@ -1,5 +1,5 @@
 // The BIOS tick clock (about 18.2 ticks a second) and the delays counted in it.
-#include "internal.h"
+#include "display/display.h"
 
 extern "C" {
 
@@ -13,7 +13,7 @@ void delay_ticks(uint16_t ticks) {
     uint32_t elapsed = 0;
     do {
         const uint32_t now = get_clock();
-        elapsed += now >= last ? now - last : now + gw::kTicksPerDay - last;
+        elapsed += now >= last ? now - last : now + pc::kTicksPerDay - last;
         last = now;
     } while (elapsed < ticks);
 }

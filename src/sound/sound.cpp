@@ -4,7 +4,8 @@
 // treated so: 0 Hz is no tone at all (the speaker is silenced), and 1 to 18 Hz, whose
 // divisors do not fit in 16 bits, play the lowest tone the timer makes, divisor
 // 65,535 (about 18.2 Hz).
-#include "internal.h"
+#include "display/display.h"
+#include "sound/sound.h"
 
 extern "C" {
 

@@ -17,7 +17,9 @@
 #include <cstring>
 
 #include "access/library_access.h"
-#include "internal.h"
+#include "display/display.h"
+#include "files.h"
+#include "text/text.h"
 
 extern "C" {
 const uint8_t* _text_8x8;

@@ -10,7 +10,8 @@
 // screen (point refuses it) rather than wrapping round onto it.
 #include <cstring>
 
-#include "internal.h"
+#include "display/display.h"
+#include "text/text.h"
 
 namespace {
 
