@@ -48,10 +48,10 @@ def inclusive_per_call(path, function):
     calls = 0
     name_re = re.compile(r"^\((\d+)\)(?: (.*))?$")
 
-    def resolve(spec):
-        m = name_re.match(spec)
+    def resolve(field):
+        m = name_re.match(field)
         if not m:
-            return spec
+            return field
         if m.group(2):
             names[m.group(1)] = m.group(2)
         return names.get(m.group(1), m.group(1))
