@@ -78,6 +78,32 @@ std::string make_beside(const std::string& target, bool folder) {
 
 std::string failure(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
+// What a file's or a folder's commit and discard share: the temporary name goes, by
+// a rename to `target` (said of `name` when it fails, and then removed as on a
+// discard) or by `remove`; either way its entry for the signal handler is given back.
+void remove_temp_file(const char* file) { unlink(file); }
+void remove_temp_folder(const char* folder);
+
+bool rename_into_place(std::string& temp, const std::string& target, const std::string& name, int& slot,
+                       void (*remove)(const char*), std::string& error) {
+    if (std::rename(temp.c_str(), target.c_str()) == 0) {
+        temp.clear();
+        give_back(slot);
+        return true;
+    }
+    error = failure(name, errno);
+    remove(temp.c_str());
+    temp.clear();
+    give_back(slot);
+    return false;
+}
+
+void drop(std::string& temp, int& slot, void (*remove)(const char*)) {
+    if (!temp.empty()) remove(temp.c_str());
+    temp.clear();
+    give_back(slot);
+}
+
 void remove_temp_folder(const char* folder) {
     char file[PATH_MAX + 32];
     const std::size_t n = std::strlen(folder);
@@ -121,22 +147,10 @@ bool OutputFile::open(std::string& error) {
 }
 
 bool OutputFile::commit(std::string& error) {
-    if (temp_.empty()) return true;
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = failure(path_, errno);
-        discard();
-        return false;
-    }
-    temp_.clear();
-    give_back(slot_);
-    return true;
+    return temp_.empty() || rename_into_place(temp_, target_, path_, slot_, remove_temp_file, error);
 }
 
-void OutputFile::discard() {
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-    give_back(slot_);
-}
+void OutputFile::discard() { drop(temp_, slot_, remove_temp_file); }
 
 bool write_output(const std::string& path, const std::function<bool(const std::string&, std::string&)>& write,
                   std::string& error) {
@@ -163,22 +177,10 @@ bool OutputFolder::open(std::string& error) {
 }
 
 bool OutputFolder::commit(std::string& error) {
-    if (temp_.empty()) return false;
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        error = failure(path_, errno);
-        discard();
-        return false;
-    }
-    temp_.clear();
-    give_back(slot_);
-    return true;
+    return !temp_.empty() && rename_into_place(temp_, path_, path_, slot_, remove_temp_folder, error);
 }
 
-void OutputFolder::discard() {
-    if (!temp_.empty()) remove_temp_folder(temp_.c_str());
-    temp_.clear();
-    give_back(slot_);
-}
+void OutputFolder::discard() { drop(temp_, slot_, remove_temp_folder); }
 
 // ------------------------------------------------------------- the rest
 
