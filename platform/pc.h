@@ -9,6 +9,7 @@
 // software model answers is not its business; here it is the model of platform/.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -252,6 +253,89 @@ private:
     std::uint64_t now_ = 0, deadline_ = 0, cost_ = 0;
     std::uint8_t* bytes_ = nullptr;
     unsigned plane_ = 4;
+};
+
+// A walk of single-pixel reads and writes in any order, each as video_point_read or
+// video_point_write makes it (OUTW 3CEh with Read Map Select, then the read; OUTW 3C4h
+// with Map Mask, then the write): the same accesses, time and results as those calls
+// one by one. A pixel is named by its byte in video memory, 4 offset + plane, below
+// kWindowBytes. While one is open, the walk makes no other access; closing it (or its
+// end) puts the clock, the index registers, Read Map Select, Map Mask and the latches
+// where the last read and the last write left them.
+//
+// The walk counts its accesses down from as many as surely end before the next
+// deadline, each costing at most the dearer pair; the clock moves by what they cost
+// when it closes. An access beyond that count goes the ordinary way, which hands the
+// retrace over before the access that meets it; so does every access while the
+// adapter does not store plain bytes (Bit Mask other than FFh, another write mode) or
+// the machine runs access by access.
+class PixelWalk {
+public:
+    PixelWalk() { open(); }
+    ~PixelWalk() { close(); }
+    PixelWalk(const PixelWalk&) = delete;
+    PixelWalk& operator=(const PixelWalk&) = delete;
+
+    std::uint8_t get(std::size_t at) {
+        if (left_ != 0) [[likely]] {
+            --left_;
+            read_ = at;
+            std::memcpy(&latch_, bytes_ + (at & ~std::size_t{3}), 4);  // the read loads all four
+            return bytes_[at];
+        }
+        close();
+        const std::uint8_t v = video_point_read(std::uint16_t(at >> 2), unsigned(at & 3));
+        open();
+        return v;
+    }
+
+    void put(std::size_t at, std::uint8_t value) {
+        if (left_ != 0) [[likely]] {
+            --left_;
+            ++writes_;
+            written_ = at;
+            bytes_[at] = value;
+            return;
+        }
+        close();
+        video_point_write(std::uint16_t(at >> 2), unsigned(at & 3), value);
+        open();
+    }
+
+    void close() {
+        using namespace detail;
+        const std::uint64_t made = room_ - left_;
+        if (made == 0) return;
+        if (read_ != kNone) {
+            hot.gc_index = 4;
+            hot.read_map = unsigned(read_ & 3);
+            hot.latch = latch_;
+        }
+        if (written_ != kNone) {
+            hot.seq_index = 2;
+            set_map_mask(1u << (written_ & 3));
+        }
+        hot.now += (made - writes_) * hot.cost_out_read + writes_ * hot.cost_out_write;
+        open();
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    void open() {
+        using namespace detail;
+        const std::uint64_t pair = std::max(hot.cost_out_read, hot.cost_out_write);
+        const std::uint64_t deadline = hot.store_deadline;
+        room_ = deadline > hot.now && pair > 0 ? (deadline - hot.now - 1) / pair : 0;
+        left_ = room_;
+        writes_ = 0;
+        read_ = written_ = kNone;
+        bytes_ = vram_bytes();
+    }
+    std::uint64_t room_ = 0, left_ = 0, writes_ = 0;
+    std::uint8_t* bytes_ = nullptr;
+    std::size_t read_ = kNone, written_ = kNone;  // the last pixel read and written
+    std::uint32_t latch_ = 0;
 };
 
 // A walk of Map Mask writes through the Sequencer's data port (OUT 3C5h, its index
