@@ -360,6 +360,37 @@ inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_
     if (outs) set_map_mask(last_mask);
 }
 
+// A run of accesses made straight in video memory's bytes, whose numbers are known
+// before it starts: OUTWs selecting Map Mask (3C4h, index 2) and Read Map Select
+// (3CEh, index 4), reads (read mode 0, which load the latches) and writes of one byte
+// into the planes Map Mask enables. When all of them would end before the next
+// deadline and the adapter stores plain bytes (write mode 0, Bit Mask FFh, not access
+// by access), begin_select_run gives video memory's bytes (plane p of offset o is byte
+// 4 o + p); end_select_run then moves the clock past the `outs`, `reads` and `writes`
+// made and leaves the registers as the last OUTWs did, Map Mask `map_mask` and Read
+// Map Select `read_plane`, and the latches as the last read loaded them, from
+// `read_offset` (the run writes there no more after that read). Otherwise
+// begin_select_run gives nullptr, and the run makes its accesses one by one.
+inline std::uint64_t select_run_cost(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
+    using namespace detail;
+    return outs * cost_out() + reads * cost_read() + writes * cost_write();
+}
+inline std::uint8_t* begin_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
+    using namespace detail;
+    if (hot.now + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
+    return vram_bytes();
+}
+inline void end_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes, std::uint8_t map_mask,
+                           unsigned read_plane, std::uint16_t read_offset) {
+    using namespace detail;
+    hot.now += select_run_cost(outs, reads, writes);
+    hot.seq_index = 2;
+    set_map_mask(map_mask);
+    hot.gc_index = 4;
+    hot.read_map = read_plane & 3;
+    hot.latch = hot.vram[read_offset];
+}
+
 // ------------------------------------------------------------ rows of pixels
 //
 // A run of pixels along a row of a page is a run of consecutive bytes of video memory

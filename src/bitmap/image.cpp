@@ -12,6 +12,7 @@
 // pixel 4j + p - k of the row.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "bitmap/bitmap.h"
 #include "display/display.h"
@@ -82,6 +83,118 @@ void capture_row(IMAGE* im, uint16_t a, int n) {
     store(im, 1, n, c[3], 0, 0, 0, 0x01);
     store(im, 2, n, c[2], c[3], 0, 0, 0x03);
     store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
+}
+
+// ---------------------------------------------------------------- capture at once
+//
+// The rows that capture_row makes one access at a time, made at once in video memory's
+// bytes: the four copies are the row's pixels moved k bytes on, with zeros before and
+// after, and each mask is the copy's opaque pixels four to a byte. Each row of `rows`
+// reads its width - 1 groups (an OUTW and a read a plane) and stores 4 width - 1 group
+// columns (an OUTW and a write a plane); the last store writes plane 3, the last read
+// is plane 3 of the last row's last group.
+
+struct CaptureRows {
+    uint16_t first;  // plane offset of the first row's first group
+    int width, rows;
+};
+
+// Bit i: pixel i of the `n` at `src` is opaque. Whole words of eight pixels, the bits
+// past n cleared, and one word more of 0.
+void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+    const bool trans = _trans_on == 1;
+    const uint64_t tc = uint64_t(_transparent_color) * 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t word = 0;
+    int i = 0;
+    for (; i < n; i += 8) {
+        uint64_t v = 0;  // n is a multiple of 4: eight pixels, or the last four
+        if (n - i >= 8) std::memcpy(&v, src + i, 8);
+        else std::memcpy(&v, src + i, 4);
+        uint64_t b = 0xFF;
+        if (trans) {
+            const uint64_t x = v ^ tc;
+            const uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;  // a byte's top bit: not tc
+            b = ((high >> 7) * 0x0102040810204080ull) >> 56;
+        }
+        if (n - i < 8) b &= (1u << (n - i)) - 1;
+        word |= b << (i % 64);
+        if (i % 64 == 56) bits[i / 64] = word, word = 0;
+    }
+    if (i % 64 != 0) bits[i / 64] = word;
+    bits[(i + 63) / 64] = 0;
+}
+
+// Four bits to a byte: nibble j of `n` into the low half of byte j.
+uint64_t nibbles_to_bytes(uint32_t n) {
+    uint64_t t = n;
+    t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+    t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+    return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+// Copy k's masks of one row: nibble j of the opaque bits moved k places on, for the
+// `width` columns. In whole words, which may run up to seven bytes past the row, into
+// the next rows' masks (written after), but not past `room` bytes from the row's start.
+void row_masks(const uint64_t* bits, int k, int width, uint8_t* m, int room) {
+    for (int j = 0; j < width; j += 8) {
+        const int bit = 4 * j - k;  // the first pixel of column j, k places back
+        uint64_t w = 0;
+        if (bit >= 0) {
+            w = bits[bit / 64] >> (bit % 64);
+            if (bit % 64 > 32) w |= bits[bit / 64 + 1] << (64 - bit % 64);
+        } else {
+            w = bits[0] << -bit;
+        }
+        const uint64_t b = nibbles_to_bytes(uint32_t(w));
+        if (room - j >= 8) std::memcpy(m + j, &b, 8);
+        else std::memcpy(m + j, &b, size_t(width - j));
+    }
+}
+
+// Copy k's bytes of one row: k zeros, the n pixels, zeros to the end of 4 width bytes
+// (copy 0 has no spare column: it ends with the pixels).
+void row_copy(uint8_t* d, const uint8_t* src, int n, int k) {
+    const uint32_t zero = 0;
+    if (k > 0) {  // the first four bytes and the last four (the spare column), then the pixels
+        std::memcpy(d, &zero, 4);
+        std::memcpy(d + n, &zero, 4);
+    }
+    d += k;
+    if (n < 16) {
+        std::memmove(d, src, size_t(n));
+        return;
+    }
+    for (int i = 0; i + 16 <= n; i += 16) std::memcpy(d + i, src + i, 16);
+    std::memcpy(d + n - 16, src + n - 16, 16);
+}
+
+// The rows of a capture: each whose accesses all end before the next deadline at once,
+// the one that meets it (handing the retrace over) by capture_row; all by capture_row
+// while the machine runs access by access, or where image space overlaps the rows.
+void capture_rows(IMAGE* im, const CaptureRows& c) {
+    const int w = c.width, n = 4 * (w - 1);
+    const uint32_t read_end = uint32_t(c.first) + 80u * uint32_t(c.rows - 1) + uint32_t(w - 1);
+    const uint32_t space = uint16_t(im->stored_image[0]), space_end = space + 4u * im->image_size;
+    const bool apart = pc::access_by_access() || space_end > 0x10000 || n > 320 ||
+                       (space < read_end && c.first < space_end);
+    const uint64_t reads = 4 * uint64_t(w - 1), writes = 16 * uint64_t(w) - 4;
+    uint64_t bits[6];
+    for (int r = 0; r < c.rows; ++r) {
+        const uint16_t a = uint16_t(c.first + 80 * r);
+        uint8_t* vb = apart ? nullptr : pc::begin_select_run(reads + writes, reads, writes);
+        if (!vb) {
+            capture_row(im, a, r * w);
+            continue;
+        }
+        const uint8_t* src = vb + 4 * size_t(a);
+        opaque_bits(src, n, bits);
+        for (int k = 0; k < 4; ++k) {
+            row_copy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w)), src, n, k);
+            row_masks(bits, k, w, im->m[k] + r * w, (c.rows - r) * w);
+        }
+        pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
+    }
 }
 
 // One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, done as
@@ -162,8 +275,8 @@ IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         im->m[k] = im->mask + k * copy_bytes;
     }
     const uint16_t page_start = gw::kPageBase[page];
-    for (int r = 0; r < cap.rows; ++r)
-        capture_row(im, uint16_t(page_start + 80 * (y1 + r) + cap.x_start / 4), r * cap.width);
+    const uint16_t first = uint16_t(page_start + 80 * y1 + cap.x_start / 4);
+    capture_rows(im, {first, cap.width, cap.rows});
     _image_space_next = uint16_t(_image_space_next + 4 * copy_bytes);
     im->height = int16_t(80 * cap.rows);
     return im;
