@@ -154,6 +154,29 @@ inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
     return video_point_read_apart(offset, plane);
 }
 
+// The same pixel write with the pixel named by its byte of video memory, `at` = 4
+// offset + plane (below kWindowBytes): video_point_write(at / 4, at % 4, value).
+namespace detail {
+// Map Mask with plane p alone, as the register and as byte lanes.
+struct PlaneAlone {
+    std::uint32_t mask, lanes;
+};
+inline constexpr PlaneAlone kPlaneAlone[4] = {{1, 0xFFu}, {2, 0xFF00u}, {4, 0xFF0000u}, {8, 0xFF000000u}};
+}  // namespace detail
+inline void video_pixel_write(std::size_t at, std::uint8_t value) {
+    using namespace detail;
+    const std::uint64_t t = hot.now + hot.cost_out_write;
+    if (t < hot.store_deadline) [[likely]] {
+        const unsigned plane = unsigned(at) & 3;
+        hot.now = t;
+        hot.seq_index = 2;
+        hot.map_mask = kPlaneAlone[plane].mask;
+        hot.map_mask32 = kPlaneAlone[plane].lanes;
+        vram_bytes()[at] = value;
+        return;
+    }
+    video_point_write_apart(std::uint16_t(at >> 2), unsigned(at & 3), value);
+}
 // A walk of pixel writes, each OUTW 3C4h with Map Mask for its plane and then its
 // byte, with the clock kept in a register for as long as the walk stays clear of the
 // next deadline: the same accesses, time and results as video_point_write for each.
