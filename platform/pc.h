@@ -278,11 +278,13 @@ private:
     unsigned plane_ = 4;
 };
 
-// A walk of single-pixel reads and writes in any order, each as video_point_read or
+// A walk of single-pixel reads and writes, each as video_point_read or
 // video_point_write makes it (OUTW 3CEh with Read Map Select, then the read; OUTW 3C4h
 // with Map Mask, then the write): the same accesses, time and results as those calls
 // one by one. A pixel is named by its byte in video memory, 4 offset + plane, below
-// kWindowBytes. While one is open, the walk makes no other access; closing it (or its
+// kWindowBytes. A write after a read and before the next is to the pixel read or to
+// another 4-pixel group (the latches are the read group's bytes with the pixel read
+// as it was). While one is open, the walk makes no other access; closing it (or its
 // end) puts the clock, the index registers, Read Map Select, Map Mask and the latches
 // where the last read and the last write left them.
 //
@@ -303,8 +305,7 @@ public:
         if (left_ != 0) [[likely]] {
             --left_;
             read_ = at;
-            std::memcpy(&latch_, bytes_ + (at & ~std::size_t{3}), 4);  // the read loads all four
-            return bytes_[at];
+            return last_ = bytes_[at];
         }
         close();
         const std::uint8_t v = video_point_read(std::uint16_t(at >> 2), unsigned(at & 3));
@@ -329,10 +330,13 @@ public:
         using namespace detail;
         const std::uint64_t made = room_ - left_;
         if (made == 0) return;
-        if (read_ != kNone) {
+        if (read_ != kNone) {  // the read loaded all four: the group now, the pixel read as it was
             hot.gc_index = 4;
             hot.read_map = unsigned(read_ & 3);
-            hot.latch = latch_;
+            std::uint8_t group[4];
+            std::memcpy(group, bytes_ + (read_ & ~std::size_t{3}), 4);
+            group[read_ & 3] = last_;
+            std::memcpy(&hot.latch, group, 4);
         }
         if (written_ != kNone) {
             hot.seq_index = 2;
@@ -358,7 +362,7 @@ private:
     std::uint64_t room_ = 0, left_ = 0, writes_ = 0;
     std::uint8_t* bytes_ = nullptr;
     std::size_t read_ = kNone, written_ = kNone;  // the last pixel read and written
-    std::uint32_t latch_ = 0;
+    std::uint8_t last_ = 0;                        // what the last read gave
 };
 
 // A walk of Map Mask writes through the Sequencer's data port (OUT 3C5h, its index
