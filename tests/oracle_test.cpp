@@ -319,6 +319,18 @@ void captures() {
         for (int k = 0; k < 4 && im; ++k) put_image(im, 0, std::int16_t(x + 17 * k), std::int16_t(y));  // each copy
         free_image(im);
     }
+    // Single rows, wide, of a page whose every pixel along a row differs: a retrace
+    // falls inside some, and the capture's last row is the one that meets it.
+    set_draw_page(1);
+    for (int x = 0; x < 320; ++x) line(std::int16_t(x), 0, std::int16_t(x), 239, std::uint8_t(x * 7 + 1));
+    for (int i = 0; i < 200; ++i) {
+        free_image_space();
+        const int y = r.next(0, 238);
+        IMAGE* im = get_image(1, std::int16_t(r.next(0, 40)), std::int16_t(y), std::int16_t(r.next(200, 319)),
+                              std::int16_t(y + 1));
+        checkpoint("row captured");
+        free_image(im);
+    }
     free_expanded_image_space();
     for (int y : {0, 100, 200}) {
         IMAGE* im = get_image(2, 8, std::int16_t(y), 160, std::int16_t(y + 30));

@@ -58,31 +58,42 @@ void store(IMAGE* im, int k, int n, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t 
     im->m[k][n] = allowed & opaque_planes(b);
 }
 
-void capture_row(IMAGE* im, uint16_t a, int n) {
-    const int width = im->width;
-    uint8_t c[4];
-    for (int p = 0; p < 4; ++p) c[p] = uint8_t(_read1(a, uint8_t(p)));
-    // Column 0: copy k starts k planes in.
-    store(im, 0, n, c[0], c[1], c[2], c[3], 0x0F);
-    store(im, 1, n, 0, c[0], c[1], c[2], 0x0E);
-    store(im, 2, n, 0, 0, c[0], c[1], 0x0C);
-    store(im, 3, n, 0, 0, 0, c[0], 0x08);
-    ++n;
-    for (int j = 1; j <= width - 2; ++j) {
-        uint8_t d[4];
-        for (int p = 0; p < 4; ++p) d[p] = uint8_t(_read1(uint16_t(a + j), uint8_t(p)));
+// The stores of column j of a row (n is its index in each copy), with the bytes of
+// group j - 1 in c and of group j in d: column 0 starts copy k k planes in; the spare
+// column holds what the shift pushed over the edge, and copy 0 has nothing there.
+void store_column(IMAGE* im, int n, int j, int width, const uint8_t c[4], const uint8_t d[4]) {
+    if (j == 0) {
+        store(im, 0, n, d[0], d[1], d[2], d[3], 0x0F);
+        store(im, 1, n, 0, d[0], d[1], d[2], 0x0E);
+        store(im, 2, n, 0, 0, d[0], d[1], 0x0C);
+        store(im, 3, n, 0, 0, 0, d[0], 0x08);
+    } else if (j < width - 1) {
         store(im, 0, n, d[0], d[1], d[2], d[3], 0x0F);
         store(im, 1, n, c[3], d[0], d[1], d[2], 0x0F);
         store(im, 2, n, c[2], c[3], d[0], d[1], 0x0F);
         store(im, 3, n, c[1], c[2], c[3], d[0], 0x0F);
-        ++n;
-        for (int p = 0; p < 4; ++p) c[p] = d[p];
+    } else {
+        im->m[0][n] = 0;
+        store(im, 1, n, c[3], 0, 0, 0, 0x01);
+        store(im, 2, n, c[2], c[3], 0, 0, 0x03);
+        store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
     }
-    // The spare column: what the shift pushed over the edge. Copy 0 has nothing there.
-    im->m[0][n] = 0;
-    store(im, 1, n, c[3], 0, 0, 0, 0x01);
-    store(im, 2, n, c[2], c[3], 0, 0, 0x03);
-    store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
+}
+
+// Column j's reads of its group (none in the spare column), then its stores.
+void capture_column(IMAGE* im, uint16_t a, int n, int j, uint8_t c[4], uint8_t d[4]) {
+    if (j < im->width - 1)
+        for (int p = 0; p < 4; ++p) d[p] = uint8_t(_read1(uint16_t(a + j), uint8_t(p)));
+    store_column(im, n + j, j, im->width, c, d);
+}
+
+// A row, one access at a time: each group's four reads, then its column's stores.
+void capture_row(IMAGE* im, uint16_t a, int n) {
+    uint8_t c[4] = {}, d[4] = {};
+    for (int j = 0; j < im->width; ++j) {
+        capture_column(im, a, n, j, c, d);
+        std::memcpy(c, d, 4);
+    }
 }
 
 // ---------------------------------------------------------------- capture at once
@@ -172,6 +183,42 @@ void row_copy(uint8_t* d, const uint8_t* src, int n, int k) {
 // The rows of a capture: each whose accesses all end before the next deadline at once,
 // the one that meets it (handing the retrace over) by capture_row; all by capture_row
 // while the machine runs access by access, or where image space overlaps the rows.
+// Column j's accesses: its group's reads (none in the spare column) and its stores,
+// each an OUTW and an access.
+struct ColumnCount {
+    uint64_t reads, writes;
+};
+ColumnCount column_count(int j, int width) { return j < width - 1 ? ColumnCount{4, 16} : ColumnCount{0, 12}; }
+
+// The row that meets the next deadline, column by column: each column whose accesses
+// all end before it at once, the one that meets it by capture_column, which hands the
+// retrace over. `vb` is video memory's bytes; the groups' bytes, the page's, are what
+// the reads give, since the capture does not write there.
+void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
+    const int w = im->width, n = 4 * (w - 1);
+    const uint8_t* src = vb + 4 * size_t(a);
+    uint8_t copies[4][4 * 81], masks[4][96];
+    uint64_t bits[6];
+    opaque_bits(src, n, bits);
+    for (int k = 0; k < 4; ++k) {
+        row_copy(copies[k], src, n, k);
+        row_masks(bits, k, w, masks[k], 96);
+    }
+    for (int j = 0; j < w; ++j) {
+        const ColumnCount cc = column_count(j, w);
+        if (!pc::begin_select_run(cc.reads + cc.writes, cc.reads, cc.writes)) {
+            uint8_t c[4] = {}, d[4] = {};
+            if (j > 0) std::memcpy(c, src + 4 * (j - 1), 4);
+            capture_column(im, a, r * w, j, c, d);
+            continue;
+        }
+        for (int k = j < w - 1 ? 0 : 1; k < 4; ++k)
+            std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j, 4);
+        for (int k = 0; k < 4; ++k) im->m[k][r * w + j] = masks[k][j];
+        pc::end_select_run(cc.reads + cc.writes, cc.reads, cc.writes, 0x08, 3, uint16_t(a + std::min(j, w - 2)));
+    }
+}
+
 void capture_rows(IMAGE* im, const CaptureRows& c) {
     const int w = c.width, n = 4 * (w - 1);
     const uint32_t read_end = uint32_t(c.first) + 80u * uint32_t(c.rows - 1) + uint32_t(w - 1);
@@ -184,7 +231,10 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
         const uint16_t a = uint16_t(c.first + 80 * r);
         uint8_t* vb = apart ? nullptr : pc::begin_select_run(reads + writes, reads, writes);
         if (!vb) {
-            capture_row(im, a, r * w);
+            if (uint8_t* bytes = apart ? nullptr : pc::begin_select_run(0, 0, 0))
+                capture_row_by_columns(im, bytes, a, r);
+            else
+                capture_row(im, a, r * w);
             continue;
         }
         const uint8_t* src = vb + 4 * size_t(a);
