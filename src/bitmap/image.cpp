@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bitmap/bitmap.h"
 #include "display/display.h"
@@ -118,6 +121,16 @@ void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t word = 0;
     int i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: the bytes that are not the transparent colour.
+    const __m128i t = _mm_set1_epi8(char(_transparent_color));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const uint64_t b = trans ? uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu) : 0xFFFF;
+        word |= b << (i % 64);
+        if (i % 64 == 48) bits[i / 64] = word, word = 0;
+    }
+#endif
     for (; i < n; i += 8) {
         uint64_t v = 0;  // n is a multiple of 4: eight pixels, or the last four
         if (n - i >= 8) std::memcpy(&v, src + i, 8);
@@ -144,22 +157,27 @@ uint64_t nibbles_to_bytes(uint32_t n) {
     return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
 }
 
-// Copy k's masks of one row: nibble j of the opaque bits moved k places on, for the
-// `width` columns. In whole words, which may run up to seven bytes past the row, into
-// the next rows' masks (written after), but not past `room` bytes from the row's start.
-void row_masks(const uint64_t* bits, int k, int width, uint8_t* m, int room) {
+// The four copies' masks of one row: copy 0's are the nibbles of the opaque bits, one
+// a column (the spare column's is 0, the bits past the pixels being clear); copy k's
+// column j is copy 0's column j moved k places up, with the top k bits of column j - 1
+// below. Eight columns a word: a word may run up to seven bytes past the row, into the
+// next rows' masks (written after), but not past `room` bytes from the row's start.
+void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+    constexpr uint64_t kLow4 = 0x0F0F0F0F0F0F0F0Full;
+    uint64_t before = 0;  // copy 0's column j - 1, in the top byte
     for (int j = 0; j < width; j += 8) {
-        const int bit = 4 * j - k;  // the first pixel of column j, k places back
-        uint64_t w = 0;
-        if (bit >= 0) {
-            w = bits[bit / 64] >> (bit % 64);
-            if (bit % 64 > 32) w |= bits[bit / 64 + 1] << (64 - bit % 64);
-        } else {
-            w = bits[0] << -bit;
-        }
-        const uint64_t b = nibbles_to_bytes(uint32_t(w));
-        if (room - j >= 8) std::memcpy(m + j, &b, 8);
-        else std::memcpy(m + j, &b, size_t(width - j));
+        const int bit = 4 * j;
+        uint64_t w = bits[bit / 64] >> (bit % 64);
+        if (bit % 64 > 32) w |= bits[bit / 64 + 1] << (64 - bit % 64);
+        const uint64_t m0 = nibbles_to_bytes(uint32_t(w));
+        const uint64_t back = m0 << 8 | before >> 56;  // byte j: copy 0's column j - 1
+        before = m0;
+        const uint64_t mk[4] = {m0, ((m0 << 1) | (back >> 3)) & kLow4, ((m0 << 2) | (back >> 2)) & kLow4,
+                                ((m0 << 3) | (back >> 1)) & kLow4};
+        if (room - j >= 8) [[likely]]
+            for (int k = 0; k < 4; ++k) std::memcpy(m[k] + j, &mk[k], 8);
+        else
+            for (int k = 0; k < 4; ++k) std::memcpy(m[k] + j, &mk[k], size_t(width - j));
     }
 }
 
@@ -200,10 +218,9 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     uint8_t copies[4][4 * 81], masks[4][96];
     uint64_t bits[6];
     opaque_bits(src, n, bits);
-    for (int k = 0; k < 4; ++k) {
-        row_copy(copies[k], src, n, k);
-        row_masks(bits, k, w, masks[k], 96);
-    }
+    for (int k = 0; k < 4; ++k) row_copy(copies[k], src, n, k);
+    uint8_t* const to[4] = {masks[0], masks[1], masks[2], masks[3]};
+    row_masks(bits, w, to, 96);
     for (int j = 0; j < w; ++j) {
         const ColumnCount cc = column_count(j, w);
         if (!pc::begin_select_run(cc.reads + cc.writes, cc.reads, cc.writes)) {
@@ -239,10 +256,9 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
         }
         const uint8_t* src = vb + 4 * size_t(a);
         opaque_bits(src, n, bits);
-        for (int k = 0; k < 4; ++k) {
-            row_copy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w)), src, n, k);
-            row_masks(bits, k, w, im->m[k] + r * w, (c.rows - r) * w);
-        }
+        for (int k = 0; k < 4; ++k) row_copy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w)), src, n, k);
+        uint8_t* const to[4] = {im->m[0] + r * w, im->m[1] + r * w, im->m[2] + r * w, im->m[3] + r * w};
+        row_masks(bits, w, to, (c.rows - r) * w);
         pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
     }
 }
