@@ -277,8 +277,8 @@ int16_t point(int16_t x, int16_t y, uint8_t color);
 /**
  * Reads one pixel of the draw page. Sets no error.
  *
- * Off the page: left to the caller; such a point reads a pixel of another row or
- * another page (the address wraps at 65,536).
+ * Off the page: left to the caller; such a point reads a pixel of another row, another
+ * page or image space (the address wraps at 65,536).
  * @param x,y the pixel
  * @return its colour, 0 to 255.
  */

@@ -85,7 +85,7 @@ protected:
     void noise() {
         for (std::uint32_t o = 0; o < 0x10000; ++o)
             for (int p = 0; p < 4; ++p) {
-                pc::outpw(0x3C4, std::uint16_t(0x0102 << p));
+                pc::outpw(0x3C4, std::uint16_t(0x100 << p | 2));
                 pc::video_write(std::uint16_t(o), std::uint8_t(o * 7 + p * 61 + (o >> 8) * 13));
             }
         pc::outpw(0x3C4, 0x0F02);
@@ -340,6 +340,370 @@ TEST_F(Contract, EachRefusalGivesItsCodeAndChangesNothingElse) {
     // A refused save makes no file.
     EXPECT_FALSE(fs::exists(dir / "x"));
     free_image(image);
+}
+
+// ------------------------------------------------------------ at the edges
+
+// One call at an edge the header names, its result and code, and what it must have
+// done there (checked by `done`).
+struct Edge {
+    const char* what;
+    std::function<int()> call;
+    int result;
+    int error;
+    std::function<void()> done;
+};
+
+TEST_F(Contract, AtTheEdgesEachCallDoesWhatTheHeaderSays) {
+    const Seen start = seen();
+    auto untouched = [&](int p, int x, int y) { return pixel(p, x, y) == std::uint8_t(start.memory[std::uint16_t(p * 0x4B00 + 80 * y + x / 4)] >> (8 * (x & 3))); };
+    auto nothing_changed = [&] { EXPECT_TRUE(seen() == start) << "changed:" << difference(start, seen()); };
+    std::uint8_t whole[76805];
+    std::uint8_t empty_rows[8] = {};
+    const std::string reversed = dir.path("reversed.blk");
+    const std::string above = dir.path("above.pcx");
+    write_file(above, pcx_file(-3, -2, 6, 1, 10, 4, 77));  // 10 x 4 from (-3, -2)
+
+    const Edge edges[] = {
+        {"point(0, 0)", [] { return int(point(0, 0, 77)); }, 0, 0, [&] { EXPECT_EQ(pixel(1, 0, 0), 77); }},
+        {"point(319, 239)", [] { return int(point(319, 239, 78)); }, 0, 0, [&] { EXPECT_EQ(pixel(1, 319, 239), 78); }},
+        {"is_valid_coord(0, 0)", [] { return int(is_valid_coord(0, 0)); }, 1, 0, nothing_changed},
+        {"is_valid_coord(319, 239)", [] { return int(is_valid_coord(319, 239)); }, 1, 0, nothing_changed},
+        {"is_valid_coord(-1, 0)", [] { return int(is_valid_coord(-1, 0)); }, 0, 0, nothing_changed},
+        {"is_valid_coord(320, 0)", [] { return int(is_valid_coord(320, 0)); }, 0, 0, nothing_changed},
+        {"is_valid_coord(0, -1)", [] { return int(is_valid_coord(0, -1)); }, 0, 0, nothing_changed},
+        {"is_valid_coord(0, 240)", [] { return int(is_valid_coord(0, 240)); }, 0, 0, nothing_changed},
+        {"getmaxx()", [] { return int(getmaxx()); }, 319, 0, nothing_changed},
+        {"getmaxy()", [] { return int(getmaxy()); }, 239, 0, nothing_changed},
+        // Off the page getcolor reads what the address gives: another row, another page.
+        {"getcolor(320, 0)", [] { return int(getcolor(320, 0)); }, pixel(1, 0, 1), 0, nothing_changed},
+        {"getcolor(-1, 0)", [] { return int(getcolor(-1, 0)); }, pixel(0, 319, 239), 0, nothing_changed},
+        {"getcolor(0, 240)", [] { return int(getcolor(0, 240)); }, pixel(2, 0, 0), 0, nothing_changed},
+        {"getcolor(5, -1)", [] { return int(getcolor(5, -1)); }, pixel(0, 5, 239), 0, nothing_changed},
+        // Corners off the page are moved onto it, and the filled form stops short.
+        {"rectangle, filled, the whole page", [] { return int(rectangle(0, 0, 319, 239, 90, 1)); }, 0, 0,
+         [&] {
+             EXPECT_EQ(pixel(1, 0, 0), 90);
+             EXPECT_EQ(pixel(1, 318, 238), 90);
+             for (int y = 0; y < 240; ++y) EXPECT_TRUE(untouched(1, 319, y)) << y;
+             for (int x = 0; x < 320; ++x) EXPECT_TRUE(untouched(1, x, 239)) << x;
+         }},
+        {"rectangle, filled, corners off", [] { return int(rectangle(-9, -9, 400, 300, 91, 1)); }, -1, GW_ERR_COORD,
+         [&] {
+             EXPECT_EQ(pixel(1, 0, 0), 91);
+             EXPECT_EQ(pixel(1, 318, 238), 91);
+             EXPECT_TRUE(untouched(1, 319, 100));
+             EXPECT_TRUE(untouched(1, 100, 239));
+         }},
+        {"rectangle, outline, corners off", [] { return int(rectangle(400, 300, -9, -9, 92, 0)); }, -1, GW_ERR_COORD,
+         [&] {
+             EXPECT_EQ(pixel(1, 319, 239), 92);
+             EXPECT_EQ(pixel(1, 0, 120), 92);
+             EXPECT_TRUE(untouched(1, 1, 1));
+         }},
+        {"rectangle, filled, reversed", [] { return int(rectangle(50, 50, 40, 40, 93, 1)); }, 0, 0, nothing_changed},
+        {"line, an endpoint off", [] { return line(-10, 5, 10, 5, 94), 0; }, 0, GW_ERR_COORD,
+         [&] {
+             for (int x = 0; x <= 10; ++x) EXPECT_EQ(pixel(1, x, 5), 94) << x;
+             EXPECT_TRUE(untouched(1, 11, 5));
+         }},
+        {"circle, cut by the corner", [] { return circle(0, 0, 30, 95, 1), 0; }, 0, 0,
+         [&] { EXPECT_EQ(pixel(1, 0, 0), 95); }},
+        {"circle, radius 319", [] { return circle(160, 120, 319, 96, 0), 0; }, 0, 0, nothing_changed},
+        {"circle, radius 0", [] { return circle(319, 239, 0, 97, 0), 0; }, 0, 0, [&] { EXPECT_EQ(pixel(1, 319, 239), 97); }},
+        {"paint on the border colour", [&] { return int(paint(7, 7, 98, std::uint8_t(getcolor(7, 7)))); }, 0, 0, nothing_changed},
+        // Text is clipped once its reference point is on the page.
+        {"print_text running off the right", [] { return transparent_off(), int(print_text(300, 10, "ABCDEF")); }, 0, GW_ERR_COORD,
+         [&] {
+             transparent_on();
+             EXPECT_EQ(pixel(1, 319, 10), 0);  // a background pixel of the third cell
+         }},
+        {"text_char outside the font", [] { return int(text_char(10, 10, 200)); }, 0, 0, nothing_changed},
+        {"print_text of null", [] { return transparent_off(), int(print_text(10, 10, nullptr)); }, 0, 0,
+         [&] {
+             transparent_on();
+             nothing_changed();
+         }},
+        {"shadow_text of null", [] { return int(shadow_text(10, 10, nullptr, 1, 1, 4)); }, 0, 0, nothing_changed},
+        {"is_font_loaded(2), empty", [] { return int(is_font_loaded(2)); }, 0, 0, nothing_changed},
+        // Blocks: empty ones, the whole page, one that lies far off it.
+        {"block_size of the page", [] { return int(block_size(0, 0, 319, 239)); }, 76805, 0, nothing_changed},
+        {"block_size, one row of nothing", [] { return int(block_size(5, 10, 4, 10)); }, 5, 0, nothing_changed},
+        {"get_block of the page", [&] { return int(get_block(0, 0, 0, 319, 239, whole)); }, 0, 0,
+         [&] {
+             EXPECT_EQ(whole[0] | whole[1] << 8, 240);
+             EXPECT_EQ(whole[2] | whole[3] << 8, 320);
+             EXPECT_EQ(whole[4 + 320 * 239 + 319], pixel(0, 319, 239));
+         }},
+        {"get_block, no rows", [&] { return int(get_block(0, 5, 10, 5, 9, empty_rows)); }, 0, 0,
+         [&] { EXPECT_EQ(empty_rows[0] | empty_rows[1] << 8, 0); }},
+        {"put_block far off the page", [&] { return int(put_block(0, -32768, 0, whole)); }, 0, 0, nothing_changed},
+        {"copy_block, corners reversed", [] { return int(copy_block(0, 9, 9, 5, 5, 2, 0, 0)); }, 0, 0, nothing_changed},
+        {"save_block, corners reversed", [&] { return int(save_block(0, 9, 9, 5, 5, reversed.c_str())); }, 0, 0,
+         [&] { EXPECT_EQ(read_bytes(reversed).size(), 14u); }},
+        // PCX pixels above and left of the page are refused one by one; the rest is drawn.
+        {"load_pcx_screen, partly above and left", [&] { return int(load_pcx_screen(0, above.c_str(), 0)); }, 0, GW_ERR_COORD,
+         [&] {
+             EXPECT_EQ(pixel(0, 0, 0), 77);
+             EXPECT_EQ(pixel(0, 6, 1), 77);
+             EXPECT_TRUE(untouched(0, 7, 0));
+             EXPECT_TRUE(untouched(0, 0, 2));
+         }},
+        // Pages given as other values.
+        {"show_page(7)", [] { return show_page(1), show_page(7), 0; }, 0, 0, [&] { EXPECT_EQ(vga().latched_start(), 0); }},
+        // Time and tones.
+        {"sound_on(19)", [] { return sound_on(19), 0; }, 0, 0, [&] { EXPECT_EQ(m().speaker().state().divisor, 1193280u / 19); }},
+        {"sound_on(18)", [] { return sound_on(18), 0; }, 0, 0, [&] { EXPECT_EQ(m().speaker().state().divisor, 65535u); }},
+        {"sound_on(1)", [] { return sound_on(1), 0; }, 0, 0,
+         [&] {
+             EXPECT_EQ(m().speaker().state().divisor, 65535u);
+             EXPECT_TRUE(m().speaker().state().tone());
+         }},
+        {"sound_on(0)", [] { return sound_on(0), 0; }, 0, 0, [&] { EXPECT_FALSE(m().speaker().state().tone()); }},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.what);
+        _video_error = 0;
+        EXPECT_EQ(e.call(), e.result);
+        EXPECT_EQ(_video_error, e.error);
+        EXPECT_EQ(get_draw_page(), 1);
+        e.done();
+        // Each case from the same start.
+        noise();
+        set_draw_page(1);
+        sound_off();
+    }
+}
+
+// A wait of nothing does not wait; a wait of n ticks ends within its n-th tick.
+TEST_F(Contract, WaitsOfNoTimeReturnAtOnce) {
+    for (auto wait : {std::function<void()>([] { delay_ticks(0); }), std::function<void()>([] { delay_seconds(0); }),
+                      std::function<void()>([] { play_sound(440, 0); })}) {
+        const std::uint32_t tick = get_clock();
+        const std::uint64_t t0 = m().now();
+        wait();
+        EXPECT_EQ(get_clock(), tick);
+        EXPECT_LT(m().now() - t0, 100 * pc::kUs);
+    }
+}
+
+// ------------------------------------------------------------------ images
+
+// A capture's columns run from x1 rounded down to a multiple of 4 up to x2 rounded to
+// the nearest multiple of 4, halves up; one 4-pixel group is enough. image_size and
+// get_image agree on it, and the image drawn shows exactly those columns.
+TEST_F(Contract, ImagesTakeTheColumnsUpToX2RoundedToTheNearestMultipleOfFour) {
+    transparent_off();
+    const int rows = 6;
+    for (int x1 = 0; x1 <= 9; ++x1)
+        for (int x2 = 0; x2 <= 14; ++x2) {
+            SCOPED_TRACE(std::to_string(x1) + " to " + std::to_string(x2));
+            const int from = x1 / 4 * 4, to = (x2 + 2) / 4 * 4;  // as the header says
+            const int groups = to > from ? (to - from) / 4 : 0;
+            const int size = groups ? 4 * (groups + 1) * rows : 0;  // four copies, each a spare group wider
+            EXPECT_EQ(image_size(std::int16_t(x1), 20, std::int16_t(x2), 20 + rows), size);
+            free_image_space();
+            _video_error = 0;
+            IMAGE* im = get_image(0, std::int16_t(x1), 20, std::int16_t(x2), 20 + rows);
+            EXPECT_EQ(im != nullptr, groups > 0);
+            EXPECT_EQ(_video_error, groups ? 0 : GW_ERR_COORD);
+            EXPECT_EQ(image_space_left(), 7932 - size);
+            if (!im) continue;
+            EXPECT_EQ(im->width, groups + 1);
+            set_draw_page(2);
+            cls(0);
+            set_draw_page(1);
+            ASSERT_EQ(put_image(im, 2, 100, 100), 0);
+            for (int r = 0; r < rows + 1; ++r)
+                for (int c = -1; c < 4 * groups + 5; ++c) {
+                    const bool in = r < rows && c >= 0 && c < 4 * groups;
+                    ASSERT_EQ(pixel(2, 100 + c, 100 + r), in ? pixel(0, from + c, 20 + r) : 0) << c << ", " << r;
+                }
+            free_image(im);
+        }
+}
+
+// The header's own example, and image space filled to the last byte: what fits is
+// taken, one group more is refused and takes nothing.
+TEST_F(Contract, ImageSpaceTakesAnImageThatFitsExactly) {
+    EXPECT_EQ(image_size(0, 0, 4, 16), 128);
+    IMAGE* one = get_image(0, 0, 0, 4, 16);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(_video_error, 0);
+    EXPECT_EQ(one->width, 2);
+    free_image(one);
+
+    free_image_space();
+    IMAGE* small = get_image(0, 0, 0, 8, 1);  // 12 bytes, leaving 7,920
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(image_space_left(), 7920);
+    ASSERT_EQ(image_size(0, 0, 32, 220), 7920);
+    IMAGE* rest = get_image(0, 0, 0, 32, 220);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(image_space_left(), 0);
+    EXPECT_EQ(_video_error, 0);
+    EXPECT_EQ(get_image(0, 0, 0, 4, 1), nullptr);
+    EXPECT_EQ(_video_error, GW_ERR_COORD);
+    EXPECT_EQ(image_space_left(), 0);
+    free_image(small);
+    free_image(rest);
+    free_image(nullptr);  // does nothing
+}
+
+// -------------------------------------------------------------------- text
+
+// Where the header says a text goes: its columns from the justification and the cells,
+// its rows from the alignment and the vertical magnification, in every combination,
+// for the ROM fonts and for a font of odd width and height. Transparency is off, so
+// that every pixel of every cell is drawn and the cells' box shows.
+TEST_F(Contract, TextLiesWhereTheAlignmentJustifyAndMagnificationPutIt) {
+    write_file(dir / "odd.fnt", font_file(7, 9, 2, 26, 0x1FF));
+    ASSERT_EQ(load_font(2, dir.path("odd.fnt").c_str()), 0);
+    transparent_off();
+    set_text_color(15, 1);
+    const std::string text = "AB";
+    const int n = int(text.size());
+    for (const int font : {0, 1, 2}) {
+        set_current_font(std::int8_t(font));
+        const int w = text_width(), h = text_height(), baseline = text_baseline();
+        for (int direction = 0; direction < 2; ++direction)
+            for (int alignment = 0; alignment < 3; ++alignment)
+                for (int justify = 0; justify < 3; ++justify)
+                    for (int mx = 1; mx <= 3; mx += 2)
+                        for (int my = 1; my <= 4; ++my) {
+                            SCOPED_TRACE("font " + std::to_string(font) + " direction " + std::to_string(direction) +
+                                         " alignment " + std::to_string(alignment) + " justify " +
+                                         std::to_string(justify) + " magnified " + std::to_string(mx) + " x " +
+                                         std::to_string(my));
+                            set_text_direction(std::uint8_t(direction));
+                            set_text_alignment(std::uint8_t(alignment));
+                            set_text_justify(std::uint8_t(justify));
+                            set_text_magnify(std::uint8_t(mx), std::uint8_t(my));
+                            set_draw_page(2);
+                            cls(0);
+                            // The reference point is moved back along the direction by
+                            // the text's cells (justify 1) or half cells (2): given so that
+                            // it comes to (150, 100), where every case lies on the page.
+                            const int back = justify == 1 ? n * (direction == 0 ? w * mx : h * my)
+                                           : justify == 2 ? n * (direction == 0 ? (w / 2) * mx : (h / 2) * my)
+                                                          : 0;
+                            const int px = 150, py = 100;
+                            const int x = px + (direction == 0 ? back : 0), y = py + (direction == 1 ? back : 0);
+                            ASSERT_EQ(print_text(std::int16_t(x), std::int16_t(y), text.c_str()), 0);
+                            // Glyph row r of a cell covers the my rows ending on y + my (r - a).
+                            const int a = alignment == 0 ? 0 : alignment == 1 ? h : h - baseline;
+                            const int left = px + 1, right = direction == 0 ? px + n * w * mx : px + w * mx;
+                            const int top = py + my * (0 - a) - (my - 1);
+                            const int bottom = py + my * ((direction == 0 ? h : n * h) - 1 - a);
+                            int x0 = 320, x1 = -1, y0 = 240, y1 = -1;
+                            for (int yy = 0; yy < 240; ++yy)
+                                for (int xx = 0; xx < 320; ++xx)
+                                    if (pixel(2, xx, yy)) {
+                                        x0 = std::min(x0, xx), x1 = std::max(x1, xx);
+                                        y0 = std::min(y0, yy), y1 = std::max(y1, yy);
+                                    }
+                            EXPECT_EQ(x0, left);
+                            EXPECT_EQ(x1, right);
+                            EXPECT_EQ(y0, top);
+                            EXPECT_EQ(y1, bottom);
+                        }
+    }
+    // The header's example: a 16-row font magnified 1 x 2 at (100, 50) covers rows 49 to 80.
+    set_current_font(0);
+    set_text_direction(0);
+    set_text_alignment(0);
+    set_text_justify(0);
+    set_text_magnify(1, 2);
+    cls(0);
+    ASSERT_EQ(print_text(100, 50, "A"), 0);
+    for (int yy = 47; yy <= 82; ++yy) EXPECT_EQ(pixel(2, 101, yy) != 0, yy >= 49 && yy <= 80) << yy;
+}
+
+// A row of a glyph wider than a byte is one little-endian number whose lowest bit is
+// the rightmost pixel; bits above the width are not drawn.
+TEST_F(Contract, FontRowsAreLittleEndianNumbersRightAligned) {
+    set_text_color(15, 0);  // the background transparent: only the set bit shows
+    set_draw_page(2);
+    for (const int width : {9, 12, 16, 20}) {
+        for (const int bit : {0, 1, 7, 8, 11, 15, 16, 19, 23}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", bit " + std::to_string(bit));
+            write_file(dir / "bit.fnt", font_file(3, width, 1, 1, 1u << bit));
+            ASSERT_EQ(load_font(3, dir.path("bit.fnt").c_str()), 0);
+            ASSERT_EQ(set_current_font(3), 0);
+            cls(0);
+            ASSERT_EQ(text_char(100, 50, 'A'), 0);
+            // The cell spans columns 101 to 100 + width; bit k lies k columns left of its right edge.
+            for (int c = 90; c < 130; ++c)
+                EXPECT_EQ(pixel(2, c, 51) == 15, bit < width && c == 100 + width - bit) << c;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ errors
+
+// No successful call clears the code: it stays until video_mode or the program sets
+// it back to 0.
+TEST_F(Contract, AnErrorStaysUntilVideoModeOrTheProgramClearsIt) {
+    EXPECT_EQ(point(-1, 0, 1), -1);
+    EXPECT_EQ(point(0, 0, 1), 0);
+    EXPECT_EQ(set_draw_page(2), 0);
+    EXPECT_EQ(print_text(10, 10, "ok"), 0);
+    EXPECT_EQ(_video_error, GW_ERR_COORD);
+    EXPECT_EQ(set_text_alignment(9), -1);
+    EXPECT_EQ(_video_error, GW_ERR_ALIGNMENT);  // the latest failure's
+    video_mode();
+    EXPECT_EQ(_video_error, 0);
+}
+
+// ------------------------------------------------------------------- mouse
+
+class MouseContract : public Contract {
+protected:
+    pc::MachineConfig config() override {
+        pc::MachineConfig c;
+        c.mouse = pc::MouseSetup::driver;
+        return c;
+    }
+};
+
+TEST_F(Contract, WithoutAMouseDriverTheMouseCallsDoNothing) {
+    const Seen before = seen();
+    EXPECT_EQ(init_mouse(), -1);
+    EXPECT_EQ(_video_error, 0);
+    show_mouse();
+    EXPECT_EQ(is_mouse_visible(), 0);
+    hide_mouse();
+    EXPECT_TRUE(seen() == before) << "changed:" << difference(before, seen());
+    const MOUSE_BUTTON none = get_mouse_press();
+    EXPECT_EQ(none.button, 0);
+    EXPECT_EQ(none.x, 160);
+    EXPECT_EQ(none.y, 120);
+    // The position is kept all the same.
+    EXPECT_EQ(set_mouse_pos(319, 239), 0);
+    EXPECT_EQ(get_mouse_coord().x, 319);
+    EXPECT_EQ(get_mouse_coord().y, 239);
+}
+
+TEST_F(MouseContract, TheCursorAtTheEdgesAndNullShapes) {
+    ASSERT_EQ(init_mouse(), 0);
+    ASSERT_EQ(set_mouse_page(2), 0);
+    const std::uint8_t colours[144] = {}, mask[144] = {};
+    set_mouse_cursor(nullptr, mask);  // null pointers change nothing: still the arrow
+    set_mouse_cursor(colours, nullptr);
+    ASSERT_EQ(set_mouse_pos(10, 10), 0);
+    show_mouse();
+    EXPECT_EQ(is_mouse_visible(), 1);
+    EXPECT_EQ(pixel(2, 10, 10), 0);   // the arrow's outline
+    EXPECT_EQ(pixel(2, 11, 12), 15);  // and its body
+    hide_mouse();
+    // At the bottom right corner the cursor is clipped, each pixel dropped noted.
+    ASSERT_EQ(set_mouse_pos(319, 239), 0);
+    _video_error = 0;
+    show_mouse();
+    EXPECT_EQ(_video_error, GW_ERR_COORD);
+    EXPECT_EQ(pixel(2, 319, 239), 0);
+    hide_mouse();
+    reset_mouse();
 }
 
 }  // namespace
