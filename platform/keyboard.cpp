@@ -38,4 +38,8 @@ std::uint16_t Keyboard::pop() {
     return key;
 }
 
+void Keyboard::drop_enhanced_words() {
+    while (!empty() && peek() >> 8 > 0x84) pop();
+}
+
 }  // namespace pc

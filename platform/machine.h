@@ -84,6 +84,10 @@ public:
     std::uint16_t pop();
     int count() const;
     void clear();
+    // Takes out, from the head, the words only the enhanced keyboard service (INT 16h
+    // functions 10h, 11h) returns: those with a scan code above 84h, F11 and F12 among
+    // them. The original service (functions 00h, 01h) does so before it reads or tests.
+    void drop_enhanced_words();
 
 private:
     std::uint16_t word(int at) const { return std::uint16_t(bda_[at] | bda_[at + 1] << 8); }

@@ -456,6 +456,8 @@ inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
 
 // Interrupt 16h, AH = 01h: is a key waiting? Does not wait and does not take it.
 // When one is, `*key` (if given) receives its scan code and character (AH:AL).
+// Like AH = 00h, it first takes out unseen the words only the enhanced service
+// returns (scan codes above 84h: F11, F12 and their shifts).
 bool bios_key_waiting(std::uint16_t* key = nullptr);
 // Interrupt 16h, AH = 00h: wait for a key and take it from the buffer.
 std::uint16_t bios_read_key();
