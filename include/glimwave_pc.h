@@ -165,7 +165,15 @@ void gw_pokew(uint16_t segment, uint16_t offset, uint16_t value);
 
 /** The registers of an interrupt call. */
 typedef struct {
-    uint16_t ax, bx, cx, dx, si, di, bp, ds, es; /**< the general, index and segment registers */
+    uint16_t ax; /**< AX */
+    uint16_t bx; /**< BX */
+    uint16_t cx; /**< CX */
+    uint16_t dx; /**< DX */
+    uint16_t si; /**< SI */
+    uint16_t di; /**< DI */
+    uint16_t bp; /**< BP */
+    uint16_t ds; /**< DS */
+    uint16_t es; /**< ES */
     uint16_t flags;                              /**< the flags: ::GW_CARRY_FLAG, ::GW_ZERO_FLAG */
 } GW_REGS;
 
