@@ -20,6 +20,9 @@ GW_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # compressed (scripts/make_fonts.sh); the tests check that they still give the
 # committed files.
 GW_FONT_PACKAGES="console-setup-linux zlib1g-dev"
+# The Debian package (scripts/package.sh): CPack finds the programs' shared libraries
+# with dpkg-shlibdeps, which needs file.
+GW_PACKAGE_PACKAGES="dpkg-dev file"
 # CI (.ci/run): brand-new Debian roots to run the README's commands in.
 GW_CI_PACKAGES="debootstrap"
 
