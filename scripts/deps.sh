@@ -21,8 +21,8 @@ GW_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # committed files.
 GW_FONT_PACKAGES="console-setup-linux zlib1g-dev"
 # The Debian package (scripts/package.sh): CPack finds the programs' shared libraries
-# with dpkg-shlibdeps, which needs file.
-GW_PACKAGE_PACKAGES="dpkg-dev file"
+# with dpkg-shlibdeps, which needs file; the reference it carries is made by Doxygen.
+GW_PACKAGE_PACKAGES="dpkg-dev file $GW_DOCS_PACKAGES"
 # CI (.ci/run): brand-new Debian roots to run the README's commands in.
 GW_CI_PACKAGES="debootstrap"
 
@@ -89,3 +89,19 @@ gw_need_node_modules() {
     gw_setup_step "npm ci in tests/web" sh -c 'cd tests/web && npm ci --no-audit --no-fund'
   fi
 }
+
+# Run rather than sourced, it installs (or names) the packages of the groups given:
+#   bash scripts/deps.sh build test web browser record docs fuzz fonts package ci
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  [ $# -gt 0 ] || { echo "usage: bash scripts/deps.sh GROUP... (build test web browser record docs fuzz fonts package ci)" >&2; exit 2; }
+  gw_groups=""
+  for gw_group in "$@"; do
+    gw_var="GW_$(echo "$gw_group" | tr '[:lower:]' '[:upper:]')_PACKAGES"
+    [ -n "${!gw_var+set}" ] || { echo "deps.sh: no group '$gw_group'" >&2; exit 2; }
+    gw_groups="$gw_groups ${!gw_var}"
+  done
+  # shellcheck disable=SC2086  # the names are words
+  gw_need_packages $gw_groups
+  echo "The packages of: $* are installed."
+fi
