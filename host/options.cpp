@@ -26,6 +26,16 @@ std::optional<std::uint64_t> parse_seconds(const std::string& text) {
     return std::uint64_t(std::llround(s * 1e9));
 }
 
+std::optional<pc::Speed> parse_speed(const std::string& text) {
+    if (text == "386") return pc::Speed{0.4, "386"};
+    if (text == "486") return pc::Speed{1.0, "486"};
+    if (text == "pentium") return pc::Speed{2.5, "pentium"};
+    if (!decimal(text)) return std::nullopt;
+    const double f = std::strtod(text.c_str(), nullptr);
+    if (!(f >= pc::kSlowestSpeed && f <= pc::kFastestSpeed)) return std::nullopt;
+    return pc::Speed{f, text};
+}
+
 namespace {
 
 // A key of the main block: its scan code and what it types, alone and with Shift.
@@ -275,12 +285,7 @@ ParseResult parse_options(const std::vector<std::string>& args, bool program_arg
             o.contact_sheet_path = value;
         } else if (name == "--speed") {
             if (!need_value()) return fail("--speed needs a value");
-            // A machine's name, or a factor written as a decimal number, as every number
-            // here is ("0x10" is not 16, nor "+16" or " 16").
-            const bool named = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            });
-            auto s = named || decimal(value) ? pc::parse_speed(value) : std::nullopt;
+            auto s = parse_speed(value);
             if (!s) return fail("--speed: '" + value + "' is not 386, 486, pentium or a decimal factor from 0.01 to 20");
             o.speed = *s;
         } else if (name == "--clock") {

@@ -62,6 +62,10 @@ std::string help_text(const std::string& program, const std::string& usage = "")
 // takes is one.
 bool decimal(const std::string& text);
 
+// "386" (a 386DX-40 with an ISA card, 0.4), "486" (1), "pentium" (a Pentium-100 with
+// a PCI card, 2.5), or a decimal factor from 0.01 to 20 such as "3", "0.5" or ".25".
+// nullopt for anything else ("0x10", "+16", " 16", "1e1").
+std::optional<pc::Speed> parse_speed(const std::string& text);
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);
 // A key as --key-at names it, to the word the BIOS puts in its buffer for it on a US

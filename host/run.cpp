@@ -15,11 +15,11 @@
 
 #include "checkpoint.h"
 #include "glimwave.h"
-#include "headless/output_file.h"
 #include "library_state.h"
 #include "machine.h"
 #include "messages.h"
 #include "options.h"
+#include "output_file.h"
 #include "pointer.h"
 #ifdef __EMSCRIPTEN__
 #include "web/page.h"

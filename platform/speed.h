@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace pc {
@@ -54,14 +53,11 @@ struct Costs {
     static Costs for_speed(double factor);
 };
 
+// A machine's speed: its factor, and the name it was given by (a machine's, such as
+// "386", or the factor as written).
 struct Speed {
     double factor = 1.0;
     std::string name = "486";
 };
-
-// "386" (a 386DX-40 with an ISA card, 0.4), "486" (1), "pentium" (a Pentium-100 with
-// a PCI card, 2.5), or a decimal factor from 0.01 to 20 such as "3", "0.5" or ".25".
-// nullopt for anything else.
-std::optional<Speed> parse_speed(const std::string& text);
 
 }  // namespace pc

@@ -1,5 +1,5 @@
-// The machine's speed as the host takes it: --speed takes what the PC's parser takes,
-// says its range, and the demonstration runs on the slowest machine.
+// The machine's speed as the host takes it: which names and factors --speed takes,
+// that it says its range, and the demonstration runs on the slowest machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +12,32 @@
 namespace gwtest {
 namespace {
 
-TEST(SpeedOption, TakesWhatTheMachinesParserTakes) {
-    for (const char* text : {"386", "486", "pentium", "0.01", "20", ".25", "3.", "0.00999", "20.001", "0", "-1",
-                             "1.5e-2", "0x10", "inf", "nan", "", " 1", "Pentium"}) {
-        const bool taken = gw::host::parse_options({"--speed", text}).error.empty();
-        EXPECT_EQ(taken, pc::parse_speed(text).has_value()) << "'" << text << "'";
+TEST(SpeedOption, TheNamedMachinesAndDecimalFactorsInTheRangeAreTaken) {
+    struct Case {
+        const char* text;
+        double factor;  // 0: refused
+    };
+    const Case cases[] = {
+        {"386", 0.4},     {"486", 1},          {"pentium", 2.5},  {"0.01", 0.01}, {"20", 20},
+        {"0.015", 0.015}, {"20.000", 20},      {"0.5", 0.5},      {"3.", 3},      {".25", 0.25},
+        {"1.5e-2", 0},    {"2E1", 0},
+        {"0.00999", 0},   {"20.001", 0},       {"0", 0},          {"-1", 0},      {"1e-300", 0},
+        {"1e6", 0},       {"0x10", 0},         {"inf", 0},        {"nan", 0},     {".", 0},
+        {"1e", 0},        {"", 0},             {" 1", 0},         {"1 ", 0},      {"+2", 0},
+        {"Pentium", 0},
+    };
+    for (const Case& c : cases) {
+        const auto s = gw::host::parse_speed(c.text);
+        const auto parsed = gw::host::parse_options({"--speed", c.text});
+        if (c.factor == 0) {
+            EXPECT_FALSE(s) << c.text;
+            EXPECT_FALSE(parsed.error.empty()) << c.text;
+        } else {
+            ASSERT_TRUE(s) << c.text;
+            EXPECT_DOUBLE_EQ(s->factor, c.factor) << c.text;
+            ASSERT_TRUE(parsed.error.empty()) << c.text << ": " << parsed.error;
+            EXPECT_DOUBLE_EQ(parsed.options.speed.factor, c.factor) << c.text;
+        }
     }
     EXPECT_NE(gw::host::help_text("gw_demo").find("0.01 to 20"), std::string::npos);
 }

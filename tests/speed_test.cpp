@@ -1,5 +1,6 @@
-// The machine-speed model: the factors it takes, what a factor changes (every cost,
-// and only the costs), and programs that end at the slowest and the fastest machine.
+// The machine-speed model: what a factor changes (every cost, and only the costs), the
+// factors outside the range held to it, and programs that end at the slowest and the
+// fastest machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,31 +87,6 @@ TEST(Speed, FactorsOutsideTheRangeAreHeldToIt) {
     const pc::Costs fastest = pc::Costs::for_speed(pc::kFastestSpeed);
     for (double f : {0.0, -1.0, 1e-300, 0.001, std::nan("")}) EXPECT_EQ(pc::Costs::for_speed(f).set_mode, slowest.set_mode) << f;
     for (double f : {21.0, 1e6, 1e300}) EXPECT_EQ(pc::Costs::for_speed(f).cli_sti, fastest.cli_sti) << f;
-}
-
-TEST(Speed, TheNamedMachinesAndDecimalFactorsInTheRangeAreTaken) {
-    struct Case {
-        const char* text;
-        double factor;  // 0: refused
-    };
-    const Case cases[] = {
-        {"386", 0.4},     {"486", 1},          {"pentium", 2.5},  {"0.01", 0.01}, {"20", 20},
-        {"0.015", 0.015}, {"20.000", 20},      {"0.5", 0.5},      {"3.", 3},      {".25", 0.25},
-        {"1.5e-2", 0},    {"2E1", 0},
-        {"0.00999", 0},   {"20.001", 0},       {"0", 0},          {"-1", 0},      {"1e-300", 0},
-        {"1e6", 0},       {"0x10", 0},         {"inf", 0},        {"nan", 0},     {".", 0},
-        {"1e", 0},        {"", 0},             {" 1", 0},         {"1 ", 0},      {"+2", 0},
-        {"Pentium", 0},
-    };
-    for (const Case& c : cases) {
-        const auto s = pc::parse_speed(c.text);
-        if (c.factor == 0) {
-            EXPECT_FALSE(s) << c.text;
-        } else {
-            ASSERT_TRUE(s) << c.text;
-            EXPECT_DOUBLE_EQ(s->factor, c.factor) << c.text;
-        }
-    }
 }
 
 // A program that waits in every way the library waits: for the display and the

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "messages.h"
-#include "png.h"
+#include "png_file.h"
 #include "rom_tables.h"
 
 namespace gw::host {

@@ -6,7 +6,7 @@
 #include "inspector.h"
 #include "messages.h"
 #include "output_file.h"
-#include "png.h"
+#include "png_file.h"
 #include "recorders.h"
 
 namespace gw::host {

@@ -11,7 +11,7 @@
 #include "messages.h"
 #include "output_file.h"
 #include "checkpoint.h"
-#include "png.h"
+#include "png_file.h"
 #include "render.h"
 #include "wav.h"
 

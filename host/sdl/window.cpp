@@ -15,9 +15,9 @@
 #include "inspector.h"
 #include "keys.h"
 #include "messages.h"
-#include "../headless/output_file.h"
+#include "output_file.h"
 #include "picture.h"
-#include "../headless/png.h"
+#include "png_file.h"
 
 namespace gw::host {
 
