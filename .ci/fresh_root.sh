@@ -97,7 +97,9 @@ gw_ci_remove_root() {
 gw_ci_in_root() {
   local root="$1" command="$2" var
   local env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI=true)
-  for var in http_proxy https_proxy no_proxy all_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY ALL_PROXY; do
+  # CMAKE_BUILD_PARALLEL_LEVEL: how many jobs each build may run, where the machine is shared.
+  for var in http_proxy https_proxy no_proxy all_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY ALL_PROXY \
+      CMAKE_BUILD_PARALLEL_LEVEL; do
     [ -n "${!var:-}" ] && env+=("$var=${!var}")
   done
   # Certificate files (a proxy with its own authority) are copied in under their own
