@@ -1,7 +1,8 @@
 // The font editor's page in its fast mode, driven by key scripts, against the native
 // editor run headless with the same scripts: the font file the page offers for
 // download is the one the native editor saves, byte for byte, and every checkpoint
-// the two mark is the same, value for value.
+// the two mark is the same, value for value. The page is the one `cmake --install` of
+// the web build put in place, with the fonts packed into it.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -15,7 +16,7 @@ let browser, server, work;
 
 before(async () => {
   work = web.tempDir("gw-web-fonted-");
-  server = await web.serve(path.join(web.webBuild(), "fonted"));
+  server = await web.serve(path.join(web.webBuild(), "install", "bin"));
   browser = await web.launch();
 });
 
