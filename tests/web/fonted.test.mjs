@@ -82,10 +82,21 @@ for (const s of sessions) {
     // Only the font is offered: not the editor's scratch copy, nor the save's temporary file.
     assert.deepEqual(got.written, [s.file]);
 
-    // The visitor downloads it from the page's list.
-    await page.click("#gw-files summary");
+    // The editor's last screen offers the font plainly, where the picture was: no empty
+    // text screen (the editor prints nothing), the download in sight without scrolling or
+    // opening the page's list of every file.
+    const end = await page.evaluate(() => {
+      const box = document.getElementById("gw-written");
+      const r = box.getBoundingClientRect();
+      return { text: document.getElementById("gw-text").hidden, shown: !box.hidden && r.width > 0,
+               inside: r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth,
+               links: Array.from(box.querySelectorAll("a")).map((a) => a.download), says: box.textContent };
+    });
+    assert.deepEqual({ text: end.text, shown: end.shown, inside: end.inside, links: end.links },
+                     { text: true, shown: true, inside: true, links: [s.file] }, end.says);
+    assert.match(end.says, /gw_fonted wrote this file/);
     const [download] = await Promise.all([page.waitForEvent("download"),
-                                          page.click(`#gw-file-list a[download="${s.file}"]`)]);
+                                          page.click(`#gw-written a[download="${s.file}"]`)]);
     assert.equal(download.suggestedFilename(), s.file);
     const downloaded = path.join(work, `downloaded-${s.file}`);
     await download.saveAs(downloaded);
