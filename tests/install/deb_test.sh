@@ -28,7 +28,7 @@ if ! { apt-get update && apt-get install -y --no-install-recommends "./${debs[0]
 fi
 ! command -v g++ >/dev/null || fail "g++ came with the package: a C user need not have it"
 
-data=$(pkg-config --variable=pkgdatadir glimwave)
+data=$(readlink -f "$(pkg-config --variable=pkgdatadir glimwave)")
 [ "$data" = /usr/share/glimwave ] || fail "pkg-config's pkgdatadir is $data"
 font="-DFONT_FILE=\"$data/fonts/mono24.fnt\""
 read -r -a flags <<<"$(pkg-config --cflags --libs glimwave)"
