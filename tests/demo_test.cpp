@@ -239,8 +239,10 @@ TEST(DemoRuns, RepeatExactly) {
 }
 
 TEST(DemoRuns, WithoutItsPicturesStillReachesTheFarewell) {
+    // None in the folder it runs in, none in the data folder it falls back on.
     ScratchDir empty("demo-nopics");
-    const Ran r = run_demo({"--headless", "--dump", (empty / "d").string()}, empty);
+    const Ran r = run_to_end({GW_DEMO_PATH, "--headless", "--dump", (empty / "d").string()},
+                             {{"GLIMWAVE_DATA_DIR", empty.string()}}, 300, empty);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);
     // The picture screens then show page 1 as the character screen left it: white.
