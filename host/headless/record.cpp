@@ -79,7 +79,11 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
     } else {
         a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1",
                            "-thread_queue_size", "512", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:4", "-map", "0:v", "-map", "1:a",
-                           "-vf", scaled, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                           "-vf", scaled, "-filter_threads", "1",
+                           // x264 picks a thread for each core and then waits on them: on a
+                           // loaded or small machine four make the same file in two thirds
+                           // of the time and half the memory.
+                           "-c:v", "libx264", "-threads", "4", "-preset", "veryfast", "-crf", "18",
                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                            "-f", "mp4"});
     }
@@ -162,6 +166,9 @@ bool VideoRecorder::prepare() {
     audio_.fd = apipe[1];
     for (int fd : {video_.fd, audio_.fd})
         if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A few frames in the pipe rather than a fifth of one: ffmpeg and the run take
+    // turns far less often. Where the system allows less, the pipe keeps its size.
+    if (video_.fd >= 0) fcntl(video_.fd, F_SETPIPE_SZ, 1 << 20);
     // A child that stops reading must show as an error on write, not end the run.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
