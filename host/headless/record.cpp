@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,15 @@ int high_fd(int fd) {
 
 // How much may wait in memory for ffmpeg before the run waits for it instead.
 constexpr std::size_t kPendingLimit = 8u << 20;
+
+// How long ffmpeg may take nothing, while the run waits on it, before the video is
+// given up: far beyond any pause of a working encoder. Once a stop has been asked for,
+// a second (an encoder that takes nothing then is not going to); and to finish the
+// file once its input has ended, a few.
+constexpr auto kStall = std::chrono::seconds(30);
+constexpr auto kStallAfterStop = std::chrono::seconds(1);
+constexpr auto kFinishAfterStop = std::chrono::seconds(5);
+constexpr int kWaitSliceMs = 100;
 
 }  // namespace
 
@@ -162,6 +172,7 @@ bool VideoRecorder::prepare() {
     }
     child_ = pid;
     keep_child(pid);
+    took_at_ = Clock::now();
     video_.fd = vpipe[1];
     audio_.fd = apipe[1];
     for (int fd : {video_.fd, audio_.fd})
@@ -221,6 +232,7 @@ bool VideoRecorder::write_some(Outlet& o) {
         const ssize_t n = write(o.fd, o.pending.data() + o.sent, o.left());
         if (n > 0) {
             o.sent += std::size_t(n);
+            took_at_ = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -238,6 +250,7 @@ bool VideoRecorder::write_some(Outlet& o) {
 void VideoRecorder::drain(std::size_t limit) {
     // Wait on both pipes at once: ffmpeg reads whichever of its inputs it needs next,
     // and both always hold the run up to about the same moment.
+    const Clock::time_point since = Clock::now();
     while (!broken_ && video_.left() + audio_.left() > limit) {
         pollfd fds[3];
         Outlet* outs[3];
@@ -251,8 +264,7 @@ void VideoRecorder::drain(std::size_t limit) {
             fds[n] = {errors_fd_, POLLIN, 0};
             outs[n++] = nullptr;
         }
-        if (poll(fds, nfds_t(n), -1) < 0) {
-            if (errno == EINTR) continue;
+        if (poll(fds, nfds_t(n), kWaitSliceMs) < 0 && errno != EINTR) {
             fail("cannot wait for ffmpeg: " + std::string(std::strerror(errno)));
             break;
         }
@@ -265,7 +277,29 @@ void VideoRecorder::drain(std::size_t limit) {
                 write_some(*outs[i]);
             }
         }
+        if (!broken_ && stalled(since, kStallAfterStop, "has taken nothing for 30 s")) break;
     }
+}
+
+// True, the video given up, when ffmpeg has taken nothing since `since` for too long:
+// said in one line, unless the run was asked to stop.
+bool VideoRecorder::stalled(Clock::time_point since, Clock::duration after_stop, const char* what) {
+    const Clock::duration idle = Clock::now() - std::max(since, took_at_);
+    const bool stopping = stop_asked();
+    if (idle < (stopping ? after_stop : kStall)) return false;
+    if (!stopping) fail(std::string("ffmpeg ") + what + "; " + path_ + " is given up");
+    give_up();
+    return true;
+}
+
+void VideoRecorder::give_up() {
+    broken_ = true;
+    failed_ = true;
+    close_outlets();
+    // The whole group: what ffmpeg started goes with it, and with it the messages' pipe.
+    if (child_ > 0) kill(-child_, SIGKILL);
+    if (errors_fd_ >= 0) close(errors_fd_);
+    errors_fd_ = -1;
 }
 
 void VideoRecorder::close_outlets() {
@@ -284,6 +318,7 @@ bool VideoRecorder::read_errors() {
         const ssize_t n = read(errors_fd_, buf, sizeof buf);
         if (n > 0) {
             if (errors_.size() < 65536) errors_.append(buf, std::size_t(n));
+            took_at_ = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -333,10 +368,12 @@ bool VideoRecorder::finish(const pc::Machine& m) {
     close_outlets();
     // What ffmpeg says as it ends is read to the end, so that it never waits on a full
     // pipe; then its status.
+    const Clock::time_point since = Clock::now();
     while (errors_fd_ >= 0) {
         pollfd p{errors_fd_, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+        if (poll(&p, 1, kWaitSliceMs) < 0 && errno != EINTR) break;
         read_errors();
+        if (errors_fd_ >= 0 && stalled(since, kFinishAfterStop, "has not finished in the 30 s since the run ended")) break;
     }
     int status = 0;
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
