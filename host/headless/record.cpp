@@ -82,9 +82,11 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
                                   "-analyzeduration", "0", "-i", "pipe:3"};
     if (gif_) {
         // Each frame has at most 256 colours: a palette of its own holds them exactly.
+        // It is found in the frame before it is scaled (the same colours, a ninth of
+        // the pixels to count).
         a.insert(a.end(), {"-vf",
-                           scaled + ",split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];"
-                                    "[b][p]paletteuse=new=1:dither=none",
+                           "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b]" + scaled +
+                               "[s];[s][p]paletteuse=new=1:dither=none",
                            "-f", "gif"});
     } else {
         a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1",
