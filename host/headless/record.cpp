@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,16 @@ bool ends_with_gif(const std::string& path) {
     std::string tail = path.substr(path.size() - 4);
     for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".gif";
+}
+
+// x264 takes a thread and a half for each core and then waits on them: on a loaded
+// machine four make the same file in two thirds of the time and half the memory, and
+// where the run may use only one or two cores, as many as it has.
+int encoder_threads() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 4;
+    return std::clamp(usable, 1, 4);
 }
 
 // Pipe ends well above the descriptors the child is given (3 and 4), closed on exec.
@@ -92,10 +103,8 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
         a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1",
                            "-thread_queue_size", "512", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:4", "-map", "0:v", "-map", "1:a",
                            "-vf", scaled, "-filter_threads", "1",
-                           // x264 picks a thread for each core and then waits on them: on a
-                           // loaded or small machine four make the same file in two thirds
-                           // of the time and half the memory.
-                           "-c:v", "libx264", "-threads", "4", "-preset", "veryfast", "-crf", "18",
+                           "-c:v", "libx264", "-threads", std::to_string(encoder_threads()), "-preset",
+                           "veryfast", "-crf", "18",
                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                            "-f", "mp4"});
     }
