@@ -51,8 +51,14 @@ struct ParseResult {
 // are the program's, in their order, wherever they stand, and so is everything after
 // "--". Without it such an argument is refused.
 ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments = false);
-// `usage` names the program's own arguments, after the options, e.g. "[FILE]".
+// `usage` names the program's own arguments, after the options, e.g. "[FILE]". Its
+// lines fit 80 columns.
 std::string help_text(const std::string& program, const std::string& usage = "");
+// Each option as --help names it, with its value ("--scale N"), in the order it lists
+// them: the one table the parser and the help both read.
+std::vector<std::string> option_synopses();
+// Whether `name` ("--headless") is an option that takes no value.
+bool is_switch(const std::string& name);
 
 // "386" (a 386DX-40 with an ISA card, 0.4), "486" (1), "pentium" (a Pentium-100 with
 // a PCI card, 2.5), or a decimal factor from 0.01 to 20 such as "3", "0.5" or ".25".
