@@ -171,19 +171,36 @@ static void sound_generate(void) {
     free(ptr);
 }
 
-static void animate(void) {
-    IMAGE *image0, *image, *image1, *image2, *image3, *image4, *image5;
-    uint16_t m1 = 124, m2 = 124, m3 = 124, m4 = 124;
-    uint16_t last_m1 = 124, last_m2 = 124, last_m3 = 124, last_m4 = 124;
-    uint32_t start_time;
-    int16_t w, h;
-    int page;
-    static const uint8_t colours[4] = {40, 60, 14, 100};
-    IMAGE** words[4];
-    int i;
+/* The words' counters, one step on: m[0] and m[1] run along the caption line, m[2]
+ * and m[3] each way as m[0] stands. */
+static void step_counters(uint16_t m[4]) {
+    m[0] += 2;
+    if (m[0] > 220) m[0] = 0;
+    m[1] -= 1;
+    if (m[1] == 0) m[1] = 220;
+    if (m[0] > 120) {
+        m[2] += 2;
+        m[3] -= 1;
+    } else {
+        m[2] -= 2;
+        m[3] += 1;
+    }
+    /* Unsigned: a counter that falls below 0 becomes large and is caught here. */
+    if (m[2] > 220) m[2] = 0;
+    if (m[3] > 220) m[3] = 0;
+    if (m[2] == 0) m[2] = 220;
+    if (m[3] == 0) m[3] = 220;
+}
 
-    /* Page 2 becomes image space for this screen. */
-    free_expanded_image_space();
+enum { ERASER, CAPTION, WORD1, WORD2, WORD3, WORD4, WORD5, IMAGES };
+
+/* The caption on pages 0 and 1, and the images the animation moves: an opaque black
+ * patch the size of a word for erasing, the caption line, and the word in five
+ * colours, each leaving its black out. */
+static void animation_images(IMAGE* images[IMAGES]) {
+    static const uint8_t colours[4] = {40, 60, 14, 100};
+    int16_t w, h;
+    int i;
     set_draw_page(0);
     cls(0); /* while page 1, black, is shown */
     set_text_color(47, 0);
@@ -196,73 +213,56 @@ static void animate(void) {
 
     w = text_width();
     h = text_height();
-    /* An opaque black patch the size of a word, for erasing. */
     transparent_off();
-    image0 = get_image(0, 124, 90, (int16_t)(124 + 9 * w), (int16_t)(90 + h));
-    /* The rest leave their black out. */
+    images[ERASER] = get_image(0, 124, 90, (int16_t)(124 + 9 * w), (int16_t)(90 + h));
     set_transparent_color(0);
     transparent_on();
-    image = get_image(0, 0, 50, 319, (int16_t)(50 + h));
-    image1 = get_image(0, 124, 70, (int16_t)(124 + 9 * w), (int16_t)(70 + h));
-    words[0] = &image2;
-    words[1] = &image3;
-    words[2] = &image4;
-    words[3] = &image5;
+    images[CAPTION] = get_image(0, 0, 50, 319, (int16_t)(50 + h));
+    images[WORD1] = get_image(0, 124, 70, (int16_t)(124 + 9 * w), (int16_t)(70 + h));
     for (i = 0; i < 4; i++) {
         set_text_color(colours[i], 0);
         print_text(160, 70, "ANIMATION");
-        *words[i] = get_image(0, 124, 70, (int16_t)(124 + 9 * w), (int16_t)(70 + h));
+        images[WORD2 + i] = get_image(0, 124, 70, (int16_t)(124 + 9 * w), (int16_t)(70 + h));
     }
+}
 
+/* Page `p`: erase the words where this page last had them (`last`), restore the
+ * caption line, draw the words at their new places (`m`). */
+static void animation_frame(IMAGE* images[IMAGES], int8_t p, const uint16_t last[4], const uint16_t m[4]) {
+    put_image(images[ERASER], p, (int16_t)last[0], 70);
+    put_image(images[ERASER], p, (int16_t)last[1], 70);
+    put_image(images[ERASER], p, (int16_t)last[1], (int16_t)last[0]);
+    put_image(images[ERASER], p, (int16_t)last[3], (int16_t)last[1]);
+    put_image(images[ERASER], p, (int16_t)last[2], (int16_t)last[3]);
+    put_image(images[CAPTION], p, 0, 50);
+    put_image(images[WORD1], p, (int16_t)m[0], 70);
+    put_image(images[WORD2], p, (int16_t)m[1], 70);
+    put_image(images[WORD3], p, (int16_t)m[1], (int16_t)m[0]);
+    put_image(images[WORD4], p, (int16_t)m[3], (int16_t)m[1]);
+    put_image(images[WORD5], p, (int16_t)m[2], (int16_t)m[3]);
+}
+
+static void animate(void) {
+    IMAGE* images[IMAGES];
+    uint16_t m[4] = {124, 124, 124, 124}, last[4];
+    uint32_t start_time;
+    int page, i;
+
+    /* Page 2 becomes image space for this screen. */
+    free_expanded_image_space();
+    animation_images(images);
     start_time = get_clock();
     do {
-        last_m1 = m1;
-        last_m2 = m2;
-        last_m3 = m3;
-        last_m4 = m4;
-        m1 += 2;
-        if (m1 > 220) m1 = 0;
-        m2 -= 1;
-        if (m2 == 0) m2 = 220;
-        if (m1 > 120) {
-            m3 += 2;
-            m4 -= 1;
-        } else {
-            m3 -= 2;
-            m4 += 1;
-        }
-        /* Unsigned: a counter that falls below 0 becomes large and is caught here. */
-        if (m3 > 220) m3 = 0;
-        if (m4 > 220) m4 = 0;
-        if (m3 == 0) m3 = 220;
-        if (m4 == 0) m4 = 220;
-
-        /* Each page: erase the words where this page last had them, restore the
-         * caption line, draw the words at their new places, show the page. */
+        for (i = 0; i < 4; i++) last[i] = m[i];
+        step_counters(m);
+        /* Each page drawn, then shown. */
         for (page = 0; page <= 1; page++) {
-            int8_t p = (int8_t)page;
-            put_image(image0, p, (int16_t)last_m1, 70);
-            put_image(image0, p, (int16_t)last_m2, 70);
-            put_image(image0, p, (int16_t)last_m2, (int16_t)last_m1);
-            put_image(image0, p, (int16_t)last_m4, (int16_t)last_m2);
-            put_image(image0, p, (int16_t)last_m3, (int16_t)last_m4);
-            put_image(image, p, 0, 50);
-            put_image(image1, p, (int16_t)m1, 70);
-            put_image(image2, p, (int16_t)m2, 70);
-            put_image(image3, p, (int16_t)m2, (int16_t)m1);
-            put_image(image4, p, (int16_t)m4, (int16_t)m2);
-            put_image(image5, p, (int16_t)m3, (int16_t)m4);
+            animation_frame(images, (int8_t)page, last, m);
             show_page((uint8_t)page);
         }
     } while (!timed_out(start_time, 240));
 
-    free_image(image0);
-    free_image(image);
-    free_image(image1);
-    free_image(image2);
-    free_image(image3);
-    free_image(image4);
-    free_image(image5);
+    for (i = 0; i < IMAGES; i++) free_image(images[i]);
     free_image_space();
     show_page(0);
 }
@@ -301,11 +301,9 @@ static void palette(void) {
     set_palette(default_palette, 1);
 }
 
-static void character(void) {
-    uint8_t *ptr1, *ptr2, *ptr3;
-    int16_t x1, x2, x3, y, y1;
-    int m;
-
+/* The caption, then shadowed, vertical and magnified text, each shown for 3 s and
+ * erased. */
+static void character_styles(void) {
     cls(15);
     copy_page(0, 2);
     transparent_off(); /* text with its background from here */
@@ -337,7 +335,37 @@ static void character(void) {
     set_text_color(15, 15);
     print_text(160, 150, "MAGNIFIED");
     set_text_magnify(1, 1);
+}
 
+/* One page's step of the slide: the lines 2 pixels further apart and, while the
+ * letter `moving`, the letter 2 on, its last place on this page cleared first when
+ * `clear`. */
+static void slide_step(int8_t page, int16_t x[3], int16_t* y1, int m, int clear, int moving,
+                       const uint8_t* ptr[3]) {
+    const int16_t y = 50;
+    x[0] += 2;
+    x[1] -= 2;
+    x[2] += 2;
+    if (m > 16) *y1 += 2;
+    if (clear) {
+        set_draw_page(page);
+        rectangle(x[2], *y1, (int16_t)(x[2] + 11), (int16_t)(*y1 + 12), 15, 1);
+    }
+    put_block(page, x[0], y, ptr[0]);
+    put_block(page, x[1], (int16_t)(y + 16), ptr[1]);
+    if (moving) {
+        transparent_on(); /* white is transparent: only the letter's black */
+        put_block(page, x[2], *y1, ptr[2]);
+        transparent_off();
+    }
+}
+
+static void character(void) {
+    uint8_t *ptr1, *ptr2, *ptr3;
+    int16_t x[3], y1;
+    int m;
+
+    character_styles();
     /* The first line without its first letter, the second line, and the letter. */
     ptr1 = (uint8_t*)malloc((size_t)block_size(44, 50, 287, 58));
     ptr2 = (uint8_t*)malloc((size_t)block_size(39, 66, 284, 74));
@@ -352,55 +380,26 @@ static void character(void) {
         get_block(0, 39, 66, 284, 74, ptr2);
         get_block(0, 28, 45, 39, 57, ptr3);
     }
-    x1 = 44;
-    x2 = 39;
-    x3 = 28;
-    y = 50;
+    x[0] = 44;
+    x[1] = 39;
+    x[2] = 28;
     y1 = 45;
     copy_page(0, 1);
     set_transparent_color(15);
 
     /* The lines slide apart and the letter drifts away, one page drawn per frame. */
     for (m = 0; m <= 69 && ptr1; m++) {
-        x1 += 2;
-        x2 -= 2;
-        x3 += 2;
-        if (m > 16) y1 += 2;
-        if (m <= 40) {
-            set_draw_page(1);
-            rectangle(x3, y1, (int16_t)(x3 + 11), (int16_t)(y1 + 12), 15, 1);
-        }
-        put_block(1, x1, y, ptr1);
-        put_block(1, x2, (int16_t)(y + 16), ptr2);
-        if (m < 40) {
-            transparent_on(); /* white is transparent: only the letter's black */
-            put_block(1, x3, y1, ptr3);
-            transparent_off();
-        }
+        const uint8_t* ptr[3] = {ptr1, ptr2, ptr3};
+        slide_step(1, x, &y1, m, m <= 40, m < 40, ptr);
         show_page(1);
-
-        x1 += 2;
-        x2 -= 2;
-        x3 += 2;
-        if (m > 16) y1 += 2;
-        if (m < 40) {
-            set_draw_page(0);
-            rectangle(x3, y1, (int16_t)(x3 + 11), (int16_t)(y1 + 12), 15, 1);
-        }
-        put_block(0, x1, y, ptr1);
-        put_block(0, x2, (int16_t)(y + 16), ptr2);
-        if (m < 40) {
-            transparent_on();
-            put_block(0, x3, y1, ptr3);
-            transparent_off();
-        }
+        slide_step(0, x, &y1, m, m < 40, m < 40, ptr);
         if (m == 40) { /* the letter is stamped on both pages and stays */
             set_draw_page(0);
-            rectangle((int16_t)(x3 - 3), (int16_t)(y1 - 1), x3, (int16_t)(y1 + 10), 15, 1);
+            rectangle((int16_t)(x[2] - 3), (int16_t)(y1 - 1), x[2], (int16_t)(y1 + 10), 15, 1);
             set_draw_page(1);
-            rectangle((int16_t)(x3 - 3), (int16_t)(y1 - 1), (int16_t)(x3 + 4), (int16_t)(y1 + 10), 15, 1);
-            put_block(0, (int16_t)(x3 - 2), (int16_t)(y1 - 2), ptr3);
-            put_block(1, (int16_t)(x3 - 2), (int16_t)(y1 - 2), ptr3);
+            rectangle((int16_t)(x[2] - 3), (int16_t)(y1 - 1), (int16_t)(x[2] + 4), (int16_t)(y1 + 10), 15, 1);
+            put_block(0, (int16_t)(x[2] - 2), (int16_t)(y1 - 2), ptr3);
+            put_block(1, (int16_t)(x[2] - 2), (int16_t)(y1 - 2), ptr3);
         }
         show_page(0);
     }

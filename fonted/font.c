@@ -95,112 +95,109 @@ int font_create(EditFont* f, int width, int height, int baseline, int first, int
     return 0;
 }
 
-int font_read(EditFont* f, const char* path, char* why, size_t why_size) {
-    const char* name = base_name(path);
-    struct stat st;
-    uint8_t h[FONT_HEADER_SIZE];
-    size_t got;
-    FILE* in;
-    int first, last, height, width, baseline;
-    char reason[128];
+/* The steps of font_read: each returns 0, or the errno value of its failure with the
+ * reason in `why`. */
 
-    memset(f, 0, sizeof *f);
+static int open_font_file(const char* path, const char* name, FILE** in, char* why, size_t why_size) {
+    struct stat st;
     if (stat(path, &st) != 0) {
         const int e = errno;
         if (e == ENOENT) snprintf(why, why_size, "%s does not exist", name);
         else snprintf(why, why_size, "cannot open %s: %s", name, strerror(e));
-        errno = e;
-        return -1;
+        return e;
     }
     if (S_ISDIR(st.st_mode)) {
         snprintf(why, why_size, "%s is a folder, not a font file", name);
-        errno = EISDIR;
-        return -1;
+        return EISDIR;
     }
-    in = fopen(path, "rb");
-    if (!in) {
+    *in = fopen(path, "rb");
+    if (!*in) {
         const int e = errno;
         snprintf(why, why_size, "cannot open %s: %s", name, strerror(e));
-        errno = e;
-        return -1;
+        return e;
     }
-    got = fread(h, 1, sizeof h, in);
+    return 0;
+}
+
+/* The header, checked, and a blank font of its measurements in `f`. */
+static int read_header(FILE* in, const char* name, EditFont* f, char* why, size_t why_size) {
+    uint8_t h[FONT_HEADER_SIZE];
+    char reason[128];
+    int width, height, baseline;
+    const size_t got = fread(h, 1, sizeof h, in);
     if (got < sizeof h) {
         if (ferror(in)) snprintf(why, why_size, "cannot read %s: %s", name, strerror(errno));
         else snprintf(why, why_size, "%s is not a font file: it is only %lu bytes long", name, (unsigned long)got);
-        fclose(in);
-        errno = EINVAL;
-        return -1;
+        return EINVAL;
     }
     if (h[0] != 'K' || h[1] != 'F' || h[2] != 12) {
         snprintf(why, why_size, "%s is not a font file: it does not begin as one", name);
-        fclose(in);
-        errno = EINVAL;
-        return -1;
+        return EINVAL;
     }
     height = le16(h + 4);
     width = le16(h + 6);
     baseline = le16(h + 8);
-    first = h[10];
-    last = h[11];
-    if (font_check_size(width, height, baseline, first, last, reason, sizeof reason) != 0) {
+    if (font_check_size(width, height, baseline, h[10], h[11], reason, sizeof reason) != 0) {
         snprintf(why, why_size, "%s cannot be edited here: it has %s", name, reason);
-        fclose(in);
-        errno = EINVAL;
-        return -1;
+        return EINVAL;
     }
-    if (font_create(f, width, height, baseline, first, last, why, why_size) != 0) {
-        fclose(in);
-        errno = ENOMEM;
-        return -1;
-    }
+    if (font_create(f, width, height, baseline, h[10], h[11], why, why_size) != 0) return ENOMEM;
     memcpy(f->header, h, sizeof h);
-    got = fread(f->glyphs, 1, font_data_size(f), in);
-    if (got < font_data_size(f)) {
-        const int failed = ferror(in);
-        if (failed) snprintf(why, why_size, "cannot read %s: %s", name, strerror(errno));
-        else
-            snprintf(why, why_size, "%s is cut short: its %d characters need %lu bytes of glyphs, it holds %lu",
-                     name, font_count(f), (unsigned long)font_data_size(f), (unsigned long)got);
-        fclose(in);
-        font_free(f);
-        errno = EINVAL;
-        return -1;
-    }
-    /* Whatever follows the glyphs is no business of the format's; it is kept. */
-    {
-        uint8_t buf[4096];
-        while ((got = fread(buf, 1, sizeof buf, in)) > 0) {
-            uint8_t* grown;
-            if (f->tail_size + got > FONT_MAX_TAIL) {
-                snprintf(why, why_size, "%s has more than %d bytes after its glyphs", name, FONT_MAX_TAIL);
-                fclose(in);
-                font_free(f);
-                errno = EFBIG;
-                return -1;
-            }
-            grown = realloc(f->tail, f->tail_size + got);
-            if (!grown) {
-                snprintf(why, why_size, "%s: not enough memory for what follows its glyphs", name);
-                fclose(in);
-                font_free(f);
-                errno = ENOMEM;
-                return -1;
-            }
-            memcpy(grown + f->tail_size, buf, got);
-            f->tail = grown;
-            f->tail_size += got;
-        }
-        if (ferror(in)) {
-            snprintf(why, why_size, "cannot read %s: %s", name, strerror(errno));
-            fclose(in);
-            font_free(f);
-            errno = EIO;
-            return -1;
-        }
-    }
-    fclose(in);
     return 0;
+}
+
+static int read_glyphs(FILE* in, const char* name, EditFont* f, char* why, size_t why_size) {
+    const size_t got = fread(f->glyphs, 1, font_data_size(f), in);
+    if (got == font_data_size(f)) return 0;
+    if (ferror(in))
+        snprintf(why, why_size, "cannot read %s: %s", name, strerror(errno));
+    else
+        snprintf(why, why_size, "%s is cut short: its %d characters need %lu bytes of glyphs, it holds %lu", name,
+                 font_count(f), (unsigned long)font_data_size(f), (unsigned long)got);
+    return EINVAL;
+}
+
+/* Whatever follows the glyphs is no business of the format's; it is kept. */
+static int read_tail(FILE* in, const char* name, EditFont* f, char* why, size_t why_size) {
+    uint8_t buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, in)) > 0) {
+        uint8_t* grown;
+        if (f->tail_size + got > FONT_MAX_TAIL) {
+            snprintf(why, why_size, "%s has more than %d bytes after its glyphs", name, FONT_MAX_TAIL);
+            return EFBIG;
+        }
+        grown = realloc(f->tail, f->tail_size + got);
+        if (!grown) {
+            snprintf(why, why_size, "%s: not enough memory for what follows its glyphs", name);
+            return ENOMEM;
+        }
+        memcpy(grown + f->tail_size, buf, got);
+        f->tail = grown;
+        f->tail_size += got;
+    }
+    if (ferror(in)) {
+        snprintf(why, why_size, "cannot read %s: %s", name, strerror(errno));
+        return EIO;
+    }
+    return 0;
+}
+
+int font_read(EditFont* f, const char* path, char* why, size_t why_size) {
+    const char* name = base_name(path);
+    FILE* in = NULL;
+    int failed;
+    memset(f, 0, sizeof *f);
+    failed = open_font_file(path, name, &in, why, why_size);
+    if (!failed) failed = read_header(in, name, f, why, why_size);
+    if (!failed) failed = read_glyphs(in, name, f, why, why_size);
+    if (!failed) failed = read_tail(in, name, f, why, why_size);
+    /* The one way out: the file closed, and on a failure nothing kept. */
+    if (in) fclose(in);
+    if (!failed) return 0;
+    font_free(f);
+    errno = failed;
+    return -1;
 }
 
 size_t font_file_size(const EditFont* f) { return FONT_HEADER_SIZE + font_data_size(f) + f->tail_size; }

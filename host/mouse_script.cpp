@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "options.h"
+#include "numbers.h"
 
 namespace gw::host {
 

@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "machine.h"
+#include "numbers.h"
+#include "shot_times.h"
 
 namespace gw::host {
-
-struct Screenshot {
-    std::uint64_t time_ns = 0;
-    std::string path;
-};
 
 // A key entering the keyboard buffer at a virtual time: its buffer word, scan code
 // << 8 | character.
@@ -54,20 +51,19 @@ struct ParseResult {
 // are the program's, in their order, wherever they stand, and so is everything after
 // "--". Without it such an argument is refused.
 ParseResult parse_options(const std::vector<std::string>& args, bool program_arguments = false);
-// `usage` names the program's own arguments, after the options, e.g. "[FILE]".
+// `usage` names the program's own arguments, after the options, e.g. "[FILE]". Its
+// lines fit 80 columns.
 std::string help_text(const std::string& program, const std::string& usage = "");
-
-// Whether `text` is a decimal number, digits with at most one point: "12", "0.5",
-// ".5", "2."; not "0x10", "1e3", "-1", "+1", " 1" or "inf". Every number the host
-// takes is one.
-bool decimal(const std::string& text);
+// Each option as --help names it, with its value ("--scale N"), in the order it lists
+// them: the one table the parser and the help both read.
+std::vector<std::string> option_synopses();
+// Whether `name` ("--headless") is an option that takes no value.
+bool is_switch(const std::string& name);
 
 // "386" (a 386DX-40 with an ISA card, 0.4), "486" (1), "pentium" (a Pentium-100 with
 // a PCI card, 2.5), or a decimal factor from 0.01 to 20 such as "3", "0.5" or ".25".
 // nullopt for anything else ("0x10", "+16", " 16", "1e1").
 std::optional<pc::Speed> parse_speed(const std::string& text);
-// "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
-std::optional<std::uint64_t> parse_seconds(const std::string& text);
 // "HH:MM:SS" to seconds after midnight.
 std::optional<std::uint32_t> parse_clock(const std::string& text);
 

@@ -260,6 +260,47 @@ const FrontEndChoice kFrontEnds[] = {
 };
 constexpr std::size_t kFrontEndCount = sizeof kFrontEnds / sizeof kFrontEnds[0];
 
+// The first front end that can be had, and its row of kFrontEnds; one that cannot
+// says why, once. Null when none can.
+FrontEnd* choose_front_end(StartUp& startup, const FrontEndChoice*& choice) {
+    for (std::size_t i = 0; i < kFrontEndCount; ++i) {
+        std::string why;
+        if (FrontEnd* chosen = kFrontEnds[i].open(startup, why)) {
+            choice = &kFrontEnds[i];
+            return chosen;
+        }
+        if (i + 1 < kFrontEndCount) {
+            if (!why.empty()) say(why + "; running " + kFrontEnds[i + 1].name);
+        } else {
+            say(why);
+        }
+    }
+    return nullptr;
+}
+
+// The PC the options ask for. A free-running clock starts at 09:00:00, so that runs
+// repeat exactly.
+pc::MachineConfig machine_config(const Options& o, bool free_running) {
+    pc::MachineConfig config;
+    config.speed = o.speed;
+    config.mouse = o.no_mouse ? pc::MouseSetup::none : pc::MouseSetup::driver;
+    config.clock_seconds = o.clock_seconds ? *o.clock_seconds : free_running ? 9 * 3600 : local_time_of_day();
+    return config;
+}
+
+// The keys and the mouse's moves the options script; without keys, a free-running
+// PC presses a space once the program has polled an empty keyboard for 3 s.
+void post_input(pc::Machine& machine, const Options& o, bool free_running) {
+    for (const KeyPress& k : o.keys_at) machine.post_key(k.time_ns, k.key);
+    if (o.keys_at.empty() && free_running) machine.set_auto_key(3 * pc::kSecond);
+    for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
+}
+
+bool records_anything(const Options& o) {
+    return !o.record_path.empty() || !o.contact_sheet_path.empty() || !o.audio_path.empty() ||
+           !o.dump_dir.empty() || !o.screenshots.empty() || !o.inspections.empty();
+}
+
 }  // namespace
 
 }  // namespace gw::host
@@ -300,45 +341,24 @@ int run(int argc, char** argv, int (*program)()) {
     startup.recorders = &recorders;
 #endif
 
-    // The first front end that can be had; one that cannot says why, once.
-    FrontEnd* chosen = nullptr;
     const FrontEndChoice* choice = nullptr;
-    for (std::size_t i = 0; i < kFrontEndCount && !chosen; ++i) {
-        std::string why;
-        chosen = kFrontEnds[i].open(startup, why);
-        if (chosen) {
-            choice = &kFrontEnds[i];
-        } else if (i + 1 < kFrontEndCount) {
-            if (!why.empty()) say(why + "; running " + kFrontEnds[i + 1].name);
-        } else {
-            say(why);
-            return 2;
-        }
-    }
+    FrontEnd* chosen = choose_front_end(startup, choice);
+    if (!chosen) return 2;
     FrontEnd& front = *chosen;
     const bool free_running = choice->free_running(o);
     const bool headless = std::string(choice->name) == "headless";
 
-    pc::MachineConfig config;
-    config.speed = o.speed;
-    config.mouse = o.no_mouse ? pc::MouseSetup::none : pc::MouseSetup::driver;
-    config.clock_seconds = o.clock_seconds ? *o.clock_seconds : free_running ? 9 * 3600 : local_time_of_day();
-    pc::Machine machine(config);
-
-    for (const KeyPress& k : o.keys_at) machine.post_key(k.time_ns, k.key);
-    if (o.keys_at.empty() && free_running) machine.set_auto_key(3 * pc::kSecond);
-    for (const pc::InputEvent& e : o.mouse_events) machine.post(e);
+    pc::Machine machine(machine_config(o, free_running));
+    post_input(machine, o, free_running);
 
     Session session(front, machine);
     startup.end_run = [&session] { return session.end() ? 0 : 1; };
     static const bool at_exit = std::atexit(end_on_exit) == 0;
     (void)at_exit;
     const Handlers handlers(headless);
-    const bool records = !o.record_path.empty() || !o.contact_sheet_path.empty() || !o.audio_path.empty() ||
-                         !o.dump_dir.empty() || !o.screenshots.empty() || !o.inspections.empty();
     g_last_checkpoint.clear();
     g_checkpoints = 0;
-    const bool progress = headless && records && progress_wanted();
+    const bool progress = headless && records_anything(o) && progress_wanted();
     std::function<std::uint64_t()> frames_written;
 #ifndef __EMSCRIPTEN__
     if (progress) frames_written = [&recorders] { return recorders.video_frames(); };

@@ -10,3 +10,7 @@
 #include "mouse/mouse.h"
 #include "sound/sound.h"
 #include "text/text.h"
+
+// Puts every state variable of the library back to its value at program start, as a
+// freshly loaded program has it. For tests, which start many programs in one process.
+extern "C" void _gw_reset_state(void);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -128,6 +129,40 @@ TEST(Options, KeysByNameGiveTheWordsTheBiosBuffers) {
 
 // Every number the host takes is a decimal number: no other base, no exponent, no
 // sign, no spaces, nothing but digits and one point.
+// The options are one table: --help lists each of them, in 80 columns, and the
+// README's table names the same options with the same values, in the same order.
+TEST(Options, TheHelpAndTheReadmeListTheOptionsTheParserTakes) {
+    const auto synopses = gw::host::option_synopses();
+    for (const auto& [program, usage] : {std::pair{"gw_demo", ""}, {"gw_fonted", "[FILE]"}, {"pcx_view", "FILE.PCX"}}) {
+        const std::string help = gw::host::help_text(program, usage);
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << program << ": " << line;
+        std::size_t at = 0;
+        for (const std::string& s : synopses) {
+            at = help.find("\n  " + s + (s.size() < 22 ? " " : "\n"), at);
+            EXPECT_NE(at, std::string::npos) << s << " is not where --help lists it";
+        }
+    }
+    for (const std::string& s : synopses) {
+        const std::string name = s.substr(0, s.find(' '));
+        const bool takes_value = name != s;
+        EXPECT_EQ(gw::host::is_switch(name), !takes_value) << s;
+        // The parser knows the option: with its value missing it says so, not that
+        // the option is unknown.
+        if (takes_value) EXPECT_EQ(parse_options({name}).error.find("unknown"), std::string::npos) << s;
+        else EXPECT_EQ(parse_options({name}).error, "") << s;
+    }
+    std::ifstream readme(std::string(GW_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::vector<std::string> listed;
+    bool in_section = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0) in_section = line == "## The host's options";
+        if (in_section && line.rfind("| `--", 0) == 0) listed.push_back(line.substr(3, line.find('`', 3) - 3));
+    }
+    EXPECT_EQ(listed, synopses);
+}
+
 TEST(Options, NumbersAreDecimal) {
     const std::vector<std::string> bad = {"0x10", "0X10", "1e1", "1E1", "0x1p4", "+2", "-2", " 2", "2 ",
                                           "inf", "nan", "1,5", "1.2.3", ".", "", "2s", "\xef\xbc\x92"};

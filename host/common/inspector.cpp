@@ -104,7 +104,15 @@ void Inspector::draw(const pc::Machine& m, const LibraryView& lib, std::optional
 }
 
 void Inspector::draw_memory(const pc::Machine& m, const LibraryView& lib) {
-    const pc::Vga& v = m.vga();
+    memory_heading(lib);
+    memory_bytes(m.vga());
+    memory_areas(lib);
+    memory_pointer();
+    memory_key();
+}
+
+// The title, the draw page and what the display shows, and the two views' labels.
+void Inspector::memory_heading(const LibraryView& lib) {
     Canvas& c = canvas_;
     c.text(8, 8, "VIDEO MEMORY", kHeading, Glyphs::tall);
     char line[96];
@@ -120,8 +128,11 @@ void Inspector::draw_memory(const pc::Machine& m, const LibraryView& lib) {
         std::snprintf(line, sizeof line, "plane %d", p);
         c.text(kPlaneLeft + p * kPlaneStep + 8, kViewTop - 12, line, kLabel);
     }
+}
 
-    // The bytes themselves, in their DAC colours.
+// The bytes themselves, in their DAC colours: as pixels, and plane by plane.
+void Inspector::memory_bytes(const pc::Vga& v) {
+    Canvas& c = canvas_;
     std::uint32_t lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = v.dac_rgb32(i);
     for (int r = 0; r < kRows; ++r) {
@@ -138,8 +149,13 @@ void Inspector::draw_memory(const pc::Machine& m, const LibraryView& lib) {
             }
         }
     }
+}
 
-    // The areas, named in the gutter beside them.
+// The areas, named in the gutter beside them, with bars for image space, the draw
+// page and what is shown, and arrows at the start address and the next free offset.
+void Inspector::memory_areas(const LibraryView& lib) {
+    Canvas& c = canvas_;
+    char line[96];
     const bool expanded = lib.known && lib.image_space_next < kImageSpace;
     static const char* const names[4] = {"P0", "P1", "P2", "IMG"};
     for (int a = 0; a < 4; ++a) {
@@ -171,8 +187,11 @@ void Inspector::draw_memory(const pc::Machine& m, const LibraryView& lib) {
     // The latched start address, and image space's next free offset.
     c.text(30, row_top(row_of_offset(model_.shown_offset)) - 3, std::string(1, kRightArrow), kStart);
     if (lib.known) c.text(kPixelLeft + 322, row_top(row_of_offset(next)) - 3, std::string(1, kLeftArrow), kImages);
+}
 
-    // Where the pointer is: ticks beside its row and above its column.
+// Where the pointer is: ticks beside its row and above its column.
+void Inspector::memory_pointer() {
+    Canvas& c = canvas_;
     if (model_.pointed.kind == Pointed::Kind::memory) {
         const CanvasPoint px = in_pixel_view(model_.pointed.offset, model_.pointed.plane);
         const CanvasPoint pl = in_plane_view(model_.pointed.offset, model_.pointed.plane);
@@ -180,10 +199,13 @@ void Inspector::draw_memory(const pc::Machine& m, const LibraryView& lib) {
         c.fill(px.x, kViewTop - 3, 1, 2, kPointer);
         c.fill(pl.x, kViewTop - 3, 1, 2, kPointer);
     }
+}
 
-    // The key to the marks.
+// The key to the marks.
+void Inspector::memory_key() {
+    Canvas& c = canvas_;
     const int y = row_top(kRows - 1) + 10;
-    x = 8;
+    int x = 8;
     for (auto [colour, text] : {std::pair{kOn, "draw page"}, std::pair{kShown, "shown"},
                                 std::pair{kImages, "image space"}}) {
         c.fill(x, y, 3, 8, colour);

@@ -58,6 +58,11 @@ public:
 
 private:
     void draw_memory(const pc::Machine& m, const LibraryView& lib);
+    void memory_heading(const LibraryView& lib);
+    void memory_bytes(const pc::Vga& v);
+    void memory_areas(const LibraryView& lib);
+    void memory_pointer();
+    void memory_key();
     void draw_fields(const pc::Machine& m);
     Canvas canvas_;
     Model model_;

@@ -68,25 +68,11 @@ std::string area_name(std::uint16_t offset, const LibraryView& lib) {
     return format("page %d", page);
 }
 
-Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& pointed) {
-    const pc::Vga& v = m.vga();
-    Model md;
-    md.pointed = pointed;
-    md.map_mask = v.seq(2) & 0x0F;
-    md.bit_mask = v.gc(8);
-    md.read_map = v.gc(4) & 3;
-    md.latches = v.latches();
-    md.latched_start = v.latched_start();
-    const pc::Geometry g = v.geometry();
-    md.shown_offset = std::uint16_t(unsigned(md.latched_start) << g.address_shift);
-    md.shown_page = g.address_shift == 0 && md.shown_offset % kPageBytes == 0 && md.shown_offset / kPageBytes <= 2
-                        ? md.shown_offset / kPageBytes
-                        : -1;
-    // The rows of 80 offsets the picture takes: its lines times the memory a line takes.
-    const int lines = g.graphics ? g.height : g.height / std::max(1, g.scanlines_per_row);  // text: character rows
-    md.rows_shown = std::max(1, lines * (g.pitch << g.address_shift) / 80);
+namespace {
 
-    // ---------------------------------------------------------------- adapter
+// ---------------------------------------------------------------- adapter
+
+Section sequencer(const pc::Vga& v) {
     Section seq{"SEQUENCER", "3C4h", {}};
     const std::uint8_t mem_mode = v.seq(4), clocking = v.seq(1);
     seq.fields.push_back({"seq.map_mask", "Map Mask", format("%02Xh", v.seq(2))});
@@ -96,8 +82,10 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
     seq.fields.push_back({"seq.clocking", "Clocking",
                           format("%02Xh  %d-dot%s, screen %s", clocking, bit(clocking, 0) ? 8 : 9,
                                  bit(clocking, 3) ? ", clock/2" : "", on_off(!bit(clocking, 5)))});
-    md.sections.push_back(std::move(seq));
+    return seq;
+}
 
+Section graphics_controller(const pc::Vga& v) {
     Section gc{"GRAPHICS CONTROLLER", "3CEh", {}};
     const std::uint8_t mode = v.gc(5), rotate = v.gc(3), misc = v.gc(6);
     gc.fields.push_back({"gc.read_map", "Read Map", format("%02Xh", v.gc(4))});
@@ -111,8 +99,10 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
     gc.fields.push_back({"gc.set_reset", "Set/Reset", format("%02Xh  enable %02Xh", v.gc(0), v.gc(1))});
     gc.fields.push_back({"gc.misc", "Misc", format("%02Xh  %s, %s", misc, memory_map(misc >> 2),
                                                      bit(misc, 0) ? "graphics" : "text")});
-    md.sections.push_back(std::move(gc));
+    return gc;
+}
 
+Section crt_controller(const pc::Vga& v, const pc::Geometry& g, const Model& md) {
     Section crtc{"CRT CONTROLLER", "3D4h", {}};
     const int vtotal = vertical(v, 0x06, 0x07, 0, 0x07, 5) + 2;
     const int vdisp = vertical(v, 0x12, 0x07, 1, 0x07, 6) + 1;
@@ -123,7 +113,6 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
     const int vbe_span = (v.crtc(0x16) - (vbs & 0xFF)) & 0xFF;
     const int vbs_end = vbs + (vbe_span ? vbe_span : 256);
     const std::uint8_t ul = v.crtc(0x14), mc = v.crtc(0x17), msl = v.crtc(0x09);
-    std::string shown = md.shown_page >= 0 ? format("page %d", md.shown_page) : format("%04Xh", md.shown_offset);
     crtc.fields.push_back({"crtc.start", "Start",
                            format("%04Xh, latched %04Xh", v.start_address(), md.latched_start)});
     crtc.fields.push_back({"crtc.offset", "Offset", format("%02Xh  %d a row, %s", v.crtc(0x13), g.pitch,
@@ -142,8 +131,10 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
                            format("%02Xh  doubleword %s", ul, on_off(bit(ul, 6)))});
     crtc.fields.push_back({"crtc.mode_control", "Mode Ctrl",
                            format("%02Xh  %s mode%s", mc, bit(mc, 6) ? "byte" : "word", bit(mc, 7) ? "" : ", no sync")});
-    md.sections.push_back(std::move(crtc));
+    return crtc;
+}
 
+Section misc_and_latches(const pc::Vga& v, const Model& md) {
     Section other{"MISC OUTPUT, LATCHES", "3C2h", {}};
     const std::uint8_t mo = v.misc();
     const int sync = bit(mo, 7) << 1 | bit(mo, 6);
@@ -154,23 +145,29 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
     other.fields.push_back({"latches", "Latches", format("%02X %02X %02X %02X", md.latches & 0xFF,
                                                          (md.latches >> 8) & 0xFF, (md.latches >> 16) & 0xFF,
                                                          md.latches >> 24)});
-    md.sections.push_back(std::move(other));
+    return other;
+}
 
+// The DAC, and the entry pointed at (-1: none).
+Section dac_section(const pc::Vga& v, int entry) {
     Section dac{"DAC", "3C8h", {}};
     dac.fields.push_back({"dac.pel_mask", "Pel Mask", format("%02Xh", v.pel_mask())});
-    md.dac_entry = pointed.kind == Pointed::Kind::none ? -1 : pointed.dac;
-    if (md.dac_entry >= 0) {
-        const auto c = v.dac(md.dac_entry);
+    if (entry >= 0) {
+        const auto c = v.dac(entry);
         const auto eight = [](int x) { return (x << 2) | (x >> 4); };
-        dac.fields.push_back({"dac.entry", format("Entry %3d", md.dac_entry),
+        dac.fields.push_back({"dac.entry", format("Entry %3d", entry),
                               format("%2d %2d %2d  8-bit %3d %3d %3d", c[0], c[1], c[2], eight(c[0]), eight(c[1]),
                                      eight(c[2]))});
     } else {
         dac.fields.push_back({"dac.entry", "Entry", "(point at one)"});
     }
-    md.sections.push_back(std::move(dac));
+    return dac;
+}
 
-    // ----------------------------------------------------------------- timing
+// ----------------------------------------------------------------- timing
+
+Section timing_section(const pc::Machine& m) {
+    const pc::Vga& v = m.vga();
     Section timing{"TIMING", "", {}};
     const std::uint64_t now = m.now();
     const pc::Raster r = v.raster_at(now);
@@ -197,9 +194,13 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
                                  format("x %d y %d, buttons %s", mouse->x(), mouse->y(), buttons_text(mouse->buttons()).c_str())});
     else
         timing.fields.push_back({"time.mouse", "Mouse Drv", "none"});
-    md.sections.push_back(std::move(timing));
+    return timing;
+}
 
-    // ---------------------------------------------------------------- library
+// ---------------------------------------------------------------- library
+
+// `shown`: the page or offset the picture starts at.
+Section library_section(const LibraryView& lib, const std::string& shown) {
     Section library{"LIBRARY", "", {}};
     if (lib.known) {
         library.fields.push_back({"lib.pages", "Pages", format("draw %d, shown %s", lib.draw_page, shown.c_str())});
@@ -227,9 +228,12 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
     } else {
         library.fields.push_back({"lib.pages", "Pages", "shown " + shown});
     }
-    md.sections.push_back(std::move(library));
+    return library;
+}
 
-    // ---------------------------------------------------------------- pointer
+// ---------------------------------------------------------------- pointer
+
+Section pointer_section(const Pointed& pointed, const LibraryView& lib) {
     Section at{"POINTER", "", {}};
     if (pointed.kind == Pointed::Kind::memory) {
         const unsigned o = pointed.offset;
@@ -248,7 +252,40 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
         at.fields.push_back({"at.where", "Over", "-"});
         at.fields.push_back({"at.offset", "Offset", "-"});
     }
-    md.sections.push_back(std::move(at));
+    return at;
+}
+
+}  // namespace
+
+Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& pointed) {
+    const pc::Vga& v = m.vga();
+    Model md;
+    md.pointed = pointed;
+    md.map_mask = v.seq(2) & 0x0F;
+    md.bit_mask = v.gc(8);
+    md.read_map = v.gc(4) & 3;
+    md.latches = v.latches();
+    md.latched_start = v.latched_start();
+    const pc::Geometry g = v.geometry();
+    md.shown_offset = std::uint16_t(unsigned(md.latched_start) << g.address_shift);
+    md.shown_page = g.address_shift == 0 && md.shown_offset % kPageBytes == 0 && md.shown_offset / kPageBytes <= 2
+                        ? md.shown_offset / kPageBytes
+                        : -1;
+    // The rows of 80 offsets the picture takes: its lines times the memory a line takes.
+    const int lines = g.graphics ? g.height : g.height / std::max(1, g.scanlines_per_row);  // text: character rows
+    md.rows_shown = std::max(1, lines * (g.pitch << g.address_shift) / 80);
+
+    md.dac_entry = pointed.kind == Pointed::Kind::none ? -1 : pointed.dac;
+    const std::string shown =
+        md.shown_page >= 0 ? format("page %d", md.shown_page) : format("%04Xh", md.shown_offset);
+    md.sections = {sequencer(v),
+                   graphics_controller(v),
+                   crt_controller(v, g, md),
+                   misc_and_latches(v, md),
+                   dac_section(v, md.dac_entry),
+                   timing_section(m),
+                   library_section(lib, shown),
+                   pointer_section(pointed, lib)};
     return md;
 }
 

@@ -11,27 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "library_state.h"
 #include "machine.h"
 
 namespace gw::host {
-
-// The library's state through its public interface (inspector_library.cpp reads it).
-struct LibraryView {
-    bool known = false;  // false: a PC without the library's state to show
-    int draw_page = 0;
-    int video_error = 0;
-    bool transparency = true;
-    int transparent_colour = 0;
-    int fg = 15, bg = 0, justify = 0, alignment = 0, direction = 0, xmagnify = 1, ymagnify = 1;
-    int font = 0, font_width = 8, font_height = 16, font_baseline = 3, font_first = 0, font_last = 127;
-    unsigned image_space_next = 0xE100, image_space_left = 7932;
-    bool mouse_present = false, mouse_visible = false;
-    int mouse_x = 0, mouse_y = 0;
-    unsigned mouse_buttons = 0;
-};
-
-// The library's state now.
-LibraryView read_library_view();
 
 // Plane offsets of the library's memory map.
 inline constexpr unsigned kPageBytes = 0x4B00;

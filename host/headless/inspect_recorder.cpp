@@ -11,10 +11,8 @@
 
 namespace gw::host {
 
-InspectRecorder::InspectRecorder(std::vector<Screenshot> shots) : pending_(std::move(shots)) {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.time_ns < b.time_ns; });
-    if (!pending_.empty()) inspector_ = std::make_unique<Inspector>();
+InspectRecorder::InspectRecorder(std::vector<Screenshot> shots) : shots_(std::move(shots)) {
+    if (!shots_.empty()) inspector_ = std::make_unique<Inspector>();
 }
 
 InspectRecorder::~InspectRecorder() = default;
@@ -22,22 +20,18 @@ InspectRecorder::~InspectRecorder() = default;
 void InspectRecorder::hold(const pc::Machine& m) { inspector_->draw(m, read_library_view()); }
 
 void InspectRecorder::start(const pc::Machine& m) {
-    if (!pending_.empty()) hold(m);
+    if (!shots_.empty()) hold(m);
 }
 
 void InspectRecorder::retrace(const pc::Machine& m, std::uint64_t t) {
     // What was asked for before this retrace stood as the panel last drawn shows it.
-    while (!pending_.empty() && pending_.front().time_ns < t) {
-        save(pending_.front());
-        pending_.erase(pending_.begin());
-    }
-    if (pending_.empty()) return;
+    shots_.take_before(t, [this](const Screenshot& s) { save(s); });
+    if (shots_.empty()) return;
     // Drawn at each retrace that may be the last before the next time asked for: the
     // one whose successor comes after it, and, should the timing change on the way,
     // the few before it.
-    constexpr std::uint64_t kMargin = 60 * pc::kMs;
-    const std::uint64_t want = pending_.front().time_ns;
-    if (want - t < kMargin || m.vga().next_retrace_after(t) > want) hold(m);
+    const std::uint64_t want = shots_.next().time_ns;
+    if (want - t < ShotTimes::kMargin || m.vga().next_retrace_after(t) > want) hold(m);
 }
 
 void InspectRecorder::save(const Screenshot& s) {
@@ -55,7 +49,7 @@ void InspectRecorder::save(const Screenshot& s) {
 }
 
 bool InspectRecorder::finish(std::uint64_t end_ns) {
-    if (!finish_pending(pending_, end_ns, "--inspect", [this](const Screenshot& s) { save(s); })) failed_ = true;
+    if (!finish_pending(shots_, end_ns, "--inspect", [this](const Screenshot& s) { save(s); })) failed_ = true;
     return !failed_;
 }
 

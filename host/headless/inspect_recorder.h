@@ -26,7 +26,7 @@ public:
 private:
     void hold(const pc::Machine& m);
     void save(const Screenshot& s);
-    std::vector<Screenshot> pending_;  // sorted by time
+    ShotTimes shots_;
     std::unique_ptr<Inspector> inspector_;
     bool failed_ = false;
 };

@@ -112,6 +112,39 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
     return a;
 }
 
+int VideoRecorder::spawn_ffmpeg(int video_in, int audio_in, int errors_out, pid_t& pid) const {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (errors_out >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errors_out, 1);
+        posix_spawn_file_actions_adddup2(&actions, errors_out, 2);
+    }
+    posix_spawn_file_actions_adddup2(&actions, video_in, 3);
+    if (audio_in >= 0) posix_spawn_file_actions_adddup2(&actions, audio_in, 4);
+
+    std::vector<std::string> args = ffmpeg_arguments();
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    // ffmpeg gets a process group of its own: Ctrl+C in the terminal is for the run,
+    // which then ends the video itself (a window run finishes it; a headless one that
+    // is stopped closes the pipes, and ffmpeg finishes what it has).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc;
+}
+
 bool VideoRecorder::prepare() {
     // The file must be writable before the run is worth starting; ffmpeg writes it
     // under a name of its own, given the file's name once it is whole.
@@ -139,36 +172,8 @@ bool VideoRecorder::prepare() {
         fcntl(errors_fd_, F_SETFL, fcntl(errors_fd_, F_GETFL) | O_NONBLOCK);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (epipe[1] >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, epipe[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, epipe[1], 2);
-    }
-    posix_spawn_file_actions_adddup2(&actions, vpipe[0], 3);
-    if (!gif_) posix_spawn_file_actions_adddup2(&actions, apipe[0], 4);
-
-    std::vector<std::string> args = ffmpeg_arguments();
-    std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    // ffmpeg gets a process group of its own: Ctrl+C in the terminal is for the run,
-    // which then ends the video itself (a window run finishes it; a headless one that
-    // is stopped closes the pipes, and ffmpeg finishes what it has).
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawn_ffmpeg(vpipe[0], apipe[0], epipe[1], pid);
     for (int fd : {vpipe[0], apipe[0], epipe[1]})
         if (fd >= 0) close(fd);
     if (rc != 0) {

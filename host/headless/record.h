@@ -51,6 +51,9 @@ public:
     bool gif() const { return gif_; }
     std::uint64_t slot_time(std::uint64_t k) const;
     std::vector<std::string> ffmpeg_arguments() const;
+    // Starts ffmpeg reading the frames from video_in and the sound from audio_in (-1:
+    // none), its messages to errors_out (-1: none); posix_spawnp's result.
+    int spawn_ffmpeg(int video_in, int audio_in, int errors_out, pid_t& pid) const;
     std::uint64_t slots_written() const { return next_slot_; }
 
     static constexpr int kWidth = 320, kHeight = 240, kScale = 3, kAudioRate = 48000;

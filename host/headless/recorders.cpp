@@ -21,17 +21,9 @@ namespace fs = std::filesystem;
 
 // -------------------------------------------------------------- screenshots
 
-ScreenshotRecorder::ScreenshotRecorder(std::vector<Screenshot> shots) : pending_(std::move(shots)) {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.time_ns < b.time_ns; });
-}
+ScreenshotRecorder::ScreenshotRecorder(std::vector<Screenshot> shots) : shots_(std::move(shots)) {}
 
-bool ScreenshotRecorder::wants_frame(std::uint64_t t) const {
-    // Frames come about every 17 ms; composing the last few before a requested time
-    // is enough to have the one shown at it.
-    constexpr std::uint64_t kMargin = 60 * pc::kMs;
-    return !pending_.empty() && t + kMargin >= pending_.front().time_ns;
-}
+bool ScreenshotRecorder::wants_frame(std::uint64_t t) const { return shots_.near(t); }
 
 bool ScreenshotRecorder::save(const Screenshot& s) {
     std::string error;
@@ -52,36 +44,27 @@ bool ScreenshotRecorder::save(const Screenshot& s) {
 
 void ScreenshotRecorder::frame(const pc::Frame& f) {
     // Every requested time before this frame was showing the previous one.
-    while (!pending_.empty() && pending_.front().time_ns < f.time_ns) {
-        save(pending_.front());
-        pending_.erase(pending_.begin());
-    }
+    shots_.take_before(f.time_ns, [this](const Screenshot& s) { save(s); });
     last_.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
     last_w_ = f.width;
     last_h_ = f.height;
     have_last_ = true;
 }
 
-bool finish_pending(std::vector<Screenshot>& pending, std::uint64_t end_ns, const char* option,
+bool finish_pending(ShotTimes& shots, std::uint64_t end_ns, const char* option,
                     const std::function<void(const Screenshot&)>& save) {
-    bool all = true;
-    for (const Screenshot& s : pending) {
-        if (s.time_ns <= end_ns) {
-            save(s);
-        } else {
-            char buf[160];
-            std::snprintf(buf, sizeof buf, "%s at %.3f s: the run ended at %.3f s; %s not written", option,
-                          s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
-            say(buf);
-            all = false;
-        }
+    const std::vector<Screenshot> late = shots.finish(end_ns, save);
+    for (const Screenshot& s : late) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s at %.3f s: the run ended at %.3f s; %s not written", option,
+                      s.time_ns / 1e9, end_ns / 1e9, s.path.c_str());
+        say(buf);
     }
-    pending.clear();
-    return all;
+    return late.empty();
 }
 
 bool ScreenshotRecorder::finish(std::uint64_t end_ns) {
-    if (!finish_pending(pending_, end_ns, "--screenshot", [this](const Screenshot& s) { save(s); })) failed_ = true;
+    if (!finish_pending(shots_, end_ns, "--screenshot", [this](const Screenshot& s) { save(s); })) failed_ = true;
     return !failed_;
 }
 

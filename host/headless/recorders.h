@@ -13,6 +13,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "render.h"
+#include "shot_times.h"
 #include "wav.h"
 
 namespace gw::host {
@@ -20,7 +21,7 @@ namespace gw::host {
 // At the end of a run: `save` each picture still pending whose time the run reached,
 // and say of each later one (`option` names it) that it was not written. False if any
 // was later.
-bool finish_pending(std::vector<Screenshot>& pending, std::uint64_t end_ns, const char* option,
+bool finish_pending(ShotTimes& shots, std::uint64_t end_ns, const char* option,
                     const std::function<void(const Screenshot&)>& save);
 
 // Keeps the frames around each requested time and saves the one shown at it: the
@@ -35,7 +36,7 @@ public:
 
 private:
     bool save(const Screenshot& s);
-    std::vector<Screenshot> pending_;  // sorted by time
+    ShotTimes shots_;
     std::vector<std::uint32_t> last_;
     int last_w_ = 0, last_h_ = 0;
     bool have_last_ = false;

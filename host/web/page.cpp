@@ -131,9 +131,6 @@ namespace {
 
 double wall_ms() { return emscripten_get_now(); }
 
-// Frames come about every 17 ms; keeping the last few before a requested screenshot
-// is enough to have the one shown at it (as the headless screenshots do).
-constexpr std::uint64_t kShotMargin = 60 * pc::kMs;
 // Fast mode yields to the browser this often (wall time).
 constexpr double kYieldMs = 40;
 
@@ -167,10 +164,7 @@ std::unique_ptr<PageFrontEnd> PageFrontEnd::open(const std::string& program, con
 }
 
 PageFrontEnd::PageFrontEnd(const std::string& program, const Options& options)
-    : program_(program), options_(options), fast_(options.headless), shots_(options.screenshots) {
-    std::stable_sort(shots_.begin(), shots_.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.time_ns < b.time_ns; });
-}
+    : program_(program), options_(options), fast_(options.headless), shots_(options.screenshots) {}
 
 void PageFrontEnd::start(pc::Machine& m) {
     machine_ = &m;
@@ -189,14 +183,14 @@ void PageFrontEnd::start(pc::Machine& m) {
 }
 
 bool PageFrontEnd::wants_frame(std::uint64_t t) {
-    if (!shots_.empty() && t + kShotMargin >= shots_.front().time_ns) return true;
+    if (shots_.near(t)) return true;
     // Fast mode shows a frame each time it yields.
     return !fast_ || wall_ms() - last_yield_ms_ >= kYieldMs;
 }
 
 void PageFrontEnd::frame(const pc::Frame& f) {
     // Every screenshot due before this frame was of the one the canvas shows now.
-    shots_before(f.time_ns, false);
+    shots_.take_before(f.time_ns, [this](const Screenshot& s) { shoot(s); });
     const std::size_t n = std::size_t(f.width) * f.height;
     // A program that waits shows the same picture frame after frame: converting and
     // drawing it again would cost more than everything else in the pause.
@@ -408,12 +402,9 @@ void PageFrontEnd::report(std::uint64_t t) {
                 queue_ ? queue_->relaid() : 0);
 }
 
-void PageFrontEnd::shots_before(std::uint64_t t, bool up_to_and_including) {
-    while (!shots_.empty() && (shots_.front().time_ns < t || (up_to_and_including && shots_.front().time_ns == t))) {
-        present();
-        gwjs_shot(shots_.front().time_ns / 1e9, shots_.front().path.c_str());
-        shots_.erase(shots_.begin());
-    }
+void PageFrontEnd::shoot(const Screenshot& s) {
+    present();
+    gwjs_shot(s.time_ns / 1e9, s.path.c_str());
 }
 
 void PageFrontEnd::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
@@ -436,13 +427,11 @@ bool PageFrontEnd::finish(pc::Machine& m) {
     bool ok = true;
     present();
     sound(m.now(), 0);
-    shots_before(m.now(), true);
-    for (const Screenshot& s : shots_) {
+    for (const Screenshot& s : shots_.finish(m.now(), [this](const Screenshot& shot) { shoot(shot); })) {
         std::fprintf(stderr, "%s: --screenshot at %.3f s: the run ended at %.3f s; %s not taken\n",
                      program_.c_str(), s.time_ns / 1e9, m.now() / 1e9, s.path.c_str());
         ok = false;
     }
-    shots_.clear();
     report(m.now());
     gwjs_files(1);
     machine_ = nullptr;

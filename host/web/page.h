@@ -27,6 +27,7 @@
 #include "options.h"
 #include "pacing.h"
 #include "render.h"
+#include "shot_times.h"
 #include "sound_queue.h"
 #include "tones.h"
 
@@ -51,7 +52,7 @@ private:
     void lay_out();
     void present();
     void sound(std::uint64_t t, double lead_ms);
-    void shots_before(std::uint64_t t, bool up_to_and_including);
+    void shoot(const Screenshot& s);  // the canvas as it stands, for the time `s` asks
     void tones();
     void report(std::uint64_t t);
     bool inspector_key(const char* code, bool shift, bool ctrl, bool alt);
@@ -76,7 +77,7 @@ private:
     unsigned pointer_buttons_ = 0;
     bool pointer_changed_ = false, pointer_posted_ = false;
 
-    std::vector<Screenshot> shots_;  // still to take, in time order
+    ShotTimes shots_;  // still to take
 
     // The sound, and the speaker's changes as they are handed over.
     int rate_ = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "options.h"
+
 namespace gw::host {
 
 namespace {
@@ -44,7 +46,6 @@ bool option_name(const std::string& name) {
 QueryArgs query_args(std::string_view query) {
     QueryArgs r;
     if (!query.empty() && query[0] == '?') query.remove_prefix(1);
-    static const char* const kSwitches[] = {"headless", "fullscreen", "help", "no-mouse"};
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view part = query.substr(0, amp);
@@ -61,9 +62,7 @@ QueryArgs query_args(std::string_view query) {
             r.error = "'" + name + "' in the address is not an option name (see ?help)";
             return r;
         }
-        const bool is_switch = std::find_if(std::begin(kSwitches), std::end(kSwitches), [&](const char* s) {
-                                   return name == s;
-                               }) != std::end(kSwitches);
+        const bool is_switch = gw::host::is_switch("--" + name);
         if (name == "arg") {
             r.program_args.push_back(value);
         } else if (name == "mouse" && has_value && (value == "0" || value == "1")) {

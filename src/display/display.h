@@ -27,10 +27,6 @@ void _copy4(uint16_t dest, uint16_t src);
 void _copy4masked(uint16_t dest, uint16_t src, uint8_t mask);
 void _disable_copy4(void);
 
-// Puts every state variable of the library back to its value at program start, as a
-// freshly loaded program has it. For tests, which start many programs in one process.
-void _gw_reset_state(void);
-
 }  // extern "C"
 
 namespace gw {
@@ -112,7 +108,16 @@ void get_rows(int16_t x, int y, int16_t count, int rows, uint8_t* buf, long stri
 // point(x + i, y, buf[i]) for each of `count` pixels of a row wholly on the page.
 void point_row(int16_t x, int16_t y, int count, const uint8_t* buf);
 
+// Latch copies under way, between _enable_copy4 and _disable_copy4: every write
+// stores latches, so no plain drawing may come in between.
+bool latch_copies_on();
+// `done` runs once, at the next _disable_copy4, after its last register write: the
+// mouse cursor's redraw that fell due while latch copies were on. A later call
+// before then replaces it.
+void after_latch_copies(void (*done)());
+
 // The display's state back to program start, called by _gw_reset_state.
 void reset_display_state();
+void reset_latch_copy_state();
 
 }  // namespace gw

@@ -16,13 +16,9 @@ void _mcursor(void);
 
 namespace gw {
 
-// The mouse cursor and the latch-copy state. _enable_copy4 calls hold_cursor and
-// _disable_copy4 release_cursor: in between, the event handler does not paint the
-// cursor (every write would store latches); a redraw that fell due meanwhile is done
-// by release_cursor.
-void hold_cursor();
-void release_cursor();
-// The event handler's redraw when the pointer moved and the cursor is shown.
+// The event handler's redraw when the pointer moved and the cursor is shown. While
+// latch copies are on it does not paint (every write would store latches): the
+// redraw waits for _disable_copy4.
 void cursor_moved();
 
 // The mouse's state and the cursor's back to program start, called by _gw_reset_state.

@@ -48,8 +48,6 @@ Shape g_shape = kDefaultShape;
 uint8_t g_saved[kCells];
 int16_t g_drawn_x = -1, g_drawn_y = -1;
 uint8_t g_mouse_page = 0;
-bool g_held = false;     // between _enable_copy4 and _disable_copy4
-bool g_pending = false;  // a redraw fell due while held
 
 // Paints the shape at (x, y), saving what lies beneath, or (`erase`) puts the saved
 // pixels back there. Off-page pixels are dropped by point, which notes error 2.
@@ -132,20 +130,10 @@ void _mcursor(void) {
 
 }  // extern "C"
 
-void gw::cursor_moved() {
-    if (g_held) {
-        g_pending = true;
-        return;
-    }
-    redraw_keeping_adapter();
-}
+namespace {
 
-void gw::hold_cursor() { g_held = true; }
-
-void gw::release_cursor() {
-    g_held = false;
-    if (!g_pending) return;
-    g_pending = false;
+// The redraw that fell due while latch copies were on, once they are off.
+void redraw_after_latch_copies() {
     if (_mouse_visible != 1) return;
     // Ordinary code now: hold the handler off while the cursor moves.
     const bool on = pc::interrupts_enabled();
@@ -154,10 +142,19 @@ void gw::release_cursor() {
     if (on) pc::enable_interrupts();
 }
 
+}  // namespace
+
+void gw::cursor_moved() {
+    if (gw::latch_copies_on()) {
+        gw::after_latch_copies(&redraw_after_latch_copies);
+        return;
+    }
+    redraw_keeping_adapter();
+}
+
 void gw::reset_cursor_state() {
     g_shape = kDefaultShape;
     std::memset(g_saved, 0, sizeof g_saved);
     g_drawn_x = g_drawn_y = -1;
     g_mouse_page = 0;
-    g_held = g_pending = false;
 }

@@ -113,6 +113,7 @@ test("?help names the editor's own argument and how the address gives it", async
   assert.equal(got.status, 0);
   assert.match(got.text, /^usage: gw_fonted \[options\] \[FILE\]$/m);
   assert.match(got.text, /gw_fonted\.html\?arg=/);
+  for (const line of got.text.split("\n")) assert.ok(line.length <= 80, `wider than 80 columns: ${line}`);
   await page.context().close();
 });
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "glimwave.h"
-#include "query.h"
+#include "web/query.h"
 #include "run.h"
 #include "web/page.h"
 
