@@ -102,9 +102,13 @@ void Machine::poll(Poll kind, std::uint64_t cost) {
     // off is no wait (the timer would not be served there): such code reads the clock
     // a few times and goes on, as the click trackers do, and the clock must not jump.
     const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
+    // A program's own reads of Input Status 1 are samples of the raster in time: how
+    // many it makes, and what each saw, is the program's to count. Only the library's
+    // waits, whose reads nobody counts, may go from change to change.
+    const bool samples_time = kind == Poll::status && !library_wait_;
     repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost;
     if (!repeat_ && host_) host_->wait_starts(hot.now);
-    if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
+    if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on && !samples_time) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
         // A front end posts input at the retraces on the way (a window or a page held
@@ -130,6 +134,11 @@ void Machine::poll_done(Poll kind, std::uint32_t answer) {
 // ------------------------------------------------------ waits for the display
 
 void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
+    struct Waiting {  // also left so if a front end ends the run from inside the wait
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(library_wait_);
     for (;;) {
         if (skip_landings(mask, want)) return;
         if ((pc::inp(0x3DA) & mask) == want) return;

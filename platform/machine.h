@@ -201,6 +201,7 @@ private:
     std::uint32_t last_answer_ = 0;
     int streak_ = 0;
     bool repeat_ = false;
+    bool library_wait_ = false;  // inside wait_input_status: its reads may skip ahead
     std::uint64_t initial_counts_ = 0;  // timer counts from midnight to power-on
     std::uint64_t last_day_read_ = 0;
     bool midnight_flag_ = false;
