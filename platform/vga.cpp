@@ -453,11 +453,12 @@ Geometry Vga::geometry() const {
     Geometry g;
     const std::uint8_t ovf = crtc_[kCrtcOverflow];
     const std::uint8_t msl = crtc_[kCrtcMaxScanLine];
-    g.graphics = (hot.gc[kGcMode] & kModeShift256) != 0;
+    g.colours256 = (hot.gc[kGcMode] & kModeShift256) != 0;
+    g.graphics = g.colours256 || (attr_[kAttrModeControl] & kAttrGraphics);
     const int chars = crtc_[kCrtcHorizontalDisplayEnd] + 1;
     g.scanlines_per_row = ((msl & kMaxScanLineCount) + 1) * ((msl & kMaxScanLineDouble) ? 2 : 1);
     if (g.graphics) {
-        g.width = chars * 4;
+        g.width = chars * (g.colours256 ? 4 : 8);
         g.height = std::max(1, timing_.display_lines / g.scanlines_per_row);
     } else {
         g.width = chars * ((hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9);
@@ -470,55 +471,6 @@ Geometry Vga::geometry() const {
     g.line_compare = crtc_[kCrtcLineCompare] | ((ovf & kOverflowLineCompare8) ? 1 : 0) << 8 |
                      ((msl >> kMaxScanLineCompare9Shift) & 1) << 9;
     return g;
-}
-
-void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
-                       int& height) const {
-    const Geometry g = geometry();
-    width = g.width;
-    height = g.height;
-    out.resize(std::size_t(width) * height);
-    const bool blanked = !(attr_index_ & kAttrPaletteSource) || (hot.seq[kSeqClocking] & kClockingScreenOff);
-    if (!g.graphics || blanked) {  // text modes are shown blank
-        std::fill(out.begin(), out.end(), 0u);
-        return;
-    }
-    std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & pel_mask_);
-    const int groups = width / 4;
-    const bool word_wrap_bit15 = (crtc_[kCrtcModeControl] & kModeControlWrap15) != 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
-    std::uint32_t row_counter = start;
-    bool split = false;
-    for (int y = 0; y < height; ++y) {
-        if (!split && y * g.scanlines_per_row > g.line_compare) {  // split screen: from 0 on
-            split = true;
-            row_counter = 0;
-        }
-        std::uint32_t* dst = out.data() + std::size_t(y) * width;
-        const std::uint32_t first = row_counter & 0xFFFF;
-        if (g.address_shift == 0 && first + groups <= 0x10000) {
-            // Byte addressing without wrap: the row is one run of memory, four planes
-            // interleaved, which is four pixels to the group in display order.
-            const std::uint8_t* src = bytes + std::size_t(first) * 4;
-            for (int i = 0; i < groups * 4; ++i) dst[i] = lut[src[i]];
-        } else {
-            for (int c = 0; c < groups; ++c) {
-                const std::uint32_t counter = (row_counter + c) & 0xFFFF;
-                std::uint32_t a;
-                if (g.address_shift == 0) a = counter;
-                else if (g.address_shift == 1) a = (counter << 1) | ((counter >> (word_wrap_bit15 ? 15 : 13)) & 1);
-                else a = counter << 2;
-                const std::uint32_t w = vram_[a & 0xFFFF];
-                dst[0] = lut[w & 0xFF];
-                dst[1] = lut[(w >> 8) & 0xFF];
-                dst[2] = lut[(w >> 16) & 0xFF];
-                dst[3] = lut[w >> 24];
-                dst += 4;
-            }
-        }
-        row_counter += std::uint32_t(g.pitch);
-    }
 }
 
 void Vga::compose(std::vector<std::uint32_t>& out, int& width, int& height) const {
@@ -569,13 +521,26 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
         // 8 x 16 character generator in plane 2, 32 bytes a character.
         for (std::size_t o = 0; o < vram_.size(); ++o) vram_[o] = 0;
         for (std::uint32_t o = 0; o < 0x8000; o += 2) vram_[o] = 0x0720 | (vram_[o] & 0xFFFF0000u);
-        for (int ch = 0; ch < 256; ++ch)
-            for (int r = 0; r < 16; ++r)
-                vram_[ch * 32 + r] |= std::uint32_t(rom::font_8x16[ch * 16 + r]) << 16;
+        load_font(rom::font_8x16, 16, 0);
+        // 9-dot cells: the glyphs drawn for eight dots that look better with nine.
+        for (std::size_t i = 0; i < rom::font_9x16_alternate_count; ++i) {
+            const std::uint8_t* alt = rom::font_9x16_alternates + 17 * i;
+            load_glyphs(alt + 1, 16, 0, alt[0], 1);
+        }
     }
     hot.latch = 0;
     retimed_ = false;
     retime(now);
+}
+
+void Vga::load_glyphs(const std::uint8_t* rows, int height, int block, int first, int count) {
+    const std::uint32_t base = std::uint32_t(((block & 3) * 2 + (block >> 2 & 1)) * 0x2000);
+    for (int ch = first; ch < first + count && ch < 256; ++ch)
+        for (int r = 0; r < 32; ++r) {
+            const std::uint8_t v = r < height ? rows[(ch - first) * height + r] : 0;
+            std::uint32_t& cell = vram_[(base + std::uint32_t(ch) * 32 + std::uint32_t(r)) & 0xFFFF];
+            cell = (cell & 0xFF00FFFFu) | std::uint32_t(v) << 16;
+        }
 }
 
 void Vga::clear_memory() { std::fill(vram_.begin(), vram_.end(), 0); }
