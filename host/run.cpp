@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "options.h"
 #include "output_file.h"
+#include "text_screen_out.h"
 #include "pointer.h"
 #ifdef __EMSCRIPTEN__
 #include "web/page.h"
@@ -65,6 +66,8 @@ public:
         ended_ = true;
         clear_progress();
         std::fflush(stdout);
+        // What the program left on a text screen is seen at the next frame.
+        if (!machine_.vga().geometry().graphics) machine_.advance_to(machine_.vga().next_retrace_after(machine_.now()));
         front_.checkpoint(machine_, "exit", library_state_json());
         g_front_end = nullptr;
         ok_ = front_.finish(machine_);
@@ -349,6 +352,7 @@ int run(int argc, char** argv, int (*program)()) {
     front.start(machine);
     g_front_end = &front;
     g_session = &session;
+    tee_stdout_to_text_screen();
     const int status = program();
     const bool ok = session.end();
     g_session = nullptr;

@@ -29,6 +29,86 @@ void bios_set_mode(std::uint8_t mode) {
     bda[0x49] = mode;
     bda[0x4A] = mode == 0x13 ? 40 : 80;  // text columns
     bda[0x4B] = 0;
+    std::fill(bda + 0x50, bda + 0x60, std::uint8_t(0));  // every page's cursor home
+    bda[0x60] = 0x0E;  // cursor end and start lines
+    bda[0x61] = 0x0D;
+    bda[0x62] = 0;     // page 0 shown
+    bda[0x84] = 24;  // rows less one
+    bda[0x85] = mode == 0x13 ? 8 : 16;   // character height
+}
+
+namespace {
+
+bool in_text_mode(Machine& m) { return m.memory()[layout::kBda + 0x49] == 0x03; }
+
+// The text screen's columns and last row, as the BIOS data area has them (the power-on
+// area, before any mode set, leaves them to the 80 x 25 screen).
+int text_columns(const std::uint8_t* bda) { return bda[0x4A] ? bda[0x4A] : 80; }
+int text_last_row(const std::uint8_t* bda) { return bda[0x84] ? bda[0x84] : 24; }
+
+// The hardware cursor of page 0 where the BIOS data area has it.
+void place_cursor(Machine& m) {
+    const std::uint8_t* bda = m.memory() + layout::kBda;
+    const int at = bda[0x51] * text_columns(bda) + bda[0x50];
+    m.vga().write_port(0x3D4, 0x0E);
+    m.vga().write_port(0x3D5, std::uint8_t(at >> 8));
+    m.vga().write_port(0x3D4, 0x0F);
+    m.vga().write_port(0x3D5, std::uint8_t(at));
+}
+
+// One line up, the new foot blank in `attribute`.
+void scroll_up(Machine& m, std::uint8_t attribute) {
+    const std::uint8_t* bda = m.memory() + layout::kBda;
+    const int cols = text_columns(bda), rows = text_last_row(bda) + 1;
+    Vga& v = m.vga();
+    for (int i = 0; i < (rows - 1) * cols; ++i) {
+        const std::uint16_t c = v.text_cell(std::uint32_t(i + cols));
+        v.set_text_cell(std::uint32_t(i), std::uint8_t(c), std::uint8_t(c >> 8));
+    }
+    for (int i = (rows - 1) * cols; i < rows * cols; ++i) v.set_text_cell(std::uint32_t(i), ' ', attribute);
+}
+
+}  // namespace
+
+void bios_set_cursor(std::uint8_t row, std::uint8_t column) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x02, std::uint32_t(row) << 8 | column, m.costs().font_info);
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    bda[0x50] = column;
+    bda[0x51] = row;
+    if (in_text_mode(m)) place_cursor(m);
+}
+
+void bios_teletype(std::uint8_t ch) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x0E, ch, m.costs().teletype);
+    if (!in_text_mode(m)) return;
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    const int cols = text_columns(bda), last_row = text_last_row(bda);
+    int col = bda[0x50], row = bda[0x51];
+    Vga& v = m.vga();
+    switch (ch) {
+        case 0x07: break;  // the bell: this BIOS keeps the speaker for the program
+        case 0x08: col = std::max(0, col - 1); break;
+        case 0x0A: ++row; break;
+        case 0x0D: col = 0; break;
+        default: {
+            const std::uint32_t at = std::uint32_t(row * cols + col);
+            v.set_text_cell(at, ch, std::uint8_t(v.text_cell(at) >> 8));  // the attribute stays
+            if (++col == cols) {
+                col = 0;
+                ++row;
+            }
+        }
+    }
+    if (row > last_row) {
+        // The new line takes the attribute of the character at the cursor.
+        scroll_up(m, std::uint8_t(v.text_cell(std::uint32_t(last_row * cols + col)) >> 8));
+        row = last_row;
+    }
+    bda[0x50] = std::uint8_t(col);
+    bda[0x51] = std::uint8_t(row);
+    place_cursor(m);
 }
 
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

@@ -93,6 +93,16 @@ public:
     // ---- BIOS helpers
     void program_mode(std::uint8_t mode, std::uint64_t now);
     void clear_memory();
+    // Text memory as the display reads it in word mode: character and attribute of
+    // cell `index` (planes 0 and 1 at offset 2 x index).
+    std::uint16_t text_cell(std::uint32_t index) const {
+        const std::uint32_t w = vram_[(2 * index) & 0xFFFF];
+        return std::uint16_t((w & 0xFF) | (w & 0xFF00));
+    }
+    void set_text_cell(std::uint32_t index, std::uint8_t ch, std::uint8_t attribute) {
+        std::uint32_t& w = vram_[(2 * index) & 0xFFFF];
+        w = (w & 0xFFFF0000u) | std::uint32_t(attribute) << 8 | ch;
+    }
     // Glyphs `first` .. `first + count - 1`, `height` rows each, into font block `block`
     // (0-7) of plane 2, 32 rows a character, the rows below the glyph cleared.
     void load_glyphs(const std::uint8_t* rows, int height, int block, int first, int count);
