@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "machine.h"
+#include "rom_tables.h"
 
 namespace pc {
 
@@ -69,6 +70,27 @@ void scroll_up(Machine& m, std::uint8_t attribute) {
 }
 
 }  // namespace
+
+void bios_load_text_font(std::uint8_t rows) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x11, rows == 8 ? 0x12u : 0x14u, m.costs().set_mode / 4);
+    if (!in_text_mode(m) || (rows != 8 && rows != 16)) return;
+    Vga& v = m.vga();
+    v.load_font(rows == 8 ? rom::font_8x8 : rom::font_8x16, rows, 0);
+    auto crtc = [&v](std::uint8_t index, std::uint8_t value) {
+        v.write_port(0x3D4, index);
+        v.write_port(0x3D5, value);
+    };
+    crtc(0x09, std::uint8_t((v.crtc(0x09) & 0xE0) | (rows - 1)));
+    crtc(0x0A, std::uint8_t(rows - 2));  // the cursor on the cell's last two lines but one
+    crtc(0x0B, std::uint8_t(rows - 1));
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    bda[0x84] = std::uint8_t(v.timing().display_lines / rows - 1);
+    bda[0x85] = rows;
+    bda[0x60] = std::uint8_t(rows - 1);
+    bda[0x61] = std::uint8_t(rows - 2);
+    place_cursor(m);
+}
 
 void bios_set_cursor(std::uint8_t row, std::uint8_t column) {
     Machine& m = Machine::current();

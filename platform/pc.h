@@ -432,6 +432,10 @@ void bios_set_mode(std::uint8_t mode);
 // (page 0) and move the cursor on: CR, LF, backspace and bell are obeyed, the line
 // wraps and the screen scrolls up at its foot. In graphics modes it does nothing.
 void bios_teletype(std::uint8_t ch);
+// Interrupt 10h, AX = 1112h (`rows` 8) or 1114h (16): load the ROM's 8 x 8 or 8 x 16
+// font into font block 0 and set the character height to it, the 8 x 8 font giving
+// the 50-line text screen. Only in text modes.
+void bios_load_text_font(std::uint8_t rows);
 // Interrupt 10h, AH = 02h: cursor of page 0 to (`column`, `row`).
 void bios_set_cursor(std::uint8_t row, std::uint8_t column);
 // Interrupt 10h, AX = 1010h: set one DAC register (6-bit components).

@@ -140,6 +140,21 @@ TEST_F(AdapterPicture, TheGraphicsFontKeepsItsEightDotGlyphs) {
     EXPECT_EQ(vga().plane_byte(2, 'A' * 32 + 2), 0x10);
 }
 
+// The 50-line screen: the ROM's 8 x 8 font loaded, eight lines a character row.
+TEST_F(AdapterPicture, FiftyLinesWithTheEightByEightFont) {
+    pc::bios_set_mode(0x03);
+    pc::bios_load_text_font(8);
+    cell(0, 49, 'A', 0x1E);  // the last of the 50 rows
+    Frame f = frame("text50");
+    ASSERT_EQ(f.h, 400);
+    std::vector<std::string> art = {"..##.....", ".####....", "##..##...", "##..##...",
+                                    "######...", "##..##...", "##..##...", "........."};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(f.at(x, 49 * 8 + y), art[std::size_t(y)][std::size_t(x)] == '#' ? kYellow : kBlue) << x << ", " << y;
+    EXPECT_EQ(m().memory()[0x484], 49);  // rows less one, for the program to read
+}
+
 // The library's mode with page 1 shown, its pixels (x, y) in colour x + 3 y, and page 0
 // (where the split screen begins) in 200 - x.
 class PanningPicture : public AdapterPicture {
