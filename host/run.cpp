@@ -66,8 +66,8 @@ public:
         ended_ = true;
         clear_progress();
         std::fflush(stdout);
-        // What the program left on a text screen is seen at the next frame.
-        if (!machine_.vga().geometry().graphics) machine_.advance_to(machine_.vga().next_retrace_after(machine_.now()));
+        // What the program left on the text screen is shown, though no retrace followed.
+        if (!machine_.vga().geometry().graphics) machine_.hand_over_screen();
         front_.checkpoint(machine_, "exit", library_state_json());
         g_front_end = nullptr;
         ok_ = front_.finish(machine_);
@@ -345,6 +345,7 @@ int run(int argc, char** argv, int (*program)()) {
     if (progress) frames_written = [&recorders] { return recorders.video_frames(); };
 #endif
     RunLink link(front, machine, std::move(frames_written));
+    tee_stdout_to_text_screen();  // first: the progress line stands in front of it
     std::optional<ProgressAside> aside;
     if (progress) aside.emplace();
 
@@ -352,7 +353,6 @@ int run(int argc, char** argv, int (*program)()) {
     front.start(machine);
     g_front_end = &front;
     g_session = &session;
-    tee_stdout_to_text_screen();
     const int status = program();
     const bool ok = session.end();
     g_session = nullptr;

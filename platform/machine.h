@@ -138,6 +138,10 @@ public:
 
     // Move the clock forward to `t`, handing over every frame on the way.
     void advance_to(std::uint64_t t);
+    // Hands the linked front end the picture the display shows now, as the next frame
+    // will show it, without moving the clock: for the end of a run, whose last writes
+    // (a farewell on the text screen) no retrace followed.
+    void hand_over_screen();
     void run_for(std::uint64_t ns) { advance_to(now() + ns); }
 
     // ---- tracing, for tests: every port, memory and service access, in order
@@ -201,7 +205,8 @@ private:
     std::uint32_t last_answer_ = 0;
     int streak_ = 0;
     bool repeat_ = false;
-    bool library_wait_ = false;  // inside wait_input_status: its reads may skip ahead
+    bool library_wait_ = false;
+    std::vector<std::uint32_t> screen_now_;  // hand_over_screen's picture  // inside wait_input_status: its reads may skip ahead
     std::uint64_t initial_counts_ = 0;  // timer counts from midnight to power-on
     std::uint64_t last_day_read_ = 0;
     bool midnight_flag_ = false;

@@ -22,6 +22,7 @@ ssize_t write_both(void*, const char* data, size_t size) {
         }
         done += size_t(n);
     }
+    // The same bytes, as DOS's console output would put them on the screen.
     if (pc::Machine::exists() && !pc::Machine::current().vga().geometry().graphics)
         for (size_t i = 0; i < size; ++i) {
             if (data[i] == '\n') pc::bios_teletype('\r');
