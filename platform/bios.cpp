@@ -19,10 +19,11 @@ void service(Machine& m, std::uint8_t interrupt, std::uint8_t ah, std::uint32_t 
 void bios_set_mode(std::uint8_t mode) {
     Machine& m = Machine::current();
     service(m, 0x10, 0x00, mode, m.costs().set_mode);
-    // This adapter's BIOS knows the two modes the library uses; any other request
-    // leaves the adapter as it is, as a BIOS does with a mode it lacks.
+    // This adapter's BIOS knows the two modes the library uses and the 16-colour
+    // 640 x 480; any other request leaves the adapter as it is, as a BIOS does with a
+    // mode it lacks.
     mode &= 0x7F;
-    if (mode != 0x13 && mode != 0x03) return;
+    if (mode != 0x13 && mode != 0x03 && mode != 0x12) return;
     m.vga().program_mode(mode, m.now());
     m.retimed();
     detail::set_deadline(m.vga().next_retrace_after(m.now()));
@@ -34,7 +35,7 @@ void bios_set_mode(std::uint8_t mode) {
     bda[0x60] = 0x0E;  // cursor end and start lines
     bda[0x61] = 0x0D;
     bda[0x62] = 0;     // page 0 shown
-    bda[0x84] = 24;  // rows less one
+    bda[0x84] = mode == 0x12 ? 29 : 24;  // rows less one
     bda[0x85] = mode == 0x13 ? 8 : 16;   // character height
 }
 

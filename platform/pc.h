@@ -426,7 +426,8 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
 
 // ------------------------------------------------------------- BIOS services
 
-// Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text).
+// Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text,
+// 12h: 640 x 480 x 16 in four planes).
 void bios_set_mode(std::uint8_t mode);
 // Interrupt 10h, AH = 0Eh: write `ch` as a teletype at the cursor of the text screen
 // (page 0) and move the cursor on: CR, LF, backspace and bell are obeyed, the line

@@ -44,6 +44,16 @@ constexpr ModeTable kMode03 = {
      0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
 };
 
+constexpr ModeTable kMode12 = {
+    0xE3,
+    {0x03, 0x01, 0x0F, 0x00, 0x06},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
+     0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00, 0x00},
+};
+
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 std::uint32_t expand_dac(const std::uint8_t* rgb) {
@@ -487,7 +497,7 @@ bool Vga::start_retrace(std::uint64_t /*t*/, bool compose_wanted) {
 // ------------------------------------------------------------- BIOS helpers
 
 void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
-    const ModeTable& m = mode == 0x13 ? kMode13 : kMode03;
+    const ModeTable& m = mode == 0x13 ? kMode13 : mode == 0x12 ? kMode12 : kMode03;
     misc_ = m.misc;
     for (int i = 0; i < 5; ++i) hot.seq[i] = m.seq[i];
     detail::set_map_mask(m.seq[kSeqMapMask]);
@@ -512,11 +522,15 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
                     rom::startup_palette[3 * i + 2]);
         clear_memory();
     } else {
-        // The 64 colours of the text palette (rgbRGB), as the BIOS loads them.
+        // The 64 colours of the 16-colour palette (rgbRGB), as the BIOS loads them.
         for (int i = 0; i < 64; ++i) {
             auto c = [i](int lo, int hi) { return std::uint8_t(((i >> lo) & 1) * 42 + ((i >> hi) & 1) * 21); };
             set_dac(i, c(2, 5), c(1, 4), c(0, 3));
         }
+    }
+    if (mode == 0x12) {
+        clear_memory();
+    } else if (mode != 0x13) {
         // Text memory: blanks in light grey on black in planes 0 and 1, and the
         // 8 x 16 character generator in plane 2, 32 bytes a character.
         for (std::size_t o = 0; o < vram_.size(); ++o) vram_[o] = 0;

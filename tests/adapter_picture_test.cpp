@@ -155,6 +155,36 @@ TEST_F(AdapterPicture, FiftyLinesWithTheEightByEightFont) {
     EXPECT_EQ(m().memory()[0x484], 49);  // rows less one, for the program to read
 }
 
+// Mode 12h: 640 x 480, each pixel's four bits from the four planes, through the
+// Attribute Controller's palette to the 16 colours; panned 0-7 dots.
+TEST_F(AdapterPicture, SixteenColoursInFourPlanes) {
+    pc::bios_set_mode(0x12);
+    // Eight-pixel runs of colour (x / 8 + y) & 15: every byte of a plane all ones or none.
+    for (int p = 0; p < 4; ++p) {
+        outpw(0x3C4, std::uint16_t((1 << p) << 8 | 2));
+        for (int y = 0; y < 480; ++y)
+            for (int b = 0; b < 80; ++b)
+                pc::video_write(std::uint16_t(80 * y + b), ((b + y) >> p) & 1 ? 0xFF : 0x00);
+    }
+    const std::uint32_t colours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    for (int pan : {0, 3}) {
+        SCOPED_TRACE(pan);
+        attr(0x13, std::uint8_t(pan));
+        const Frame f = frame(pan ? "mode12_panned" : "mode12");
+        ASSERT_EQ(f.w, 640);
+        ASSERT_EQ(f.h, 480);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int sx = x + pan, sy = y + sx / 640;  // past the row's end, the next row's start
+                const std::uint32_t want = sy < 480 ? colours[(sx % 640 / 8 + sy) & 15] : 0;
+                ASSERT_EQ(f.at(x, y), want) << x << ", " << y;
+            }
+    }
+    EXPECT_NEAR(vga().timing().refresh_hz(), 59.94, 0.01);
+}
+
 // The library's mode with page 1 shown, its pixels (x, y) in colour x + 3 y, and page 0
 // (where the split screen begins) in 200 - x.
 class PanningPicture : public AdapterPicture {
