@@ -20,8 +20,8 @@
 #include "messages.h"
 #include "options.h"
 #include "output_file.h"
-#include "text_screen_out.h"
 #include "pointer.h"
+#include "text_screen_out.h"
 #ifdef __EMSCRIPTEN__
 #include "web/page.h"
 #else
@@ -66,7 +66,10 @@ public:
         ended_ = true;
         clear_progress();
         std::fflush(stdout);
-        // What the program left on the text screen is shown, though no retrace followed.
+        // What the program printed last goes onto the text screen, and what it left
+        // there is shown, though no retrace followed.
+        take_printed_output();
+        machine_.drain_console();
         if (!machine_.vga().geometry().graphics) machine_.hand_over_screen();
         front_.checkpoint(machine_, "exit", library_state_json());
         g_front_end = nullptr;

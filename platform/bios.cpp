@@ -102,6 +102,19 @@ void bios_set_cursor(std::uint8_t row, std::uint8_t column) {
     if (in_text_mode(m)) place_cursor(m);
 }
 
+void Machine::drain_console() {
+    if (draining_) return;  // a teletype's own safe points
+    draining_ = true;
+    const std::string text = std::move(console_);
+    console_.clear();
+    if (in_text_mode(*this))
+        for (const char c : text) {
+            if (c == '\n') bios_teletype('\r');
+            bios_teletype(std::uint8_t(c));
+        }
+    draining_ = false;
+}
+
 void bios_teletype(std::uint8_t ch) {
     Machine& m = Machine::current();
     service(m, 0x10, 0x0E, ch, m.costs().teletype);

@@ -47,6 +47,7 @@ void Machine::deliver(const InputEvent& e) {
 }
 
 void Machine::safe_point() {
+    if (!console_.empty()) drain_console();
     if (!interrupts_ || in_interrupt_) return;
     while (!events_.empty() && events_.front().time_ns <= hot.now) {
         const InputEvent e = events_.front();
@@ -156,7 +157,7 @@ void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
 // the display's lines, display and blank alternate line after line; a wait for neither
 // goes to the same change on the last display line at once.
 bool Machine::skip_landings(std::uint8_t mask, std::uint8_t want) {
-    if (hot.tracing || hot.access_by_access) return false;
+    if (hot.tracing || hot.access_by_access || !console_.empty()) return false;
     if (last_poll_ != Poll::status || !repeat_ || streak_ != 1 || hot.now != last_poll_end_) return false;
     // The next read has the landing's answer again: the wait goes on past it only if
     // that is not what it waits for (a wait begun right after another may end at once).

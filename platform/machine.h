@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host_link.h"
@@ -138,6 +139,13 @@ public:
 
     // Move the clock forward to `t`, handing over every frame on the way.
     void advance_to(std::uint64_t t);
+    // The program's standard output, for its text screen: queued as the host takes it
+    // (no time passes), and put through the BIOS teletype, a newline as carriage
+    // return and line feed, at the next safe point or by drain_console (the run's
+    // end). While a graphics mode is shown it is dropped, as a graphics screen shows
+    // no console.
+    void console_output(const char* data, std::size_t n) { console_.append(data, n); }
+    void drain_console();
     // Hands the linked front end the picture the display shows now, as the next frame
     // will show it, without moving the clock: for the end of a run, whose last writes
     // (a farewell on the text screen) no retrace followed.
@@ -206,7 +214,9 @@ private:
     int streak_ = 0;
     bool repeat_ = false;
     bool library_wait_ = false;
-    std::vector<std::uint32_t> screen_now_;  // hand_over_screen's picture  // inside wait_input_status: its reads may skip ahead
+    std::vector<std::uint32_t> screen_now_;  // hand_over_screen's picture
+    std::string console_;                    // console_output not yet drained
+    bool draining_ = false;  // inside wait_input_status: its reads may skip ahead
     std::uint64_t initial_counts_ = 0;  // timer counts from midnight to power-on
     std::uint64_t last_day_read_ = 0;
     bool midnight_flag_ = false;

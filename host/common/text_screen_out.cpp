@@ -22,12 +22,8 @@ ssize_t write_both(void*, const char* data, size_t size) {
         }
         done += size_t(n);
     }
-    // The same bytes, as DOS's console output would put them on the screen.
-    if (pc::Machine::exists() && !pc::Machine::current().vga().geometry().graphics)
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] == '\n') pc::bios_teletype('\r');
-            pc::bios_teletype(std::uint8_t(data[i]));
-        }
+    // The same bytes for the text screen, put there at the PC's next safe point.
+    if (pc::Machine::exists()) pc::Machine::current().console_output(data, size);
     return ssize_t(size);
 }
 
@@ -47,12 +43,39 @@ void tee_stdout_to_text_screen() {
     stdout = tee;
 }
 
+void take_printed_output() {}
+
+}  // namespace gw::host
+
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// Up to `cap` bytes of what the page's script has received from standard output and
+// not handed over yet; how many.
+EM_JS(int, gwjs_take_printed, (char* out, int cap), {
+    const text = Module.gw.takePrinted(cap);
+    for (let i = 0; i < text.length; i++) HEAPU8[out + i] = text.charCodeAt(i) & 255;
+    return text.length;
+});
+
+namespace gw::host {
+
+void tee_stdout_to_text_screen() {}
+
+void take_printed_output() {
+    if (!pc::Machine::exists()) return;
+    char chunk[512];
+    while (const int n = gwjs_take_printed(chunk, int(sizeof chunk)))
+        pc::Machine::current().console_output(chunk, std::size_t(n));
+}
+
 }  // namespace gw::host
 
 #else
 
 namespace gw::host {
 void tee_stdout_to_text_screen() {}
+void take_printed_output() {}
 }  // namespace gw::host
 
 #endif

@@ -9,4 +9,9 @@ namespace gw::host {
 // library's stdout cannot be replaced (the page), it does nothing.
 void tee_stdout_to_text_screen();
 
+// The page's way instead: what the program printed since the last call, as the page's
+// script received it line by line, handed to the PC's console queue (natively the
+// tee has done that already). It passes no virtual time, so any moment will do.
+void take_printed_output();
+
 }  // namespace gw::host

@@ -11,6 +11,7 @@
 #include "key_codes.h"
 #include "keys.h"
 #include "pointer.h"
+#include "text_screen_out.h"
 
 // ------------------------------------------------------------ the page's script
 //
@@ -220,6 +221,7 @@ void PageFrontEnd::present() {
 
 void PageFrontEnd::retrace(std::uint64_t t) {
     if (!machine_) return;
+    take_printed_output();  // for the text screen, at the PC's next safe point
     if (fast_) {
         if (wall_ms() - last_yield_ms_ < kYieldMs) return;
         present();

@@ -184,7 +184,16 @@
 
   // ------------------------------------------------------------------ the PC's side
 
+  // What the program printed and the PC has not taken yet, for its text screen.
+  let printed = "";
+
   const gw = {
+    takePrinted(most) {
+      const some = printed.slice(0, most);
+      printed = printed.slice(some.length);
+      return some;
+    },
+
     begin(fast, fullscreen) {
       $("gw-overlay").hidden = true;
       if (fast || started) {
@@ -331,6 +340,7 @@
     page.state = "loading";
     page.status = null;
     page.stdout = [];
+    printed = "";
     page.stderr = [];
     page.tones = [];
     page.checkpoints = [];
@@ -353,7 +363,10 @@
       gw,
       arguments: [window.location.search],
       thisProgram: config.program,
-      print: (line) => page.stdout.push(line),
+      print: (line) => {
+        page.stdout.push(line);
+        printed += line + "\n";
+      },
       printErr: (line) => {
         page.stderr.push(line);
         console.warn(line);
