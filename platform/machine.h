@@ -5,17 +5,21 @@
 //
 // Time. Every access costs virtual time (speed.h). At the start of each vertical
 // retrace the machine hands the linked front end a frame. Polling loops do not spin:
-// once the program has asked the same question (Input Status 1, the tick count, the
-// keyboard) several times in a row, with nothing else done in between, and had the
-// same answer, the clock jumps to the moment the answer can next change (not for the
-// tick count read inside a handler or with interrupts off: that is no wait). The
-// answers are those a spin would have had; only the number of rounds differs. A run
-// is deterministic: the same program and input give the same frames, sound and state.
+// once the program has asked the same question (the tick count, the keyboard) several
+// times in a row, with nothing else done in between, and had the same answer, the
+// clock jumps to the moment the answer can next change (not for the tick count read
+// inside a handler or with interrupts off: that is no wait). The answers are those a
+// spin would have had; only the number of rounds differs. Input Status 1 jumps so only
+// in the library's own waits (wait_input_status), whose rounds nobody counts: a
+// program's own reads of it each cost one read and see the raster at that moment, so
+// that counting them measures time as on a PC. A run is deterministic: the same
+// program and input give the same frames, sound and state.
 //
 // Interrupt-time work (a key entering the BIOS buffer, the mouse driver calling the
 // program) happens at safe points only: when the program polls Input Status 1, the
 // tick count or the keyboard, or turns interrupts back on; never while interrupts are
-// disabled and never inside a handler that is already running.
+// disabled and never inside a handler that is already running. The program's printed
+// output reaches the text screen at safe points too (console_output).
 #pragma once
 
 #include <cstdint>
@@ -172,7 +176,8 @@ public:
     // ---- used by the services and port handlers (bios.cpp, machine.cpp)
     enum class Poll : std::uint8_t { none, status, ticks, keyboard };
     // Called by a polling service after it has spent its cost, `cost`: jumps the clock
-    // if the same question was just asked, then runs due interrupt-time work.
+    // if the same question was just asked (for Input Status 1 only inside the
+    // library's waits), then runs due interrupt-time work.
     void poll(Poll kind, std::uint64_t cost);
     void poll_done(Poll kind, std::uint32_t answer);
 
