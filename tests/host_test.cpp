@@ -2,6 +2,7 @@
 // screenshots, sound, and the demonstration program as a process.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "headless/wav.h"
 #include "machine.h"
 #include "mouse_script.h"
+#include "keys.h"
 #include "options.h"
 #include "pictures.h"
 #include "process.h"
@@ -269,6 +271,11 @@ TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
     ASSERT_EQ(run_program({"--headless"}, &waits_for_a_key), 0);
     EXPECT_GE(g_key_seen - g_polled_from, 3'000'000'000u);
     EXPECT_LT(g_key_seen - g_polled_from, 3'010'000'000u);
+    // F11, waiting in the buffer when the program starts looking, is no key for it:
+    // the wait goes on to the space pressed later.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "0.5=F11", "--key-at", "2.5"}, &waits_for_a_key), 0);
+    EXPECT_GE(g_key_seen, 2'500'000'000u);
+    EXPECT_LT(g_key_seen, 2'510'000'000u);
     // A key pressed long before the program looks is still waiting when it does.
     ASSERT_EQ(run_program({"--headless", "--key-at", "0"}, &waits_for_a_key), 0);
     EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
@@ -311,6 +318,16 @@ TEST(StartUp, ReadingAKeyWaitsForTheNextOneAndTakesIt) {
     EXPECT_EQ(g_keys_read[1].key, 0x3C00);
     EXPECT_EQ(g_keys_read[2].key, 0x0D3D);
     EXPECT_LT(g_keys_read[1].at, 1'010'000'000u);
+    // F11 and F12 enter the buffer as the 101-key keyboard's BIOS buffers them, and the
+    // keyboard service the library calls takes them out unseen, read or tested.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1=F11", "--key-at", "1=a", "--key-at", "2=Shift+F12",
+                           "--key-at", "2=Alt+F11", "--key-at", "2=b", "--key-at", "3=c", "--key-at", "3=Ctrl+F12"},
+                          &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_EQ(g_keys_read[0].key, 0x1E61);
+    EXPECT_EQ(g_keys_read[1].key, 0x3062);
+    EXPECT_EQ(g_keys_read[2].key, 0x2E63);
+    EXPECT_FALSE(g_key_left_waiting);
     // Waiting in the read counts as polling an empty keyboard: a headless run without
     // keys of its own gets one every three seconds.
     ASSERT_EQ(run_program({"--headless"}, &reads_three_keys), 0);
@@ -513,6 +530,41 @@ TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
         EXPECT_EQ(run.out(), "") << c.bad[1];  // the program never ran
         EXPECT_EQ(std::count(run.err().begin(), run.err().end(), '\n'), 1) << run.err();
         EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << c.bad[1];
+    }
+}
+
+// An output written over a file that is there keeps that file's permissions, whatever
+// the umask would give a new one: every file output, each over a file of the mode, and
+// the dump's own folder. The run's umask is 022, under which a new file is 0644.
+TEST(RunEnds, AnOutputOverAnExistingFileKeepsItsPermissions) {
+    auto mode_of = [](const fs::path& p) {
+        char s[8];
+        std::snprintf(s, sizeof s, "%04o", unsigned(fs::status(p).permissions() & fs::perms::mask));
+        return std::string(s);
+    };
+    const std::vector<std::string> files = {"sheet.png", "sound.wav", "video.mp4", "shot.png", "panel.png"};
+    for (const unsigned mode : {0600u, 0640u, 0666u, 0604u}) {
+        char want[8], want_folder[8];
+        std::snprintf(want, sizeof want, "%04o", mode);
+        std::snprintf(want_folder, sizeof want_folder, "%04o", mode | 0300u);
+        const ScratchDir d("modes");
+        for (const auto& f : files) {
+            std::ofstream(d / f) << "the user's";
+            fs::permissions(d / f, fs::perms(mode));
+        }
+        fs::create_directory(d / "dump");
+        fs::permissions(d / "dump", fs::perms(mode | 0300u));
+        gwtest::Child run({GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "dump", "--contact-sheet",
+                           "sheet.png", "--audio", "sound.wav", "--record", "video.mp4", "--screenshot",
+                           "0.2=shot.png", "--inspect", "0.2=panel.png"},
+                          {}, d, [] { umask(022); });
+        ASSERT_EQ(run.wait(120), 3) << want << ": " << run.err();
+        for (const auto& f : files) {
+            EXPECT_EQ(mode_of(d / f), want) << f;
+            EXPECT_NE(read_file(d / f), "the user's") << f << " was not written";
+        }
+        EXPECT_EQ(mode_of(d / "dump"), want_folder);
+        EXPECT_TRUE(fs::exists(d / "dump" / "02-exit" / "state.json")) << want;
     }
 }
 
