@@ -93,6 +93,19 @@ void bios_load_text_font(std::uint8_t rows) {
     place_cursor(m);
 }
 
+void bios_set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x01, std::uint32_t(start) << 8 | end, m.costs().font_info);
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    bda[0x60] = end & 0x1F;
+    bda[0x61] = start & 0x3F;
+    if (!in_text_mode(m)) return;
+    m.vga().write_port(0x3D4, 0x0A);
+    m.vga().write_port(0x3D5, std::uint8_t((m.vga().crtc(0x0A) & 0xC0) | (start & 0x3F)));
+    m.vga().write_port(0x3D4, 0x0B);
+    m.vga().write_port(0x3D5, std::uint8_t((m.vga().crtc(0x0B) & 0xE0) | (end & 0x1F)));
+}
+
 void bios_set_cursor(std::uint8_t row, std::uint8_t column) {
     Machine& m = Machine::current();
     service(m, 0x10, 0x02, std::uint32_t(row) << 8 | column, m.costs().font_info);

@@ -439,6 +439,9 @@ void bios_teletype(std::uint8_t ch);
 void bios_load_text_font(std::uint8_t rows);
 // Interrupt 10h, AH = 02h: cursor of page 0 to (`column`, `row`).
 void bios_set_cursor(std::uint8_t row, std::uint8_t column);
+// Interrupt 10h, AH = 01h: the cursor's first and last scan lines (`start` bit 5 hides
+// it), into CRTC 0Ah-0Bh and the BIOS data area.
+void bios_set_cursor_shape(std::uint8_t start, std::uint8_t end);
 // Interrupt 10h, AX = 1010h: set one DAC register (6-bit components).
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // Interrupt 10h, AX = 1012h: set `count` DAC registers from `first`, 3 bytes each.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "glimwave_pc.h"
 #include "pc_fixture.h"
 
 namespace gwtest {
@@ -153,6 +154,39 @@ TEST_F(AdapterPicture, FiftyLinesWithTheEightByEightFont) {
         for (int x = 0; x < 9; ++x)
             ASSERT_EQ(f.at(x, 49 * 8 + y), art[std::size_t(y)][std::size_t(x)] == '#' ? kYellow : kBlue) << x << ", " << y;
     EXPECT_EQ(m().memory()[0x484], 49);  // rows less one, for the program to read
+}
+
+// A program's own text screen through interrupt 10h: the teletype writes where the
+// cursor is (02h) and moves it on, 03h reads the place and shape back, 01h shapes the
+// cursor the frame then shows, and 1112h makes the screen 50 lines of 8 x 8.
+TEST_F(AdapterPicture, TheTextServicesThroughTheRegisters) {
+    auto call = [](std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+        GW_REGS r = {};
+        r.ax = ax;
+        r.bx = bx;
+        r.cx = cx;
+        r.dx = dx;
+        EXPECT_EQ(gw_int(0x10, &r), 1) << std::hex << ax;
+        return r;
+    };
+    call(0x0003);
+    call(0x0200, 0, 0, 0x0203);  // row 2, column 3
+    for (char c : std::string("Hi")) call(std::uint16_t(0x0E00 | std::uint8_t(c)));
+    EXPECT_EQ(gw_peekw(0xB800, 2 * (2 * 80 + 3)), 0x0748);  // 'H' in the attribute there
+    EXPECT_EQ(gw_peekw(0xB800, 2 * (2 * 80 + 4)), 0x0769);
+    call(0x0100, 0, 0x000F);  // a block cursor, lines 0 to 15
+    GW_REGS where = call(0x0300);
+    EXPECT_EQ(where.dx, 0x0205);  // moved on past "Hi"
+    EXPECT_EQ(where.cx, 0x000F);
+    until_frame_bit(3, false);
+    const Frame f = frame("text_services");
+    std::vector<std::string> block(16, "#########");
+    expect_cell(f, 5, 2, block, kGrey, kBlack, "the block cursor after Hi");
+    call(0x1112);
+    EXPECT_EQ(m().memory()[0x484], 49);
+    call(0x0200, 0, 0, 0x3100);  // row 49, the last of fifty
+    call(0x0E41);
+    EXPECT_EQ(gw_peekw(0xB800, 2 * 49 * 80) & 0xFF, 0x41);
 }
 
 // Mode 12h: 640 x 480, each pixel's four bits from the four planes, through the
