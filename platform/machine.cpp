@@ -172,7 +172,7 @@ void Machine::reach_deadline() {
 }
 
 void Machine::hand_over_screen() {
-    if (!host_ || !host_->wants_frame(hot.now)) return;
+    if (!host_) return;  // wanted or not at this moment: it is the run's last picture
     Frame f;
     vga_.compose(screen_now_, f.width, f.height);
     f.pixels = screen_now_.data();
