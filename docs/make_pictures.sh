@@ -22,6 +22,8 @@ shown() {
 }
 # Twice the size, pixels kept square and sharp.
 twice() { convert "$1" -filter point -resize 200% "$out/$2.png"; echo "$out/$2.png"; }
+# A frame of another shape (the 720 x 400 text screen) at 640 x 480, as a monitor shows it.
+as_shown() { convert "$1" -filter point -resize '640x480!' "$out/$2.png"; echo "$out/$2.png"; }
 
 "$bin/hello" --headless --dump "$work/hello" >/dev/null
 twice "$(shown "$work/hello" hello)" hello
@@ -85,3 +87,5 @@ twice "$work/gw_mode_360.png" gw_mode_360
 "$bin/gw_key_loop" --headless --key-at 0.5=Right --key-at 0.55=Up --screenshot "1.02=$work/gw_key_loop.png" \
   --key-at 2=Esc >/dev/null
 twice "$work/gw_key_loop.png" gw_key_loop
+"$bin/gw_text_screen" --headless --screenshot "1=$work/gw_text_screen.png" >/dev/null
+as_shown "$work/gw_text_screen.png" gw_text_screen

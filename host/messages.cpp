@@ -46,16 +46,13 @@ void show_progress(const std::string& text) {
 
 namespace {
 
-ssize_t write_aside(void*, const char* data, std::size_t n) {
+// On to the stream it stands in front of (which may pass it on further).
+ssize_t write_aside(void* next, const char* data, std::size_t n) {
     clear_progress();
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t k = write(STDOUT_FILENO, data + done, n - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return done ? ssize_t(done) : -1;
-        done += std::size_t(k);
-    }
-    return ssize_t(n);
+    auto* out = static_cast<std::FILE*>(next);
+    const std::size_t done = std::fwrite(data, 1, n, out);
+    std::fflush(out);
+    return done ? ssize_t(done) : -1;
 }
 
 }  // namespace
@@ -67,11 +64,11 @@ ProgressAside::ProgressAside() {
     if (isatty(STDOUT_FILENO) != 1) return;  // elsewhere, it cannot meet the line
     cookie_io_functions_t io{};
     io.write = write_aside;
-    mine_ = fopencookie(nullptr, "w", io);
-    if (!mine_) return;
-    setvbuf(mine_, nullptr, _IOLBF, BUFSIZ);  // as a terminal's standard output is
     std::fflush(stdout);
     saved_ = stdout;
+    mine_ = fopencookie(saved_, "w", io);
+    if (!mine_) return;
+    setvbuf(mine_, nullptr, _IOLBF, BUFSIZ);  // as a terminal's standard output is
 #ifndef __EMSCRIPTEN__
     stdout = mine_;
 #endif

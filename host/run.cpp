@@ -21,6 +21,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "pointer.h"
+#include "text_screen_out.h"
 #ifdef __EMSCRIPTEN__
 #include "web/page.h"
 #else
@@ -65,6 +66,11 @@ public:
         ended_ = true;
         clear_progress();
         std::fflush(stdout);
+        // What the program printed last goes onto the text screen, and what it left
+        // there is shown, though no retrace followed.
+        take_printed_output();
+        machine_.drain_console();
+        if (!machine_.vga().geometry().graphics) machine_.hand_over_screen();
         front_.checkpoint(machine_, "exit", library_state_json());
         g_front_end = nullptr;
         ok_ = front_.finish(machine_);
@@ -364,6 +370,7 @@ int run(int argc, char** argv, int (*program)()) {
     if (progress) frames_written = [&recorders] { return recorders.video_frames(); };
 #endif
     RunLink link(front, machine, std::move(frames_written));
+    tee_stdout_to_text_screen();  // first: the progress line stands in front of it
     std::optional<ProgressAside> aside;
     if (progress) aside.emplace();
 

@@ -171,7 +171,12 @@ extern int16_t _middlepressx, _middlepressy, _middlereleasex, _middlereleasey; /
  */
 void video_mode(void);
 
-/** Returns to the 80 x 25 text mode. The library's state stays as it is. */
+/**
+ * Returns to the 80 x 25 text mode, the screen cleared and the cursor at its top left,
+ * as the BIOS sets mode 3. What the program then writes to standard output appears on
+ * that screen, as under DOS (and on the host's standard output as before); the run's
+ * last picture shows it. The library's state stays as it is.
+ */
 void text_mode(void);
 
 /**

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "machine.h"
+#include "rom_tables.h"
 
 namespace pc {
 
@@ -18,10 +19,11 @@ void service(Machine& m, std::uint8_t interrupt, std::uint8_t ah, std::uint32_t 
 void bios_set_mode(std::uint8_t mode) {
     Machine& m = Machine::current();
     service(m, 0x10, 0x00, mode, m.costs().set_mode);
-    // This adapter's BIOS knows the two modes the library uses; any other request
-    // leaves the adapter as it is, as a BIOS does with a mode it lacks.
+    // This adapter's BIOS knows the two modes the library uses and the 16-colour
+    // 640 x 480; any other request leaves the adapter as it is, as a BIOS does with a
+    // mode it lacks.
     mode &= 0x7F;
-    if (mode != 0x13 && mode != 0x03) return;
+    if (mode != 0x13 && mode != 0x03 && mode != 0x12) return;
     m.vga().program_mode(mode, m.now());
     m.retimed();
     detail::set_deadline(m.vga().next_retrace_after(m.now()));
@@ -29,6 +31,133 @@ void bios_set_mode(std::uint8_t mode) {
     bda[0x49] = mode;
     bda[0x4A] = mode == 0x13 ? 40 : 80;  // text columns
     bda[0x4B] = 0;
+    std::fill(bda + 0x50, bda + 0x60, std::uint8_t(0));  // every page's cursor home
+    bda[0x60] = 0x0E;  // cursor end and start lines
+    bda[0x61] = 0x0D;
+    bda[0x62] = 0;     // page 0 shown
+    bda[0x84] = mode == 0x12 ? 29 : 24;  // rows less one
+    bda[0x85] = mode == 0x13 ? 8 : 16;   // character height
+}
+
+namespace {
+
+bool in_text_mode(Machine& m) { return m.memory()[layout::kBda + 0x49] == 0x03; }
+
+// The text screen's columns and last row, as the BIOS data area has them (the power-on
+// area, before any mode set, leaves them to the 80 x 25 screen).
+int text_columns(const std::uint8_t* bda) { return bda[0x4A] ? bda[0x4A] : 80; }
+int text_last_row(const std::uint8_t* bda) { return bda[0x84] ? bda[0x84] : 24; }
+
+// The hardware cursor of page 0 where the BIOS data area has it.
+void place_cursor(Machine& m) {
+    const std::uint8_t* bda = m.memory() + layout::kBda;
+    const int at = bda[0x51] * text_columns(bda) + bda[0x50];
+    m.vga().write_port(0x3D4, 0x0E);
+    m.vga().write_port(0x3D5, std::uint8_t(at >> 8));
+    m.vga().write_port(0x3D4, 0x0F);
+    m.vga().write_port(0x3D5, std::uint8_t(at));
+}
+
+// One line up, the new foot blank in `attribute`.
+void scroll_up(Machine& m, std::uint8_t attribute) {
+    const std::uint8_t* bda = m.memory() + layout::kBda;
+    const int cols = text_columns(bda), rows = text_last_row(bda) + 1;
+    Vga& v = m.vga();
+    for (int i = 0; i < (rows - 1) * cols; ++i) {
+        const std::uint16_t c = v.text_cell(std::uint32_t(i + cols));
+        v.set_text_cell(std::uint32_t(i), std::uint8_t(c), std::uint8_t(c >> 8));
+    }
+    for (int i = (rows - 1) * cols; i < rows * cols; ++i) v.set_text_cell(std::uint32_t(i), ' ', attribute);
+}
+
+}  // namespace
+
+void bios_load_text_font(std::uint8_t rows) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x11, rows == 8 ? 0x12u : 0x14u, m.costs().set_mode / 4);
+    if (!in_text_mode(m) || (rows != 8 && rows != 16)) return;
+    Vga& v = m.vga();
+    v.load_font(rows == 8 ? rom::font_8x8 : rom::font_8x16, rows, 0);
+    auto crtc = [&v](std::uint8_t index, std::uint8_t value) {
+        v.write_port(0x3D4, index);
+        v.write_port(0x3D5, value);
+    };
+    crtc(0x09, std::uint8_t((v.crtc(0x09) & 0xE0) | (rows - 1)));
+    crtc(0x0A, std::uint8_t(rows - 2));  // the cursor on the cell's last two lines but one
+    crtc(0x0B, std::uint8_t(rows - 1));
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    bda[0x84] = std::uint8_t(v.timing().display_lines / rows - 1);
+    bda[0x85] = rows;
+    bda[0x60] = std::uint8_t(rows - 1);
+    bda[0x61] = std::uint8_t(rows - 2);
+    place_cursor(m);
+}
+
+void bios_set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x01, std::uint32_t(start) << 8 | end, m.costs().font_info);
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    bda[0x60] = end & 0x1F;
+    bda[0x61] = start & 0x3F;
+    if (!in_text_mode(m)) return;
+    m.vga().write_port(0x3D4, 0x0A);
+    m.vga().write_port(0x3D5, std::uint8_t((m.vga().crtc(0x0A) & 0xC0) | (start & 0x3F)));
+    m.vga().write_port(0x3D4, 0x0B);
+    m.vga().write_port(0x3D5, std::uint8_t((m.vga().crtc(0x0B) & 0xE0) | (end & 0x1F)));
+}
+
+void bios_set_cursor(std::uint8_t row, std::uint8_t column) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x02, std::uint32_t(row) << 8 | column, m.costs().font_info);
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    bda[0x50] = column;
+    bda[0x51] = row;
+    if (in_text_mode(m)) place_cursor(m);
+}
+
+void Machine::drain_console() {
+    if (draining_) return;  // a teletype's own safe points
+    draining_ = true;
+    const std::string text = std::move(console_);
+    console_.clear();
+    if (in_text_mode(*this))
+        for (const char c : text) {
+            if (c == '\n') bios_teletype('\r');
+            bios_teletype(std::uint8_t(c));
+        }
+    draining_ = false;
+}
+
+void bios_teletype(std::uint8_t ch) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x0E, ch, m.costs().teletype);
+    if (!in_text_mode(m)) return;
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    const int cols = text_columns(bda), last_row = text_last_row(bda);
+    int col = bda[0x50], row = bda[0x51];
+    Vga& v = m.vga();
+    switch (ch) {
+        case 0x07: break;  // the bell: this BIOS keeps the speaker for the program
+        case 0x08: col = std::max(0, col - 1); break;
+        case 0x0A: ++row; break;
+        case 0x0D: col = 0; break;
+        default: {
+            const std::uint32_t at = std::uint32_t(row * cols + col);
+            v.set_text_cell(at, ch, std::uint8_t(v.text_cell(at) >> 8));  // the attribute stays
+            if (++col == cols) {
+                col = 0;
+                ++row;
+            }
+        }
+    }
+    if (row > last_row) {
+        // The new line takes the attribute of the character at the cursor.
+        scroll_up(m, std::uint8_t(v.text_cell(std::uint32_t(last_row * cols + col)) >> 8));
+        row = last_row;
+    }
+    bda[0x50] = std::uint8_t(col);
+    bda[0x51] = std::uint8_t(row);
+    place_cursor(m);
 }
 
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

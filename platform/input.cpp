@@ -81,6 +81,7 @@ void Machine::deliver(const InputEvent& e) {
 // Interrupt-time work in the order it fell due: input, typed keys' releases, the
 // timer hook.
 void Machine::safe_point() {
+    if (!console_.empty()) drain_console();
     if (!interrupts_ || in_interrupt_) return;
     for (;;) {
         const std::uint64_t input = events_.empty() ? kNever : events_.front().time_ns;
@@ -150,9 +151,13 @@ void Machine::poll(Poll kind, std::uint64_t cost) {
     // off is no wait (the timer would not be served there): such code reads the clock
     // a few times and goes on, as the click trackers do, and the clock must not jump.
     const bool reading_on = kind == Poll::ticks && (in_interrupt_ || !interrupts_);
+    // A program's own reads of Input Status 1 are samples of the raster in time: how
+    // many it makes, and what each saw, is the program's to count. Only the library's
+    // waits, whose reads nobody counts, may go from change to change.
+    const bool samples_time = kind == Poll::status && !library_wait_;
     repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost;
     if (!repeat_ && host_) host_->wait_starts(hot.now);
-    if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on) {
+    if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on && !samples_time) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
         // A front end posts input at the retraces on the way (a window or a page held
@@ -178,6 +183,11 @@ void Machine::poll_done(Poll kind, std::uint32_t answer) {
 // ------------------------------------------------------ waits for the display
 
 void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
+    struct Waiting {  // also left so if a front end ends the run from inside the wait
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(library_wait_);
     for (;;) {
         if (skip_landings(mask, want)) return;
         if ((pc::inp(0x3DA) & mask) == want) return;
@@ -195,7 +205,7 @@ void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
 // the display's lines, display and blank alternate line after line; a wait for neither
 // goes to the same change on the last display line at once.
 bool Machine::skip_landings(std::uint8_t mask, std::uint8_t want) {
-    if (hot.tracing || hot.access_by_access) return false;
+    if (hot.tracing || hot.access_by_access || !console_.empty()) return false;
     if (last_poll_ != Poll::status || !repeat_ || streak_ != 1 || hot.now != last_poll_end_) return false;
     // The next read has the landing's answer again: the wait goes on past it only if
     // that is not what it waits for (a wait begun right after another may end at once).

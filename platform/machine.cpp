@@ -171,6 +171,18 @@ void Machine::reach_deadline() {
     }
 }
 
+void Machine::hand_over_screen() {
+    if (!host_) return;  // wanted or not at this moment: it is the run's last picture
+    Frame f;
+    vga_.compose(screen_now_, f.width, f.height);
+    f.pixels = screen_now_.data();
+    f.number = vga_.frames_handed();
+    f.time_ns = hot.now;
+    f.refresh_hz = vga_.timing().refresh_hz();
+    f.graphics = vga_.geometry().graphics;
+    host_->frame(f);
+}
+
 void Machine::retimed() {
     if (vga_.take_retimed(hot.now)) detail::set_deadline(vga_.next_retrace_after(hot.now));
 }

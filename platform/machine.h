@@ -5,23 +5,28 @@
 //
 // Time. Every access costs virtual time (speed.h). At the start of each vertical
 // retrace the machine hands the linked front end a frame. Polling loops do not spin:
-// once the program has asked the same question (Input Status 1, the tick count, the
-// keyboard) several times in a row, with nothing else done in between, and had the
-// same answer, the clock jumps to the moment the answer can next change (not for the
-// tick count read inside a handler or with interrupts off: that is no wait). The
-// answers are those a spin would have had; only the number of rounds differs. A run
-// is deterministic: the same program and input give the same frames, sound and state.
+// once the program has asked the same question (the tick count, the keyboard) several
+// times in a row, with nothing else done in between, and had the same answer, the
+// clock jumps to the moment the answer can next change (not for the tick count read
+// inside a handler or with interrupts off: that is no wait). The answers are those a
+// spin would have had; only the number of rounds differs. Input Status 1 jumps so only
+// in the library's own waits (wait_input_status), whose rounds nobody counts: a
+// program's own reads of it each cost one read and see the raster at that moment, so
+// that counting them measures time as on a PC. A run is deterministic: the same
+// program and input give the same frames, sound and state.
 //
 // Interrupt-time work (a key entering the BIOS buffer, the mouse driver calling the
 // program) happens at safe points only: when the program polls Input Status 1, the
 // tick count or the keyboard, or turns interrupts back on; never while interrupts are
-// disabled and never inside a handler that is already running.
+// disabled and never inside a handler that is already running. The program's printed
+// output reaches the text screen at safe points too (console_output).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host_link.h"
@@ -225,6 +230,17 @@ public:
 
     // Move the clock forward to `t`, handing over every frame on the way.
     void advance_to(std::uint64_t t);
+    // The program's standard output, for its text screen: queued as the host takes it
+    // (no time passes), and put through the BIOS teletype, a newline as carriage
+    // return and line feed, at the next safe point or by drain_console (the run's
+    // end). While a graphics mode is shown it is dropped, as a graphics screen shows
+    // no console.
+    void console_output(const char* data, std::size_t n) { console_.append(data, n); }
+    void drain_console();
+    // Hands the linked front end the picture the display shows now, as the next frame
+    // will show it, without moving the clock: for the end of a run, whose last writes
+    // (a farewell on the text screen) no retrace followed.
+    void hand_over_screen();
     void run_for(std::uint64_t ns) { advance_to(now() + ns); }
 
     // ---- tracing, for tests: every port, memory and service access, in order
@@ -247,7 +263,8 @@ public:
     // ---- used by the services and port handlers (bios.cpp, machine.cpp)
     enum class Poll : std::uint8_t { none, status, ticks, keyboard };
     // Called by a polling service after it has spent its cost, `cost`: jumps the clock
-    // if the same question was just asked, then runs due interrupt-time work.
+    // if the same question was just asked (for Input Status 1 only inside the
+    // library's waits), then runs due interrupt-time work.
     void poll(Poll kind, std::uint64_t cost);
     void poll_done(Poll kind, std::uint32_t answer);
 
@@ -296,6 +313,10 @@ private:
     std::uint32_t last_answer_ = 0;
     int streak_ = 0;
     bool repeat_ = false;
+    bool library_wait_ = false;
+    std::vector<std::uint32_t> screen_now_;  // hand_over_screen's picture
+    std::string console_;                    // console_output not yet drained
+    bool draining_ = false;  // inside wait_input_status: its reads may skip ahead
     std::uint64_t initial_counts_ = 0;  // timer counts from midnight to power-on
     std::uint64_t last_day_read_ = 0;
     bool midnight_flag_ = false;

@@ -568,8 +568,22 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
 
 // ------------------------------------------------------------- BIOS services
 
-// Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text).
+// Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text,
+// 12h: 640 x 480 x 16 in four planes).
 void bios_set_mode(std::uint8_t mode);
+// Interrupt 10h, AH = 0Eh: write `ch` as a teletype at the cursor of the text screen
+// (page 0) and move the cursor on: CR, LF, backspace and bell are obeyed, the line
+// wraps and the screen scrolls up at its foot. In graphics modes it does nothing.
+void bios_teletype(std::uint8_t ch);
+// Interrupt 10h, AX = 1112h (`rows` 8) or 1114h (16): load the ROM's 8 x 8 or 8 x 16
+// font into font block 0 and set the character height to it, the 8 x 8 font giving
+// the 50-line text screen. Only in text modes.
+void bios_load_text_font(std::uint8_t rows);
+// Interrupt 10h, AH = 02h: cursor of page 0 to (`column`, `row`).
+void bios_set_cursor(std::uint8_t row, std::uint8_t column);
+// Interrupt 10h, AH = 01h: the cursor's first and last scan lines (`start` bit 5 hides
+// it), into CRTC 0Ah-0Bh and the BIOS data area.
+void bios_set_cursor_shape(std::uint8_t start, std::uint8_t end);
 // Interrupt 10h, AX = 1010h: set one DAC register (6-bit components).
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // Interrupt 10h, AX = 1012h: set `count` DAC registers from `first`, 3 bytes each.

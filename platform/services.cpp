@@ -97,13 +97,24 @@ bool video_dac(Regs86& r) {
     }
 }
 
-// Interrupt 10h: the mode, the cursor's place and shape, the DAC, the font tables and
-// the display combination.
+// Interrupt 10h: the mode, the cursor's place and shape, the teletype, the DAC, the
+// text fonts and font tables, and the display combination.
 bool video_service(Regs86& r) {
     Machine& m = Machine::current();
     std::uint8_t* bda = m.memory() + layout::kBda;
     switch (hi(r.ax)) {
         case 0x00: bios_set_mode(lo(r.ax)); return true;
+        case 0x01: bios_set_cursor_shape(hi(r.cx), lo(r.cx)); return true;
+        case 0x02:
+            if (hi(r.bx) != 0) return false;  // page 0 only
+            bios_set_cursor(hi(r.dx), lo(r.dx));
+            return true;
+        case 0x03:
+            m.spend(m.costs().font_info);
+            r.dx = std::uint16_t(bda[0x51] << 8 | bda[0x50]);
+            r.cx = std::uint16_t(bda[0x61] << 8 | bda[0x60]);
+            return true;
+        case 0x0E: bios_teletype(lo(r.ax)); return true;
         case 0x0F:
             m.spend(m.costs().font_info);
             r.ax = std::uint16_t(bda[0x4A] << 8 | bda[0x49]);
@@ -111,6 +122,11 @@ bool video_service(Regs86& r) {
             return true;
         case 0x10: return video_dac(r);
         case 0x11: {
+            if (lo(r.ax) == 0x12 || lo(r.ax) == 0x14) {
+                if (lo(r.bx) != 0) return false;  // font block 0 only
+                bios_load_text_font(lo(r.ax) == 0x12 ? 8 : 16);
+                return true;
+            }
             if (lo(r.ax) != 0x30) return false;
             const FarPtr p = bios_font_info(hi(r.bx));
             r.es = p.segment;

@@ -36,6 +36,7 @@ struct Costs {
     std::uint64_t dac_call = 4'000;       // int 10h AX=10xxh, fixed part
     std::uint64_t dac_entry = 1'500;      // ... and per DAC entry moved (three port accesses)
     std::uint64_t font_info = 3'000;      // int 10h AX=1130h
+    std::uint64_t teletype = 8'000;       // int 10h AH=0Eh: one character (and a scroll)
     std::uint64_t ticks = 2'500;          // int 1Ah AH=00h
     std::uint64_t keyboard = 2'500;       // int 16h
     std::uint64_t dos_call = 5'000;       // int 21h
@@ -47,7 +48,7 @@ struct Costs {
     // Every field, for what treats them all alike.
     static constexpr std::uint64_t Costs::*kFields[] = {
         &Costs::io,       &Costs::vmem,       &Costs::set_mode,   &Costs::dac_call,
-        &Costs::dac_entry, &Costs::font_info, &Costs::ticks,      &Costs::keyboard,
+        &Costs::dac_entry, &Costs::font_info, &Costs::teletype, &Costs::ticks,      &Costs::keyboard,
         &Costs::dos_call, &Costs::mouse_call, &Costs::mouse_reset, &Costs::cli_sti,
         &Costs::memory};
 

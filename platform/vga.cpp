@@ -44,6 +44,16 @@ constexpr ModeTable kMode03 = {
      0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
 };
 
+constexpr ModeTable kMode12 = {
+    0xE3,
+    {0x03, 0x01, 0x0F, 0x00, 0x06},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
+     0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00, 0x00},
+};
+
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 std::uint32_t expand_dac(const std::uint8_t* rgb) {
@@ -453,11 +463,12 @@ Geometry Vga::geometry() const {
     Geometry g;
     const std::uint8_t ovf = crtc_[kCrtcOverflow];
     const std::uint8_t msl = crtc_[kCrtcMaxScanLine];
-    g.graphics = (hot.gc[kGcMode] & kModeShift256) != 0;
+    g.colours256 = (hot.gc[kGcMode] & kModeShift256) != 0;
+    g.graphics = g.colours256 || (attr_[kAttrModeControl] & kAttrGraphics);
     const int chars = crtc_[kCrtcHorizontalDisplayEnd] + 1;
     g.scanlines_per_row = ((msl & kMaxScanLineCount) + 1) * ((msl & kMaxScanLineDouble) ? 2 : 1);
     if (g.graphics) {
-        g.width = chars * 4;
+        g.width = chars * (g.colours256 ? 4 : 8);
         g.height = std::max(1, timing_.display_lines / g.scanlines_per_row);
     } else {
         g.width = chars * ((hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9);
@@ -470,55 +481,6 @@ Geometry Vga::geometry() const {
     g.line_compare = crtc_[kCrtcLineCompare] | ((ovf & kOverflowLineCompare8) ? 1 : 0) << 8 |
                      ((msl >> kMaxScanLineCompare9Shift) & 1) << 9;
     return g;
-}
-
-void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
-                       int& height) const {
-    const Geometry g = geometry();
-    width = g.width;
-    height = g.height;
-    out.resize(std::size_t(width) * height);
-    const bool blanked = !(attr_index_ & kAttrPaletteSource) || (hot.seq[kSeqClocking] & kClockingScreenOff);
-    if (!g.graphics || blanked) {  // text modes are shown blank
-        std::fill(out.begin(), out.end(), 0u);
-        return;
-    }
-    std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & pel_mask_);
-    const int groups = width / 4;
-    const bool word_wrap_bit15 = (crtc_[kCrtcModeControl] & kModeControlWrap15) != 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
-    std::uint32_t row_counter = start;
-    bool split = false;
-    for (int y = 0; y < height; ++y) {
-        if (!split && y * g.scanlines_per_row > g.line_compare) {  // split screen: from 0 on
-            split = true;
-            row_counter = 0;
-        }
-        std::uint32_t* dst = out.data() + std::size_t(y) * width;
-        const std::uint32_t first = row_counter & 0xFFFF;
-        if (g.address_shift == 0 && first + groups <= 0x10000) {
-            // Byte addressing without wrap: the row is one run of memory, four planes
-            // interleaved, which is four pixels to the group in display order.
-            const std::uint8_t* src = bytes + std::size_t(first) * 4;
-            for (int i = 0; i < groups * 4; ++i) dst[i] = lut[src[i]];
-        } else {
-            for (int c = 0; c < groups; ++c) {
-                const std::uint32_t counter = (row_counter + c) & 0xFFFF;
-                std::uint32_t a;
-                if (g.address_shift == 0) a = counter;
-                else if (g.address_shift == 1) a = (counter << 1) | ((counter >> (word_wrap_bit15 ? 15 : 13)) & 1);
-                else a = counter << 2;
-                const std::uint32_t w = vram_[a & 0xFFFF];
-                dst[0] = lut[w & 0xFF];
-                dst[1] = lut[(w >> 8) & 0xFF];
-                dst[2] = lut[(w >> 16) & 0xFF];
-                dst[3] = lut[w >> 24];
-                dst += 4;
-            }
-        }
-        row_counter += std::uint32_t(g.pitch);
-    }
 }
 
 void Vga::compose(std::vector<std::uint32_t>& out, int& width, int& height) const {
@@ -535,7 +497,7 @@ bool Vga::start_retrace(std::uint64_t /*t*/, bool compose_wanted) {
 // ------------------------------------------------------------- BIOS helpers
 
 void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
-    const ModeTable& m = mode == 0x13 ? kMode13 : kMode03;
+    const ModeTable& m = mode == 0x13 ? kMode13 : mode == 0x12 ? kMode12 : kMode03;
     misc_ = m.misc;
     for (int i = 0; i < 5; ++i) hot.seq[i] = m.seq[i];
     detail::set_map_mask(m.seq[kSeqMapMask]);
@@ -560,22 +522,39 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
                     rom::startup_palette[3 * i + 2]);
         clear_memory();
     } else {
-        // The 64 colours of the text palette (rgbRGB), as the BIOS loads them.
+        // The 64 colours of the 16-colour palette (rgbRGB), as the BIOS loads them.
         for (int i = 0; i < 64; ++i) {
             auto c = [i](int lo, int hi) { return std::uint8_t(((i >> lo) & 1) * 42 + ((i >> hi) & 1) * 21); };
             set_dac(i, c(2, 5), c(1, 4), c(0, 3));
         }
+    }
+    if (mode == 0x12) {
+        clear_memory();
+    } else if (mode != 0x13) {
         // Text memory: blanks in light grey on black in planes 0 and 1, and the
         // 8 x 16 character generator in plane 2, 32 bytes a character.
         for (std::size_t o = 0; o < vram_.size(); ++o) vram_[o] = 0;
         for (std::uint32_t o = 0; o < 0x8000; o += 2) vram_[o] = 0x0720 | (vram_[o] & 0xFFFF0000u);
-        for (int ch = 0; ch < 256; ++ch)
-            for (int r = 0; r < 16; ++r)
-                vram_[ch * 32 + r] |= std::uint32_t(rom::font_8x16[ch * 16 + r]) << 16;
+        load_font(rom::font_8x16, 16, 0);
+        // 9-dot cells: the glyphs drawn for eight dots that look better with nine.
+        for (std::size_t i = 0; i < rom::font_9x16_alternate_count; ++i) {
+            const std::uint8_t* alt = rom::font_9x16_alternates + 17 * i;
+            load_glyphs(alt + 1, 16, 0, alt[0], 1);
+        }
     }
     hot.latch = 0;
     retimed_ = false;
     retime(now);
+}
+
+void Vga::load_glyphs(const std::uint8_t* rows, int height, int block, int first, int count) {
+    const std::uint32_t base = std::uint32_t(((block & 3) * 2 + (block >> 2 & 1)) * 0x2000);
+    for (int ch = first; ch < first + count && ch < 256; ++ch)
+        for (int r = 0; r < 32; ++r) {
+            const std::uint8_t v = r < height ? rows[(ch - first) * height + r] : 0;
+            std::uint32_t& cell = vram_[(base + std::uint32_t(ch) * 32 + std::uint32_t(r)) & 0xFFFF];
+            cell = (cell & 0xFF00FFFFu) | std::uint32_t(v) << 16;
+        }
 }
 
 void Vga::clear_memory() { std::fill(vram_.begin(), vram_.end(), 0); }

@@ -47,7 +47,8 @@ struct Timing {
 
 // What the display shows, derived from the registers.
 struct Geometry {
-    bool graphics = true;        // 256-colour shift mode: 4 pixels per character clock
+    bool graphics = true;        // graphics, not text (Attribute mode control or the 256-colour shift)
+    bool colours256 = true;      // 256-colour shift mode: 4 pixels per character clock
     int width = 320;
     int height = 200;
     int scanlines_per_row = 2;   // Maximum Scan Line (+1), doubled by its bit 7
@@ -92,6 +93,20 @@ public:
     // ---- BIOS helpers
     void program_mode(std::uint8_t mode, std::uint64_t now);
     void clear_memory();
+    // Text memory as the display reads it in word mode: character and attribute of
+    // cell `index` (planes 0 and 1 at offset 2 x index).
+    std::uint16_t text_cell(std::uint32_t index) const {
+        const std::uint32_t w = vram_[(2 * index) & 0xFFFF];
+        return std::uint16_t((w & 0xFF) | (w & 0xFF00));
+    }
+    void set_text_cell(std::uint32_t index, std::uint8_t ch, std::uint8_t attribute) {
+        std::uint32_t& w = vram_[(2 * index) & 0xFFFF];
+        w = (w & 0xFFFF0000u) | std::uint32_t(attribute) << 8 | ch;
+    }
+    // Glyphs `first` .. `first + count - 1`, `height` rows each, into font block `block`
+    // (0-7) of plane 2, 32 rows a character, the rows below the glyph cleared.
+    void load_glyphs(const std::uint8_t* rows, int height, int block, int first, int count);
+    void load_font(const std::uint8_t* rows, int height, int block) { load_glyphs(rows, height, block, 0, 256); }
 
     // ---- inspection
     std::uint8_t plane_byte(int plane, std::uint16_t offset) const;
@@ -146,6 +161,14 @@ private:
     std::uint64_t next_status_change_by_lines(std::uint64_t t) const;
     void compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
                       int& height) const;
+    // The composers of each kind of display (vga_compose.cpp), into `out` sized by `g`.
+    void compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
+    void compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
+    void compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
+    // The DAC index the Attribute Controller makes of a 4-bit colour.
+    std::uint8_t palette_index(int colour) const;
+    // Memory address of CRTC address counter value `counter`, by the addressing mode.
+    std::uint32_t display_address(const Geometry& g, std::uint32_t counter) const;
     void rebuild_timing();
     std::uint32_t latch_result(std::uint8_t value) const;
 

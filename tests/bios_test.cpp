@@ -121,3 +121,48 @@ TEST_F(PcTest, ARunIsDeterministic) {
 
 }  // namespace
 }  // namespace gwtest
+
+namespace gwtest {
+namespace {
+
+// The teletype of interrupt 10h on the text screen text_mode() leaves: characters at
+// the cursor in the attribute already there, CR, LF and backspace, the wrap at the
+// line's end and the scroll at the screen's foot, and the hardware cursor following.
+TEST_F(PcTest, TheTeletypeWritesAtTheCursorWrapsAndScrolls) {
+    video_mode();
+    text_mode();
+    pc::Vga& v = vga();
+    auto text_at = [&v](int row, int col, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += char(v.text_cell(std::uint32_t(row * 80 + col + i)));
+        return s;
+    };
+    auto cursor = [&v] { return v.crtc(0x0E) << 8 | v.crtc(0x0F); };
+    auto type = [](const std::string& s) {
+        for (char c : s) pc::bios_teletype(std::uint8_t(c));
+    };
+    EXPECT_EQ(cursor(), 0);
+    type("Hello\r\nWorld!\bX");
+    EXPECT_EQ(text_at(0, 0, 6), "Hello ");
+    EXPECT_EQ(text_at(1, 0, 6), "WorldX");
+    EXPECT_EQ(v.text_cell(80) >> 8, 0x07);  // light grey on black, as the mode set left it
+    EXPECT_EQ(cursor(), 80 + 6);
+    pc::bios_set_cursor(2, 78);
+    type("abcd");  // wraps after "ab"
+    EXPECT_EQ(text_at(2, 78, 2), "ab");
+    EXPECT_EQ(text_at(3, 0, 3), "cd ");
+    pc::bios_set_cursor(24, 0);
+    type("last\n");  // a line feed at the foot scrolls everything up one line
+    EXPECT_EQ(text_at(0, 0, 6), "WorldX");
+    EXPECT_EQ(text_at(23, 0, 5), "last ");
+    EXPECT_EQ(text_at(24, 0, 5), "     ");
+    EXPECT_EQ(cursor(), 24 * 80 + 4);
+    // In a graphics mode the teletype leaves the planes alone.
+    video_mode();
+    const std::uint32_t before = v.plane_word(0);
+    type("x");
+    EXPECT_EQ(v.plane_word(0), before);
+}
+
+}  // namespace
+}  // namespace gwtest

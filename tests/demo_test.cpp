@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dump.h"
+#include "headless/contact_sheet.h"
+#include "pictures.h"
 #include "process.h"
 #include "rom_tables.h"
 
@@ -282,6 +284,36 @@ double ordering_screen_seconds(const std::vector<Checkpoint>& cps) {
         if (c.name == "order_info") b = c.time_s();
     }
     return b - a;
+}
+
+// The farewell the demonstration prints after text_mode() stands on the text screen the
+// run ends on: in the contact sheet's last picture the 80 x 25 screen, scaled to 320 x
+// 240, has its three lines of text in rows 0, 2 and 3, the cursor below them in row 4,
+// and nothing else.
+TEST(DemoRuns, TheFarewellIsOnTheTextScreen) {
+    ScratchDir d("demo-farewell");
+    const Ran r = run_demo({"--headless", "--contact-sheet", (d / "sheet.png").string()}, kDemoDir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);  // and on standard output as before
+    const Png sheet = read_png(d / "sheet.png");
+    using Sheet = gw::host::ContactSheet;
+    const int row_pitch = Sheet::kCellHeight + Sheet::kLabelHeight + Sheet::kMargin;
+    ASSERT_EQ(sheet.color_type, PNG_COLOR_TYPE_RGB);
+    ASSERT_GT(sheet.height, row_pitch);
+    const int rows = (sheet.height - Sheet::kMargin) / row_pitch;
+    const int x0 = Sheet::kMargin + (Sheet::kColumns - 1) * (Sheet::kCellWidth + Sheet::kMargin);
+    const int y0 = Sheet::kMargin + (rows - 1) * row_pitch;
+    std::array<int, 25> lit{};  // bright dots in each text row
+    for (int y = 0; y < Sheet::kCellHeight; ++y)
+        for (int x = 0; x < Sheet::kCellWidth; ++x) {
+            const std::uint8_t* px = &sheet.samples[(std::size_t(y0 + y) * sheet.width + std::size_t(x0 + x)) * 3];
+            if (px[0] > 0x80 && px[1] > 0x80 && px[2] > 0x80) ++lit[std::size_t(y * 25 / Sheet::kCellHeight)];
+        }
+    for (int row = 0; row < 25; ++row) {
+        const bool text = row == 0 || row == 2 || row == 3;
+        if (text) EXPECT_GT(lit[std::size_t(row)], 100) << "row " << row;
+        else if (row != 4) EXPECT_EQ(lit[std::size_t(row)], 0) << "row " << row;
+    }
 }
 
 TEST(DemoRuns, AKeyPressedEarlyEndsTheOrderingScreenAtOnce) {

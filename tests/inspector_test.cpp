@@ -198,6 +198,15 @@ TEST_F(InspectorModel, PrintsTheRegistersAsTheyWereProgrammed) {
          },
          "crtc.start", "4B10h, latched 4B10h"},
         {"a page flip", [](pc::Machine&) { show_page(2); }, "lib.pages", "draw 0, shown page 2"},
+        {"mode", nothing, "split", "none, pan 00h"},
+        {"a split from row 160", [](pc::Machine&) { pc::outpw(0x3D4, 0x3F18); pc::outpw(0x3D4, 0x0109); },
+         "split", "line 320, pan 00h"},
+        {"panning, the split kept still",
+         [](pc::Machine&) {
+             pc::inp(0x3DA);
+             for (std::uint8_t b : {0x33, 0x02, 0x30, 0x61}) pc::outp(0x3C0, b);
+         },
+         "split", "none, pan 02h (still)"},
         {"unprotected", [](pc::Machine&) { pc::outpw(0x3D4, 0x2C11); }, "crtc.vretrace_end", "2Ch  protect off"},
         {"the latches",
          [](pc::Machine&) {

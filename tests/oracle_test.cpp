@@ -518,6 +518,32 @@ void palette_and_sound() {
     text_mode();
 }
 
+// A program's own timing code: loops of back-to-back Input Status 1 reads that count
+// what they see, between the library's waits, and channel 2 read back through the
+// latch command with an odd and an even divisor, interleaved with plane writes.
+void own_timing() {
+    video_mode();
+    for (int round = 0; round < 6; ++round) {
+        int blanked = 0;
+        for (int i = 0; i < 30'000; ++i) blanked += pc::inp(0x3DA) & 1;
+        checkpoint("reads");
+        _sound_on(std::uint16_t(round % 2 ? 2705 : 2712));
+        std::uint32_t sum = 0;
+        for (int i = 0; i < 3000; ++i) {
+            pc::outp(0x43, 0x80);
+            sum += pc::inp(0x42);
+            sum += pc::inp(0x42);
+            pc::outpw(0x3C4, std::uint16_t((1 << (i & 3)) << 8 | 2));
+            pc::video_write(std::uint16_t(i), std::uint8_t(sum + blanked));
+        }
+        checkpoint("counts");
+        show_page(std::uint8_t(round % 3));
+        while (!(pc::inp(0x3DA) & 8)) {
+        }
+    }
+    sound_off();
+}
+
 void mouse_input(pc::Machine& m) {
     Lcg r(9);
     std::uint16_t buttons = 0;
@@ -617,6 +643,8 @@ TEST(BothWays, PaletteWaitsAndSound) {
         expect_same_both_ways({at_speed(f), nullptr, palette_and_sound});
     }
 }
+
+TEST(BothWays, AProgramsOwnStatusAndTimerReads) { expect_same_both_ways({{}, nullptr, own_timing}); }
 
 TEST(BothWays, MouseEventsDuringDrawingAndWaits) { expect_same_both_ways({with_mouse(), mouse_input, mouse}); }
 

@@ -1,5 +1,7 @@
 // The tick clock, the delays counted in it, and speaker tones.
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "pc_fixture.h"
 #include "render.h"
@@ -102,6 +104,33 @@ TEST_F(SoundTest, FrequenciesBecomeTimerDivisors) {
     }
     sound_off();
     EXPECT_FALSE(m().speaker().state().tone());
+}
+
+// Channel 2 in mode 3, read back through the counter latch command as a program does:
+// an even divisor N counts N, N - 2, ... 2 in each half of the square wave; an odd one
+// loads N - 1 and counts down by two as well, so it never shows an odd value or N.
+TEST_F(SoundTest, ChannelTwoInSquareWaveModeCountsDownByTwo) {
+    struct Case {
+        std::uint16_t divisor;
+        std::uint16_t highest, lowest;
+    };
+    for (const Case c : {Case{2705, 2704, 0}, Case{2704, 2704, 2}, Case{5, 4, 0}, Case{4, 4, 2}, Case{3, 2, 0}}) {
+        SCOPED_TRACE(c.divisor);
+        _sound_on(c.divisor);
+        std::set<std::uint16_t> seen;
+        // Over some periods at the speed of the reads (which drift against the counter).
+        const int samples = std::max(3000, 3 * c.divisor);
+        for (int i = 0; i < samples; ++i) {
+            pc::outp(0x43, 0x80);  // latch channel 2
+            const std::uint8_t low = pc::inp(0x42);
+            seen.insert(std::uint16_t(pc::inp(0x42) << 8 | low));
+        }
+        EXPECT_EQ(*seen.rbegin(), c.highest);
+        EXPECT_EQ(*seen.begin(), c.lowest);
+        for (std::uint16_t v : seen) EXPECT_EQ(v % 2, 0) << v;
+        if (c.divisor < 10) EXPECT_EQ(seen.size(), std::size_t(c.highest - c.lowest) / 2 + 1);
+        sound_off();
+    }
 }
 
 TEST_F(SoundTest, ZeroHertzIsSilence) {

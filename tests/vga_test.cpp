@@ -235,17 +235,51 @@ TEST_F(VgaTest, EachRetraceHandsOverTheFrameScannedWithTheStartLatchedBefore) {
     m().link(nullptr);
 }
 
-TEST_F(VgaTest, PollingLoopsJumpStraightToTheChange) {
-    // Waiting for retrace with nothing else done: a handful of reads, not thousands,
-    // and the loop leaves at the moment the retrace begins.
+// A program's own reads of Input Status 1, back to back, sample the raster in time:
+// each costs one read and sees what the beam shows at that moment. So the share of
+// reads with the display blanked (bit 0) is the share of time blanked, and that with
+// the vertical retrace (bit 3) the retrace's share of the frame; two million reads take
+// two million reads' time.
+TEST_F(VgaTest, BackToBackStatusReadsSampleTheRasterInTime) {
+    struct Case {
+        const char* mode;
+        std::function<void()> set;
+    };
+    for (const Case& c : {Case{"240 lines", [] { video_mode(); }}, Case{"mode 13h", [] { pc::bios_set_mode(0x13); }}}) {
+        SCOPED_TRACE(c.mode);
+        c.set();
+        const pc::Timing t = vga().timing();
+        const double blanked = 1.0 - double(t.display_dots) * t.display_lines / (double(t.dots_per_line) * t.total_lines);
+        const double retrace = double(t.retrace_lines) / t.total_lines;
+        constexpr int kReads = 2'000'000;
+        const std::uint64_t t0 = m().now();
+        int bit0 = 0, bit3 = 0;
+        for (int i = 0; i < kReads; ++i) {
+            const std::uint8_t v = inp(0x3DA);
+            bit0 += v & 1;
+            bit3 += (v >> 3) & 1;
+        }
+        EXPECT_EQ(m().now() - t0, std::uint64_t(kReads) * m().costs().io);
+        EXPECT_NEAR(double(bit0) / kReads, blanked, 0.01);
+        EXPECT_NEAR(double(bit3) / kReads, retrace, 0.0005);
+    }
+}
+
+// The library's own waits for the retrace, whose reads no program counts, go from
+// change to change: a handful of reads, leaving at the moment the retrace begins.
+TEST_F(VgaTest, TheLibrarysWaitsJumpStraightToTheChange) {
     const std::uint64_t r = vga().next_retrace_after(m().now());
-    int reads = 0;
     m().clear_trace();
-    while (!(inp(0x3DA) & 8)) ++reads;
-    EXPECT_LT(reads, 2000);  // one per line boundary at most, not one per 0.4 us
+    m().set_trace(true);
+    pc::wait_input_status(0x08, 0x08);
+    m().set_trace(false);
+    EXPECT_LT(m().trace().size(), 2000u);  // one read per line boundary at most, not one per 0.4 us
     EXPECT_GE(m().now(), r);
     EXPECT_LT(m().now(), r + 2000);
-    // Ticks: a wait for the next tick costs a few calls, not one per 2.5 us.
+}
+
+TEST_F(VgaTest, PollingTheTickCountJumpsStraightToTheNextTick) {
+    // A wait for the next tick costs a few calls, not one per 2.5 us.
     const std::uint32_t t0 = pc::bios_get_ticks();
     int calls = 1;
     while (pc::bios_get_ticks() == t0) ++calls;

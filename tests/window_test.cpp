@@ -510,11 +510,20 @@ TEST_F(WindowRun, Mode13hAndTheTextModeFillTheSame4By3Area) {
     })) << m13.width << " x " << m13.height;
     x({"xdotool", "key", "--window", id, "space"});
     ASSERT_TRUE(p->wait_for("text", 20)) << p->err();
+    // The 720 x 400 text screen over the same area: the word the program printed after
+    // text_mode() in its first row's first four cells (48 of 960 columns, 29 of 720
+    // lines), the cursor in the next row, and black below them and beside the word.
     EXPECT_TRUE(eventually(20, [&] {
         const Rgb text = capture(id, "text");
-        bool black = false;
-        crop(text, 0, 0, 0, 0, black);
-        return text.width == 960 && black;
+        if (text.width != 960 || text.height != 720) return false;
+        int word = 0, elsewhere = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 960; ++x) {
+                if (text.at(x, y) == 0) continue;
+                if (y < 29 && x < 48) ++word;
+                else if (y >= 58 || (y < 29 && x >= 50)) ++elsewhere;
+            }
+        return word > 50 && elsewhere == 0;
     }));
     x({"xdotool", "key", "--window", id, "space"});
     ASSERT_EQ(p->wait(20), 0) << p->err();

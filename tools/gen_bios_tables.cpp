@@ -1,7 +1,7 @@
 // Build-time generator: turns the plain-text VGA BIOS data (the two ROM character
-// tables and the mode 13h start-up palette) into a C++ source file for the PC model.
+// tables, the 9-dot alternates and the mode 13h start-up palette) into a C++ source file for the PC model.
 //
-//   gen_bios_tables <font8x16.txt> <font8x8.txt> <palette.txt> <out.cpp>
+//   gen_bios_tables <font8x16.txt> <font8x8.txt> <palette.txt> <alt9x16.txt> <out.cpp>
 //
 // Every line that is not a comment must parse, every glyph and palette entry must be
 // present exactly once, and every value must be in range; anything else stops the build.
@@ -34,7 +34,11 @@ std::vector<std::pair<int, std::string>> data_lines(const std::string& path) {
     return out;
 }
 
-std::vector<unsigned char> read_font(const std::string& path, int rows) {
+// Glyphs by code, as the font files give them; `all` wants every code exactly once,
+// otherwise any codes may be given, each at most once. Codes not given are cleared in
+// `given`.
+std::vector<unsigned char> read_glyphs(const std::string& path, int rows, bool all,
+                                       std::array<bool, 256>* given = nullptr) {
     std::vector<unsigned char> table(256 * rows);
     std::array<bool, 256> seen{};
     for (auto& [n, s] : data_lines(path)) {
@@ -56,9 +60,27 @@ std::vector<unsigned char> read_font(const std::string& path, int rows) {
         std::string extra;
         if (is >> extra) fail(path, n, "too many bytes");
     }
-    for (int c = 0; c < 256; ++c)
-        if (!seen[c]) fail(path, 0, "glyph " + std::to_string(c) + " missing");
+    if (all)
+        for (int c = 0; c < 256; ++c)
+            if (!seen[c]) fail(path, 0, "glyph " + std::to_string(c) + " missing");
+    if (given) *given = seen;
     return table;
+}
+
+std::vector<unsigned char> read_font(const std::string& path, int rows) { return read_glyphs(path, rows, true); }
+
+// The alternates: each given code, then its 16 rows.
+std::vector<unsigned char> read_alternates(const std::string& path) {
+    std::array<bool, 256> given{};
+    const std::vector<unsigned char> table = read_glyphs(path, 16, false, &given);
+    std::vector<unsigned char> out;
+    for (int c = 0; c < 256; ++c) {
+        if (!given[c]) continue;
+        out.push_back(static_cast<unsigned char>(c));
+        out.insert(out.end(), table.begin() + c * 16, table.begin() + c * 16 + 16);
+    }
+    if (out.empty()) fail(path, 0, "no glyphs");
+    return out;
 }
 
 std::vector<unsigned char> read_palette(const std::string& path) {
@@ -93,22 +115,25 @@ void emit(std::ostream& os, const char* name, const std::vector<unsigned char>& 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: gen_bios_tables font8x16.txt font8x8.txt palette.txt out.cpp\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: gen_bios_tables font8x16.txt font8x8.txt palette.txt alt9x16.txt out.cpp\n");
         return 2;
     }
     auto f16 = read_font(argv[1], 16);
     auto f8 = read_font(argv[2], 8);
     auto pal = read_palette(argv[3]);
+    auto alt = read_alternates(argv[4]);
     std::ostringstream os;
     os << "// Generated at build time from platform/data; do not edit.\n"
           "#include \"rom_tables.h\"\n\nnamespace pc::rom {\n\n";
     emit(os, "font_8x16", f16);
     emit(os, "font_8x8", f8);
     emit(os, "startup_palette", pal);
+    emit(os, "font_9x16_alternates", alt);
+    os << "const std::size_t font_9x16_alternate_count = " << alt.size() / 17 << ";\n\n";
     os << "}  // namespace pc::rom\n";
-    std::ofstream out(argv[4]);
+    std::ofstream out(argv[5]);
     out << os.str();
-    if (!out) fail(argv[4], 0, "cannot write");
+    if (!out) fail(argv[5], 0, "cannot write");
     return 0;
 }

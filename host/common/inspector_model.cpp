@@ -142,6 +142,14 @@ Section misc_and_latches(const pc::Vga& v, const Model& md) {
     other.fields.push_back({"misc", "Misc Output",
                             format("%02Xh  %s MHz, 3%cxh%s", mo, ((mo >> 2) & 3) == 1 ? "28" : "25",
                                    bit(mo, 0) ? 'D' : 'B', sync_lines[sync])});
+    // The scan line after which the picture starts again from offset 0 (the line
+    // compare), and the Attribute Controller's pel panning, "still" when the mode
+    // control keeps the part below the split unpanned.
+    const std::uint8_t pan = v.attr(0x13), amode = v.attr(0x10);
+    const std::string split_at =
+        g.line_compare + 1 >= v.timing().display_lines ? std::string("none") : format("line %d", g.line_compare + 1);
+    other.fields.push_back({"split", "Split/Pan",
+                            split_at + format(", pan %02Xh%s", pan, bit(amode, 5) ? " (still)" : "")});
     other.fields.push_back({"latches", "Latches", format("%02X %02X %02X %02X", md.latches & 0xFF,
                                                          (md.latches >> 8) & 0xFF, (md.latches >> 16) & 0xFF,
                                                          md.latches >> 24)});

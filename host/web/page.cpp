@@ -11,6 +11,7 @@
 #include "key_codes.h"
 #include "keys.h"
 #include "pointer.h"
+#include "text_screen_out.h"
 
 // ------------------------------------------------------------ the page's script
 //
@@ -31,8 +32,8 @@ EM_ASYNC_JS(void, gwjs_sleep, (double ms), {
 
 EM_JS(int, gwjs_hidden, (), { return Module.gw.hidden() ? 1 : 0; });
 
-EM_JS(void, gwjs_present, (const void* rgba, int w, int h), {
-    Module.gw.present(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h);
+EM_JS(void, gwjs_present, (const void* rgba, int w, int h, int text), {
+    Module.gw.present(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h, text);
 });
 
 // The area the picture goes in: CSS pixels and device pixels; returns its version,
@@ -191,6 +192,8 @@ bool PageFrontEnd::wants_frame(std::uint64_t t) {
 void PageFrontEnd::frame(const pc::Frame& f) {
     // Every screenshot due before this frame was of the one the canvas shows now.
     shots_.take_before(f.time_ns, [this](const Screenshot& s) { shoot(s); });
+    if (text_ != !f.graphics) stale_ = true;
+    text_ = !f.graphics;
     const std::size_t n = std::size_t(f.width) * f.height;
     // A program that waits shows the same picture frame after frame: converting and
     // drawing it again would cost more than everything else in the pause.
@@ -208,12 +211,13 @@ void PageFrontEnd::frame(const pc::Frame& f) {
 
 void PageFrontEnd::present() {
     if (!stale_) return;
-    gwjs_present(rgba_.data(), width_, height_);
+    gwjs_present(rgba_.data(), width_, height_, text_ ? 1 : 0);
     stale_ = false;
 }
 
 void PageFrontEnd::retrace(std::uint64_t t) {
     if (!machine_) return;
+    take_printed_output();  // for the text screen, at the PC's next safe point
     if (fast_) {
         if (wall_ms() - last_yield_ms_ < kYieldMs) return;
         present();

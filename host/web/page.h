@@ -71,6 +71,7 @@ private:
     std::vector<std::uint32_t> rgba_;   // as the canvas takes it
     int width_ = 0, height_ = 0;
     bool stale_ = false;
+    bool text_ = false;  // the picture is a text screen
     int area_version_ = -1;
     // The pointer as last posted: when for, its buttons, whether they changed then.
     std::uint64_t pointer_at_ = 0;

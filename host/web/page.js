@@ -1,6 +1,7 @@
 // The page around a GLIMWAVE program built with Emscripten: the canvas and its
 // letterboxing, the sound through Web Audio, keys and the pointer queued for the PC,
-// the start overlay, the text panel for what the program printed, the files it wrote.
+// the start overlay, the text panel for what the program printed (unless the run ends
+// on the text screen, which then shows it), the files it wrote.
 // The program reaches all of this through Module.gw (host/web/page.cpp).
 //
 // window.glimwave tells how the run goes: state ("loading", "waiting" for the first
@@ -23,6 +24,7 @@
     written: [],  // what the program itself wrote, offered plainly when it ends
     stats: { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] },
     presented: 0,
+    textScreen: false,  // the picture shown last is a text screen
     // The inspector's panel (F1): whether it is open, whether the PC is paused, the
     // virtual time and frame it was drawn at, and what its fields print, by id.
     inspector: { open: false, paused: false, time_ns: 0, frame: 0, fields: {}, drawn: 0 },
@@ -244,7 +246,16 @@
 
   // ------------------------------------------------------------------ the PC's side
 
+  // What the program printed and the PC has not taken yet, for its text screen.
+  let printed = "";
+
   const gw = {
+    takePrinted(most) {
+      const some = printed.slice(0, most);
+      printed = printed.slice(some.length);
+      return some;
+    },
+
     begin(fast, fullscreen) {
       $("gw-overlay").hidden = true;
       if (fast || started) {
@@ -291,7 +302,8 @@
 
     hidden: () => document.hidden,
 
-    present(pixels, w, h) {
+    present(pixels, w, h, text) {
+      page.textScreen = !!text;
       const c = canvas();
       if (c.width !== w || c.height !== h) {
         c.width = w;
@@ -369,6 +381,10 @@
       $("gw-overlay").hidden = true;
       if (status === 2 && page.stdout.length === 0) {
         page.state = "refused";
+      } else if (page.textScreen) {
+        // The run ended on the text screen, the farewell on it: it stays in view.
+        page.state = "ended";
+        $("gw-again").hidden = false;
       } else {
         page.state = "ended";
         const text = $("gw-text");
@@ -398,6 +414,8 @@
     page.state = "loading";
     page.status = null;
     page.stdout = [];
+    printed = "";
+    page.textScreen = false;
     page.stderr = [];
     page.tones = [];
     page.checkpoints = [];
@@ -424,7 +442,10 @@
       gw,
       arguments: [window.location.search],
       thisProgram: config.program,
-      print: (line) => page.stdout.push(line),
+      print: (line) => {
+        page.stdout.push(line);
+        printed += line + "\n";
+      },
       printErr: (line) => {
         page.stderr.push(line);
         console.warn(line);

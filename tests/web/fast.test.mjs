@@ -32,6 +32,20 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
     stdout: glimwave.stdout,
     folders: glimwave.checkpoints.map((c) => c.folder),
     panel: document.getElementById("gw-text").hidden ? null : document.getElementById("gw-text").textContent,
+    // The canvas at the end: its size, and the lit dots in each 16-line text row.
+    screen: (() => {
+      const c = document.getElementById("gw-canvas");
+      const rows = [];
+      if (!c.hidden && c.width > 0) {
+        const px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        for (let y = 0; y < c.height; y++) {
+          const row = y >> 4;
+          rows[row] = rows[row] || 0;
+          for (let x = 0; x < c.width; x++) if (px[(y * c.width + x) * 4] > 128) rows[row]++;
+        }
+      }
+      return { hidden: c.hidden, width: c.width, height: c.height, rows };
+    })(),
   }));
   assert.equal(summary.state, "ended", JSON.stringify(summary));
   assert.equal(summary.status, 0);
@@ -43,10 +57,16 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
   for (let i = 0; i < folders.length; i++)
     web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, i), web.nativeCheckpoint(path.join(native, folders[i])), folders[i]);
 
-  // The farewell, in the text panel, as the native run printed it.
+  // The farewell as the native run printed it, on the text screen the run ended on
+  // (its three lines in rows 0, 2 and 3, nothing from row 5 on), the text panel unneeded.
   const farewell = nativeOut.trimEnd().split("\n");
   assert.deepEqual(summary.stdout, farewell);
-  assert.equal(summary.panel, farewell.join("\n"));
+  assert.equal(summary.panel, null);
+  assert.equal(summary.screen.hidden, false);
+  assert.deepEqual([summary.screen.width, summary.screen.height], [720, 400]);
+  for (const row of [0, 2, 3]) assert.ok(summary.screen.rows[row] > 100, `text row ${row}`);
+  assert.equal(summary.screen.rows[1], 0);
+  assert.deepEqual(summary.screen.rows.slice(5), new Array(20).fill(0));
 
   // Run again: the same run once more, from the start.
   await page.click("#gw-again");

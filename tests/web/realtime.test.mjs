@@ -115,12 +115,15 @@ test("real time: the picture, the clock, the sound and the key, as the native ru
   const end = await page.evaluate(() => ({
     status: glimwave.status,
     order: glimwave.checkpoints.find((c) => c.state.checkpoint === "order_info").state.time_s,
-    panel: document.getElementById("gw-text").textContent,
+    stdout: glimwave.stdout.join("\n"),
+    // The run ends on the text screen with the farewell on it, in view.
+    screen: glimwave.textScreen && !document.getElementById("gw-canvas").hidden,
     count: glimwave.checkpoints.length,
   }));
   assert.equal(end.status, 0);
   assert.ok(end.order > keyAt && end.order < keyAt + 10, `key at ${keyAt} s, the ordering screen ended at ${end.order} s`);
-  assert.match(end.panel, /Thank you for watching/);
+  assert.match(end.stdout, /Thank you for watching/);
+  assert.equal(end.screen, true);
   assert.equal(end.count, 14);
 
   // Up to the ordering screen, every checkpoint as in the native run.

@@ -1,0 +1,214 @@
+// The adapter's picture: what the CRT controller fetches from video memory, line after
+// line, and what the Attribute Controller and the DAC make of it, in each kind of
+// display: 256 colours (four pixels a character clock), 16-colour planes (eight) and
+// text (a character and its attribute, drawn from the font in plane 2).
+//
+// All three count rows from the start address, wrap to address 0 below the line
+// compare, and shift the picture left by the Attribute Controller's pel panning (in
+// 256-colour modes by half its value, a pixel being two dots); with the mode control's
+// panning bit set the lines below the line compare are not panned.
+#include <algorithm>
+#include <cstring>
+
+#include "vga.h"
+
+namespace pc {
+
+using detail::hot;
+using namespace vga_reg;
+
+namespace {
+
+// The pel panning of Attribute 13h, in pixels: in 9-dot text 8 is none and 0-7 are one
+// to eight dots; elsewhere 0-7 are that many dots, and 8 and above none.
+int pel_shift(std::uint8_t value, bool nine_dots, bool colours256) {
+    value &= 0x0F;
+    if (nine_dots) return value >= 8 ? 0 : value + 1;
+    if (value >= 8) return 0;
+    return colours256 ? value / 2 : value;
+}
+
+}  // namespace
+
+std::uint8_t Vga::palette_index(int colour) const {
+    colour &= attr_[kAttrPlaneEnable] & 0x0F;
+    std::uint8_t v = attr_[colour] & 0x3F;
+    const std::uint8_t select = attr_[kAttrColourSelect];
+    if (attr_[kAttrModeControl] & kAttrColourSelect54) v = std::uint8_t((v & 0x0F) | (select & 0x03) << 4);
+    return std::uint8_t(v | (select & 0x0C) << 4);
+}
+
+std::uint32_t Vga::display_address(const Geometry& g, std::uint32_t counter) const {
+    counter &= 0xFFFF;
+    if (g.address_shift == 0) return counter;
+    if (g.address_shift == 2) return (counter << 2) & 0xFFFF;
+    const bool wrap15 = (crtc_[kCrtcModeControl] & kModeControlWrap15) != 0;
+    return ((counter << 1) | ((counter >> (wrap15 ? 15 : 13)) & 1)) & 0xFFFF;
+}
+
+void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
+                       int& height) const {
+    const Geometry g = geometry();
+    width = g.width;
+    height = g.height;
+    out.resize(std::size_t(width) * height);
+    const bool blanked = !(attr_index_ & kAttrPaletteSource) || (hot.seq[kSeqClocking] & kClockingScreenOff);
+    if (blanked) std::fill(out.begin(), out.end(), 0u);
+    else if (!g.graphics) compose_text(g, start, out.data());
+    else if (g.colours256) compose_256(g, start, out.data());
+    else compose_16(g, start, out.data());
+}
+
+void Vga::compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & pel_mask_);
+    const int width = g.width, groups = width / 4;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
+    int shift = pel_shift(attr_[kAttrPanning], false, true);
+    std::vector<std::uint32_t> panned(shift ? std::size_t(groups + 1) * 4 : 0);
+    std::uint32_t row_counter = start;
+    bool split = false;
+    for (int y = 0; y < g.height; ++y) {
+        if (!split && y * g.scanlines_per_row > g.line_compare) {  // split screen: from 0 on
+            split = true;
+            row_counter = 0;
+            if (attr_[kAttrModeControl] & kAttrPanAboveSplit) shift = 0;
+        }
+        std::uint32_t* dst = out + std::size_t(y) * width;
+        const std::uint32_t first = row_counter & 0xFFFF;
+        const int fetched = groups + (shift ? 1 : 0);
+        if (g.address_shift == 0 && first + fetched <= 0x10000) {
+            // Byte addressing without wrap: the row is one run of memory, four planes
+            // interleaved, which is four pixels to the group in display order.
+            const std::uint8_t* src = bytes + std::size_t(first) * 4 + shift;
+            for (int i = 0; i < width; ++i) dst[i] = lut[src[i]];
+        } else {
+            std::uint32_t* to = shift ? panned.data() : dst;
+            for (int c = 0; c < fetched; ++c) {
+                const std::uint32_t w = vram_[display_address(g, row_counter + std::uint32_t(c))];
+                to[0] = lut[w & 0xFF];
+                to[1] = lut[(w >> 8) & 0xFF];
+                to[2] = lut[(w >> 16) & 0xFF];
+                to[3] = lut[w >> 24];
+                to += 4;
+            }
+            if (shift) std::memcpy(dst, panned.data() + shift, std::size_t(width) * sizeof *dst);
+        }
+        row_counter += std::uint32_t(g.pitch);
+    }
+}
+
+void Vga::compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
+    std::uint32_t colour[16];
+    for (int i = 0; i < 16; ++i) colour[i] = dac_rgb32(palette_index(i) & pel_mask_);
+    const int width = g.width, chars = width / 8;
+    int shift = pel_shift(attr_[kAttrPanning], false, false);
+    std::vector<std::uint32_t> line(std::size_t(chars + 1) * 8);
+    std::uint32_t row_counter = start;
+    bool split = false;
+    for (int y = 0; y < g.height; ++y) {
+        if (!split && y * g.scanlines_per_row > g.line_compare) {
+            split = true;
+            row_counter = 0;
+            if (attr_[kAttrModeControl] & kAttrPanAboveSplit) shift = 0;
+        }
+        std::uint32_t* to = line.data();
+        for (int c = 0; c <= chars; ++c) {
+            const std::uint32_t w = vram_[display_address(g, row_counter + std::uint32_t(c))];
+            for (int bit = 7; bit >= 0; --bit) {
+                const int index = int((w >> bit) & 1) | int((w >> (bit + 8)) & 1) << 1 |
+                                  int((w >> (bit + 16)) & 1) << 2 | int((w >> (bit + 24)) & 1) << 3;
+                *to++ = colour[index];
+            }
+        }
+        std::memcpy(out + std::size_t(y) * width, line.data() + shift, std::size_t(width) * sizeof *out);
+        row_counter += std::uint32_t(g.pitch);
+    }
+}
+
+namespace {
+
+// What a text line needs to know about the screen, worked out once a frame.
+struct TextLook {
+    int cell_w = 9, cell_h = 16, chars = 80;
+    std::uint32_t colour[16] = {};
+    std::uint32_t map_a = 0, map_b = 0;  // plane 2 offsets of the two fonts
+    bool blink = false, blink_hidden = false, line_graphics = false;
+    bool cursor_shown = false;
+    std::uint32_t cursor = 0;
+    int cursor_first = 0, cursor_last = 0, underline = 31;
+};
+
+// The font of character map select value `n`: eight 8 KiB blocks, 0-3 at 16 KiB
+// steps and 4-7 between them.
+std::uint32_t font_base(int n) { return std::uint32_t(((n & 3) * 2 + (n >> 2)) * 0x2000); }
+
+}  // namespace
+
+void Vga::compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
+    TextLook t;
+    t.cell_w = (hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9;
+    t.cell_h = (crtc_[kCrtcMaxScanLine] & kMaxScanLineCount) + 1;
+    t.chars = g.width / t.cell_w;
+    for (int i = 0; i < 16; ++i) t.colour[i] = dac_rgb32(palette_index(i) & pel_mask_);
+    const std::uint8_t maps = hot.seq[kSeqCharacterMap];
+    t.map_b = font_base((maps & 3) | (maps >> 2 & 4));
+    t.map_a = font_base((maps >> 2 & 3) | (maps >> 3 & 4));
+    const std::uint8_t mode = attr_[kAttrModeControl];
+    t.blink = (mode & kAttrBlink) != 0;
+    t.blink_hidden = (frames_ >> 4) & 1;  // characters blink over 32 frames, the cursor over 16
+    t.line_graphics = (mode & kAttrLineGraphics) != 0;
+    t.cursor_first = crtc_[kCrtcCursorStart] & kCursorLine;
+    t.cursor_last = crtc_[kCrtcCursorEnd] & kCursorLine;
+    t.cursor_shown = !(crtc_[kCrtcCursorStart] & kCursorOff) && !((frames_ >> 3) & 1) && t.cursor_first <= t.cursor_last;
+    t.cursor = std::uint32_t(crtc_[kCrtcCursorHigh] << 8 | crtc_[kCrtcCursorLow]);
+    t.underline = crtc_[kCrtcUnderline] & kUnderlineLine;
+    const bool twice = (crtc_[kCrtcMaxScanLine] & kMaxScanLineDouble) != 0;
+
+    int shift = pel_shift(attr_[kAttrPanning], t.cell_w == 9, false);
+    const auto* planes = reinterpret_cast<const std::uint8_t*>(vram_.data());
+    std::vector<std::uint32_t> line(std::size_t(t.chars + 1) * t.cell_w);
+    std::uint32_t row_counter = start;
+    int scan = crtc_[kCrtcPresetRowScan] & kPresetRowScan;
+    bool split = false;
+    for (int y = 0; y < g.height; ++y) {
+        if (!split && y > g.line_compare) {
+            split = true;
+            row_counter = 0;
+            scan = 0;
+            if (mode & kAttrPanAboveSplit) shift = 0;
+        }
+        std::uint32_t* to = line.data();
+        for (int c = 0; c <= t.chars; ++c) {
+            const std::uint32_t counter = (row_counter + std::uint32_t(c)) & 0xFFFF;
+            const std::uint8_t* cell = planes + std::size_t(display_address(g, counter)) * 4;
+            const std::uint8_t ch = cell[0], at = cell[1];
+            int fg = at & 0x0F, bg = at >> 4;
+            if (t.blink) {
+                bg &= 7;
+                if ((at & 0x80) && t.blink_hidden) fg = bg;
+            }
+            const std::uint32_t font = (at & 0x08) ? t.map_a : t.map_b;
+            std::uint8_t dots = planes[std::size_t((font + ch * 32u + std::uint32_t(scan)) & 0xFFFF) * 4 + 2];
+            // The underline and the cursor cover the whole cell, ninth dot and all.
+            const bool solid = (scan == t.underline && (at & 0x77) == 0x01) ||
+                               (t.cursor_shown && counter == t.cursor && scan >= t.cursor_first && scan <= t.cursor_last);
+            if (solid) dots = 0xFF;
+            for (int bit = 7; bit >= 0; --bit) *to++ = t.colour[(dots >> bit) & 1 ? fg : bg];
+            if (t.cell_w == 9) {
+                const bool carried = solid || (t.line_graphics && ch >= 0xC0 && ch <= 0xDF && (dots & 1));
+                *to++ = t.colour[carried ? fg : bg];
+            }
+        }
+        std::memcpy(out + std::size_t(y) * g.width, line.data() + shift, std::size_t(g.width) * sizeof *out);
+        if (twice && !(y & 1)) continue;
+        if (scan == t.cell_h - 1) {
+            scan = 0;
+            row_counter += std::uint32_t(g.pitch);
+        } else {
+            scan = (scan + 1) & 0x1F;
+        }
+    }
+}
+
+}  // namespace pc
