@@ -20,6 +20,11 @@
  * The widths are those of the interface: an int is 16 bits, a colour or page byte
  * 8 bits, plane offsets 16 bits unsigned (they wrap at 65,536), ticks 32 bits.
  *
+ * Pointers: each call says what it does with a null one. File names, texts, images
+ * and cursor shapes may be null (refused with the call's error, or taken as empty);
+ * a buffer the call reads or fills (a palette, a block, a colour's components) must
+ * not be null, and is not checked.
+ *
  * A program includes this header and defines `int main(void)`; the start-up it links
  * with owns the process entry point, reads the host's own options (see --help) and
  * then calls the program's main, as a DOS C run-time would.
@@ -220,7 +225,7 @@ int16_t is_valid_coord(int16_t x, int16_t y);
 /**
  * Loads all 256 colours into the adapter's DAC, between frames. ::_palette is not
  * changed (unless it is the buffer given).
- * @param pal 768 bytes: red, green and blue of entries 0 to 255, each 0 to 63
+ * @param pal 768 bytes: red, green and blue of entries 0 to 255, each 0 to 63; not null
  * @param all_at_once not 0: wait for the vertical retrace, then load all 256 entries;
  *        0: four loads of 64 entries, each after its own wait, spread over up to four
  *        frames. A call made during a retrace goes ahead at once.
@@ -229,7 +234,8 @@ void set_palette(const uint8_t* pal, int16_t all_at_once);
 
 /**
  * Reads all 256 colours from the DAC, without waiting.
- * @param pal 768 bytes to fill: red, green, blue of entries 0 to 255, each 0 to 63
+ * @param pal 768 bytes to fill: red, green, blue of entries 0 to 255, each 0 to 63;
+ *        not null
  */
 void get_palette(uint8_t* pal);
 
@@ -243,8 +249,8 @@ void set_palette_element(uint8_t index, uint8_t red, uint8_t green, uint8_t blue
 /**
  * Reads one colour from the DAC. The entry passes through bytes 0 to 2 of ::_palette,
  * which keep it afterwards.
- * @param index entry 0 to 255
- * @param red,green,blue receive the components, 0 to 63
+ * @param index entry 0 to 255; of another value the DAC takes the low 8 bits
+ * @param red,green,blue receive the components, 0 to 63; none of them null
  */
 void get_palette_element(int16_t index, uint8_t* red, uint8_t* green, uint8_t* blue);
 
@@ -271,8 +277,8 @@ int16_t point(int16_t x, int16_t y, uint8_t color);
 /**
  * Reads one pixel of the draw page. Sets no error.
  *
- * Off the page: left to the caller; such a point reads a pixel of another row or
- * another page (the address wraps at 65,536).
+ * Off the page: left to the caller; such a point reads a pixel of another row, another
+ * page or image space (the address wraps at 65,536).
  * @param x,y the pixel
  * @return its colour, 0 to 255.
  */
@@ -452,9 +458,14 @@ void set_text_fgcolor(uint8_t fgcolor);
 void set_text_bgcolor(uint8_t bgcolor);
 
 /**
- * Places text vertically against the y it is given.
- * @param alignment 0: y is the top row of the text; 1: the text ends on the row above
- *        y; 2: the baseline row lies on y
+ * Places text vertically against the y it is given. At vertical magnification m, glyph
+ * row r (0 at the top) covers the m rows that end on row y + m (r - a), where a is 0
+ * for alignment 0, the font's height for 1 and its height less its baseline for 2.
+ * With alignment 0 the text so begins m - 1 rows above y: a 16-row font magnified
+ * 1 x 2 at (100, 50) covers rows 49 to 80.
+ * @param alignment 0: the first glyph row ends on y, the text's top row at m = 1
+ *        (rows y - m + 1 to y + (height - 1) m); 1: the last glyph row ends on y - m,
+ *        the row above y at m = 1; 2: the baseline row ends on y
  * @return 0; -1 with error ::GW_ERR_ALIGNMENT for another value, the setting unchanged.
  */
 int16_t set_text_alignment(uint8_t alignment);
@@ -488,7 +499,11 @@ TEXT_SETTINGS get_text_settings(void);
 
 /**
  * Draws a string in the current font and settings. The reference point is first moved
- * by the justification; the first cell then begins one column right of it.
+ * by the justification, back along the direction of writing: by the string's n cells
+ * (n x width x xmagnify columns, or top to bottom n x height x ymagnify rows) for
+ * justify 1, by n half cells (the half rounded down before magnifying) for 2. The
+ * first cell then begins one column right of it, each further cell beside or below the
+ * one before, and the rows are placed as set_text_alignment() says.
  * A character outside the font's range leaves its cell untouched and the next one
  * further on. There is no line breaking.
  *
@@ -496,9 +511,10 @@ TEXT_SETTINGS get_text_settings(void);
  * is clipped pixel by pixel, each dropped pixel setting error ::GW_ERR_COORD while the
  * call still returns 0.
  * @param x,y the reference point
- * @param text the characters, a NUL-terminated string of codes 1 to 255
+ * @param text the characters, a NUL-terminated string of codes 1 to 255; null is taken
+ *        as the empty string
  * @return 0; -1 with error ::GW_ERR_COORD, nothing drawn, when the reference point after
- *         justification is off the page.
+ *         justification is off the page (for the empty string too).
  */
 int16_t print_text(int16_t x, int16_t y, const char* text);
 
@@ -521,7 +537,7 @@ int16_t text_char(int16_t x, int16_t y, uint8_t ch);
  *
  * Off the page: as print_text(), for each of the two points.
  * @param x,y the reference point of the text
- * @param text the characters, a NUL-terminated string
+ * @param text the characters, a NUL-terminated string; null is taken as the empty string
  * @param xoffset,yoffset where the shadow lies from the text
  * @param shadow_color the shadow's colour
  * @return 0; -1 with error ::GW_ERR_COORD when the shadow's point is off the page
@@ -538,9 +554,12 @@ int16_t shadow_text(int16_t x, int16_t y, const char* text, int16_t xoffset, int
  * A font file is a 32-byte little-endian header ("KF", the format byte 12, one byte
  * unused, then height, width and baseline as 16-bit numbers, first and last character,
  * 20 bytes unused) followed by the glyphs of the characters first to last, each height
- * rows of (width + 7) / 8 bytes, the lowest bit of a row the rightmost pixel.
+ * rows of (width + 7) / 8 bytes. A row is one little-endian number (16 bits for widths
+ * 9 to 16, 24 bits for 17 to 24, ...) whose lowest bit is the rightmost pixel: the
+ * pixels are right-aligned, bit k the pixel k columns left of the right edge, and the
+ * bits above the width are not drawn.
  * @param font_number the slot, 2 to 6
- * @param filename the file's path
+ * @param filename the file's path; null cannot be opened
  * @return 0; -1 with error ::GW_ERR_FONT for a slot outside 2 to 6 (no file touched),
  *         ::GW_ERR_OPEN when the file cannot be opened, ::GW_ERR_FONT when it is not a
  *         font file (a short or wrong header, a height or width of 0 or less, a last
@@ -593,7 +612,7 @@ int16_t is_font_loaded(int8_t font_number);
  * @param page 0, 1 or 2
  * @param x1,y1 the top left corner
  * @param x2,y2 the bottom right corner
- * @param buffer at least block_size(x1, y1, x2, y2) bytes
+ * @param buffer at least block_size(x1, y1, x2, y2) bytes; not null
  * @return 0; -1 with error ::GW_ERR_COORD for a corner off the page or a rectangle
  *         reversed by more than one, ::GW_ERR_PAGE for another page.
  */
@@ -605,9 +624,9 @@ int16_t get_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, u
  * Off the page: clipped; the block may lie anywhere.
  * @param page 0, 1 or 2
  * @param x,y where its top left pixel goes
- * @param buffer a block buffer, as get_block() fills it
+ * @param buffer a block buffer, as get_block() fills it; not null
  * @return 0; -1 with error ::GW_ERR_PAGE for another page, ::GW_ERR_BLOCK_SIZE when the
- *         header's height or width is negative.
+ *         header's height or width is negative (nothing drawn).
  */
 int16_t put_block(int8_t page, int16_t x, int16_t y, const uint8_t* buffer);
 
@@ -661,7 +680,7 @@ int32_t block_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
  * @param page 0, 1 or 2
  * @param x1,y1 the top left corner
  * @param x2,y2 the bottom right corner, inclusive
- * @param filename the file's path
+ * @param filename the file's path; null cannot be created
  * @return 0; -1 with error ::GW_ERR_COORD for a corner off the page, ::GW_ERR_PAGE for
  *         another page, ::GW_ERR_CREATE when the file cannot be created or written.
  */
@@ -673,18 +692,20 @@ int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
  * Off the page: clipped; the block may lie anywhere.
  * @param page 0, 1 or 2
  * @param x,y where its top left pixel goes
- * @param filename the file's path
+ * @param filename the file's path; null cannot be opened
  * @return 0; -1 with error ::GW_ERR_PAGE for another page, ::GW_ERR_OPEN when the file
  *         cannot be opened, ::GW_ERR_SIGNATURE when it is not a block file or ends early
- *         (what it held up to there stays drawn).
+ *         (what it held up to there stays drawn), ::GW_ERR_BLOCK_SIZE when its header's
+ *         height or width is negative (nothing drawn), as put_block() gives.
  */
 int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename);
 
 /**
  * Captures a rectangle of a page as an image, into image space. Columns are taken in
- * whole 4-pixel groups, from the start of x1's group to x2 + (x2 mod 4) (so x2 is an
- * exclusive end when it is a multiple of 4), and rows y1 to y2 - 1. With transparency
- * on, the pixels of the transparent colour are left out of the image for good.
+ * whole 4-pixel groups, from x1 rounded down to a multiple of 4 up to, not including,
+ * x2 rounded to the nearest multiple of 4, halves up (x2 = 2 to 5 ends the capture at
+ * column 4, 6 to 9 at column 8), and rows y1 to y2 - 1. With transparency on, the
+ * pixels of the transparent colour are left out of the image for good.
  * It takes image_size() bytes of image_space_left().
  *
  * Off the page: a corner off the page is refused.
@@ -692,8 +713,8 @@ int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename);
  * @param x1,y1 the top left corner
  * @param x2,y2 the far corner, as above
  * @return the new image, which free_image() releases; null with error ::GW_ERR_COORD
- *         for a corner off the page, no rows, less than two 4-pixel groups of columns or
- *         too little image space, ::GW_ERR_PAGE for another page, ::GW_ERR_MEMORY or
+ *         for a corner off the page, no rows, no 4-pixel group of columns (x2 rounded
+ *         not beyond x1 rounded) or too little image space, ::GW_ERR_PAGE for another page, ::GW_ERR_MEMORY or
  *         ::GW_ERR_MASK_MEMORY when memory runs out. A failure takes no image space.
  */
 IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
@@ -756,7 +777,7 @@ uint16_t image_space_left(void);
  * Nothing is checked.
  * @param x1,y1 the top left corner
  * @param x2,y2 the far corner, as for get_image()
- * @return bytes; 0 for no rows or less than two 4-pixel groups (which get_image() refuses).
+ * @return bytes; 0 for no rows or no 4-pixel group of columns (which get_image() refuses).
  */
 uint16_t image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
@@ -775,7 +796,7 @@ uint16_t image_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 /**
  * Writes a whole page to a raw screen file, which is created or emptied first.
  * @param page 0, 1 or 2
- * @param filename the file's path
+ * @param filename the file's path; null cannot be created
  * @return 0; -1 with error ::GW_ERR_PAGE for another page, ::GW_ERR_CREATE when the file
  *         cannot be created or written.
  */
@@ -784,7 +805,7 @@ int16_t save_screen(int8_t page, const char* filename);
 /**
  * Draws a raw screen file over a whole page. The palette is not changed.
  * @param page 0, 1 or 2
- * @param filename the file's path
+ * @param filename the file's path; null cannot be opened
  * @return 0; -1 with error ::GW_ERR_PAGE for another page, ::GW_ERR_OPEN when the file
  *         cannot be opened, ::GW_ERR_SIGNATURE when it is not a raw screen file (the
  *         page untouched) or ends early (what it held up to there stays drawn).
@@ -795,7 +816,7 @@ int16_t load_screen(int8_t page, const char* filename);
  * Writes a whole page as a 320 x 240 PCX picture with the DAC's palette, which is also
  * left in ::_palette. The file is created or emptied first.
  * @param page 0, 1 or 2
- * @param filename the file's path
+ * @param filename the file's path; null cannot be created
  * @return 0; -1 with error ::GW_ERR_PAGE for another page, ::GW_ERR_CREATE when the file
  *         cannot be created or written.
  */
@@ -808,13 +829,14 @@ int16_t save_pcx_screen(int8_t page, const char* filename);
  * Off the page: the part right of or below the page is dropped; pixels left of or
  * above it are refused one by one (error ::GW_ERR_COORD) while the call goes on.
  * @param page 0, 1 or 2
- * @param filename the file's path
+ * @param filename the file's path; null cannot be opened
  * @param use_palette not 0: when the file ends with a palette, it goes into ::_palette
  *        and, at the next vertical retrace, into the DAC; a file without one keeps the
  *        colours and reports nothing
  * @return 0; -1 with error ::GW_ERR_PAGE for another page, ::GW_ERR_OPEN when the file
  *         cannot be opened, ::GW_ERR_SIGNATURE for a file that is not a PCX picture of
- *         8 bits a pixel in one plane, or describes no pixels (nothing drawn), or ends
+ *         8 bits a pixel in one plane, or describes no pixels (0 bytes a line, or its
+ *         window's xmin above its xmax or ymin above its ymax; nothing drawn), or ends
  *         early (what it held up to there stays drawn).
  */
 int16_t load_pcx_screen(int8_t page, const char* filename, int8_t use_palette);
@@ -1071,7 +1093,7 @@ void play_sound(uint16_t frequency, uint16_t ticks);
  * Marks a moment worth keeping: with the host option --dump DIR, the start-up writes
  * the pages, the palette and the state to DIR/NN-NAME/; with --contact-sheet the
  * picture shown goes into the sheet. Without them, does nothing.
- * @param name the checkpoint's name
+ * @param name the checkpoint's name; null is an empty name
  */
 void gw_checkpoint(const char* name);
 

@@ -328,11 +328,19 @@ TEST_F(BlockTest, LoadBlockChecksNineSignatureBytesOnly) {
     EXPECT_EQ(count_not(1, 0), 0);
 }
 
+// A size of 0 is an empty block; a negative one is refused as put_block refuses it.
 TEST_F(BlockTest, BlockFilesOfNoSizeDrawNothing) {
     const std::string name = dir.path("Z.BLK");
-    for (auto [h, w] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{-3, 5}, std::pair{5, -3}}) {
-        write_file(name, block_file(std::int16_t(h), std::int16_t(w), {9, 9, 9}));
-        EXPECT_EQ(load_block(0, 0, 0, name.c_str()), 0) << h << " x " << w;
+    struct Case {
+        int height, width, result, error;
+    };
+    for (const Case& c : {Case{0, 5, 0, 0}, Case{5, 0, 0, 0}, Case{-3, 5, -1, 5}, Case{5, -3, -1, 5}}) {
+        write_file(name, block_file(std::int16_t(c.height), std::int16_t(c.width), {9, 9, 9}));
+        _video_error = 0;
+        set_draw_page(2);
+        EXPECT_EQ(load_block(0, 0, 0, name.c_str()), c.result) << c.height << " x " << c.width;
+        EXPECT_EQ(_video_error, c.error) << c.height << " x " << c.width;
+        EXPECT_EQ(get_draw_page(), 2);
     }
     EXPECT_EQ(count_not(0, 0), 0);
 }

@@ -2,6 +2,7 @@
 // screenshots, sound, and the demonstration program as a process.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -513,6 +514,41 @@ TEST(RunEnds, ARunRefusedAtStartUpLeavesNothing) {
         EXPECT_EQ(run.out(), "") << c.bad[1];  // the program never ran
         EXPECT_EQ(std::count(run.err().begin(), run.err().end(), '\n'), 1) << run.err();
         EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << c.bad[1];
+    }
+}
+
+// An output written over a file that is there keeps that file's permissions, whatever
+// the umask would give a new one: every file output, each over a file of the mode, and
+// the dump's own folder. The run's umask is 022, under which a new file is 0644.
+TEST(RunEnds, AnOutputOverAnExistingFileKeepsItsPermissions) {
+    auto mode_of = [](const fs::path& p) {
+        char s[8];
+        std::snprintf(s, sizeof s, "%04o", unsigned(fs::status(p).permissions() & fs::perms::mask));
+        return std::string(s);
+    };
+    const std::vector<std::string> files = {"sheet.png", "sound.wav", "video.mp4", "shot.png", "panel.png"};
+    for (const unsigned mode : {0600u, 0640u, 0666u, 0604u}) {
+        char want[8], want_folder[8];
+        std::snprintf(want, sizeof want, "%04o", mode);
+        std::snprintf(want_folder, sizeof want_folder, "%04o", mode | 0300u);
+        const ScratchDir d("modes");
+        for (const auto& f : files) {
+            std::ofstream(d / f) << "the user's";
+            fs::permissions(d / f, fs::perms(mode));
+        }
+        fs::create_directory(d / "dump");
+        fs::permissions(d / "dump", fs::perms(mode | 0300u));
+        gwtest::Child run({GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "dump", "--contact-sheet",
+                           "sheet.png", "--audio", "sound.wav", "--record", "video.mp4", "--screenshot",
+                           "0.2=shot.png", "--inspect", "0.2=panel.png"},
+                          {}, d, [] { umask(022); });
+        ASSERT_EQ(run.wait(120), 3) << want << ": " << run.err();
+        for (const auto& f : files) {
+            EXPECT_EQ(mode_of(d / f), want) << f;
+            EXPECT_NE(read_file(d / f), "the user's") << f << " was not written";
+        }
+        EXPECT_EQ(mode_of(d / "dump"), want_folder);
+        EXPECT_TRUE(fs::exists(d / "dump" / "02-exit" / "state.json")) << want;
     }
 }
 

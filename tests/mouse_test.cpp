@@ -379,10 +379,13 @@ TEST_F(MouseTest, TheClickWindowIsCountedInTicksAndCanBeChanged) {
         std::uint16_t wait;
         bool still_clicked;
     };
-    // A wait of n ticks lasts n - 1 to n tick periods after the release's stamp.
-    for (const Case& c : {Case{18, 17, true}, Case{18, 20, false}, Case{36, 34, true}, Case{36, 38, false},
-                          Case{0, 2, false}}) {
-        SCOPED_TRACE(c.window);
+    // A wait of n ticks lasts n - 1 to n tick periods after the release's stamp, and
+    // the clock then reads n ticks past it: a click stays while that count is at most
+    // the window, and is gone at the tick after.
+    for (const Case& c : {Case{18, 17, true}, Case{18, 18, true}, Case{18, 19, false}, Case{18, 20, false},
+                          Case{36, 35, true}, Case{36, 36, true}, Case{36, 37, false}, Case{1, 1, true},
+                          Case{1, 2, false}, Case{0, 0, true}, Case{0, 1, false}}) {
+        SCOPED_TRACE("window " + std::to_string(c.window) + ", read " + std::to_string(c.wait) + " ticks after");
         adjust_mouse_click(c.window);
         click(10, 10, 1);
         delay_ticks(c.wait);

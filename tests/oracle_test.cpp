@@ -4,8 +4,11 @@
 // the plain single-access way. At every vertical retrace and at every checkpoint the
 // two must agree on a digest of the whole PC (video memory, latches, registers, DAC,
 // clock, speaker, mouse driver, vectors and BIOS data, pending input) and of the
-// library's state. A quick way that changed one register write, one latch, one plane
-// byte, one virtual nanosecond or one frame shows up as the first sample that differs.
+// library's state; and after every call the program makes to the library, on all of
+// that but video memory, which the next frame shows. A quick way that changed one
+// register write, one latch, one plane byte, one virtual nanosecond or one frame shows
+// up as the first sample that differs, even when a later call would have set the
+// register right again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +16,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,8 @@
 #include "internal.h"
 #include "library_state.h"
 #include "machine.h"
+// Last: from here on the library's calls go through the table, which looks after each.
+#include "sampled_calls.h"
 
 // The demonstration's own main and its checkpoints, built into this test under these
 // names (see CMakeLists.txt).
@@ -32,10 +41,12 @@ namespace gwtest {
 namespace {
 
 struct Sample {
-    std::string what;  // "frame" or the checkpoint's name
+    const char* what;  // "frame", "wait", the call's or the checkpoint's name
     std::uint64_t time_ns = 0;
     std::uint64_t machine = 0, library = 0;
-    bool operator==(const Sample&) const = default;
+    bool operator==(const Sample& o) const {
+        return std::strcmp(what, o.what) == 0 && time_ns == o.time_ns && machine == o.machine && library == o.library;
+    }
 };
 
 std::uint64_t library_digest() {
@@ -59,23 +70,66 @@ class Recorder : public pc::HostLink {
 public:
     explicit Recorder(pc::Machine& m) : m_(m) {}
     void retrace(std::uint64_t) override { take("frame"); }
-    // Video memory is left out here, to keep the many waits quick; what a wait could
-    // leave different in it is still there at the next frame.
+    // Video memory is left out here, to keep the many waits and calls quick; what a
+    // wait or a call could leave different in it is still there at the next frame.
     void wait_starts(std::uint64_t) override { take("wait", false); }
-    void take(const std::string& what, bool with_memory = true) {
+    void call_ended(const char* name) { take(name, false); }
+    void checkpoint(const char* name) { take(kept(name)); }
+    // `what` is a string literal or a name kept for the whole test program.
+    void take(const char* what, bool with_memory = true) {
         samples.push_back({what, m_.now(), m_.digest(with_memory), library_digest()});
     }
     std::vector<Sample> samples;
 
 private:
+    static const char* kept(const char* name) { return names().insert(name).first->c_str(); }
+    static std::set<std::string>& names() {
+        static std::set<std::string> all;
+        return all;
+    }
     pc::Machine& m_;
 };
 
 Recorder* g_recorder = nullptr;
 
 void checkpoint(const char* name) {
-    if (g_recorder) g_recorder->take(name);
+    if (g_recorder) g_recorder->checkpoint(name);
 }
+
+// The table the program's calls go through (sampled_calls.h): each makes the call and
+// then has the recorder look, under the call's name.
+template <auto F>
+struct After;
+template <typename R, typename... A, R (*F)(A...)>
+struct After<F> {
+    inline static const char* called = "";
+    static R call(A... a) {
+        if constexpr (std::is_void_v<R>) {
+            F(a...);
+            if (g_recorder) g_recorder->call_ended(called);
+        } else {
+            const R r = F(a...);
+            if (g_recorder) g_recorder->call_ended(called);
+            return r;
+        }
+    }
+};
+
+#define GW_AFTER(fn) &gwtest::After<&::fn>::call,
+#define GW_NAME(fn) After<&::fn>::called = #fn;
+const bool g_named = [] {
+    GW_SAMPLED_CALLS(GW_NAME)
+    return true;
+}();
+
+}  // namespace
+}  // namespace gwtest
+
+extern "C" const gw_sampled_calls gw_sampled = {GW_SAMPLED_CALLS(GW_AFTER)};
+
+namespace gwtest {
+namespace {
+
 
 struct Run {
     pc::MachineConfig config;
@@ -109,9 +163,9 @@ void expect_same_both_ways(const Run& r) {
         if (quick[i] == plain[i]) continue;
         if (getenv("GW_ORACLE_DUMP"))
             for (std::size_t k = (i > 6 ? i - 6 : 0); k < std::min(n, i + 3); ++k)
-                std::fprintf(stderr, "%zu: plain %s %llu %llx | quick %s %llu %llx\n", k, plain[k].what.c_str(),
+                std::fprintf(stderr, "%zu: plain %s %llu %llx | quick %s %llu %llx\n", k, plain[k].what,
                              (unsigned long long)plain[k].time_ns, (unsigned long long)plain[k].machine,
-                             quick[k].what.c_str(), (unsigned long long)quick[k].time_ns,
+                             quick[k].what, (unsigned long long)quick[k].time_ns,
                              (unsigned long long)quick[k].machine);
         ADD_FAILURE() << "sample " << i << " of " << plain.size() << ": access by access "
                       << plain[i].what << " at " << plain[i].time_ns << " ns, quick " << quick[i].what
@@ -544,6 +598,30 @@ TEST(BothWays, TheDemonstrationWithTheMouseMoving) {
         }
     };
     expect_same_both_ways({with_mouse(), input, demonstration});
+}
+
+// Every call the public header declares goes through the table, and each of the
+// table's calls has its line that sends the program's calls to it: else a call's own
+// end would go unseen.
+TEST(BothWays, EveryPublicCallIsLookedAtAfterIt) {
+    std::set<std::string> declared, listed, sent;
+    const std::string header = read_file(GW_SOURCE_DIR "/include/glimwave.h");
+    const std::regex declaration(R"(^(?:const )?[A-Za-z_][A-Za-z0-9_]*[ *]+([a-z_0-9]+)\()");
+    std::istringstream lines(header);
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        if (std::regex_search(l, m, declaration) && m[1].str().rfind("gw_", 0) != 0) declared.insert(m[1]);
+    }
+#define GW_LISTED(fn) listed.insert(#fn);
+    GW_SAMPLED_CALLS(GW_LISTED)
+#undef GW_LISTED
+    const std::string table = read_file(GW_SOURCE_DIR "/tests/support/sampled_calls.h");
+    const std::regex line_of(R"(#define ([a-z_0-9]+)\(\.\.\.\) gw_sampled\.([a-z_0-9]+)\(__VA_ARGS__\))");
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), line_of); it != std::sregex_iterator(); ++it)
+        if ((*it)[1] == (*it)[2]) sent.insert((*it)[1]);
+    ASSERT_TRUE(declared.count("video_mode") && declared.count("shadow_text") && declared.count("play_sound"));
+    EXPECT_EQ(listed, declared);
+    EXPECT_EQ(sent, declared);
 }
 
 // The comparison itself can tell: runs that differ in one plane byte, or by one

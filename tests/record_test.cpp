@@ -321,6 +321,45 @@ TEST_F(Recording, EachRowOfTheSheetSamplesItsStretchEvenly) {
     }
 }
 
+// The moments sampled fall exactly on frames or between them: at a quarter, a half or
+// three quarters of a stretch the picture is the frame shown at that moment, the one
+// at it when a frame falls on it, else the last before it, never the next one.
+TEST_F(Recording, TheSheetTakesTheFrameShownAtEachQuarterPoint) {
+    struct Stretch {
+        std::vector<std::uint64_t> frames;  // their times, in ns; frame i is all one colour
+        std::uint64_t checkpoint;
+        std::array<int, 4> shown;  // the frame each column shows
+    };
+    const Stretch stretches[] = {
+        {{0, 250, 500, 750}, 1000, {1, 2, 3, 3}},        // on the quarter points: taken, not the next
+        {{1000, 1300, 1600, 1900}, 2000, {0, 1, 2, 3}},  // between them: the last before
+        {{2000, 2249, 2251, 2500, 2501, 2749, 2751}, 3000, {1, 3, 5, 6}},  // one ns either side
+    };
+    const fs::path path = dir_ / "sheet.png";
+    ContactSheet sheet(path.string());
+    ASSERT_TRUE(sheet.prepare());
+    auto colour = [](int stretch, int frame) {
+        return 0x102030u * std::uint32_t(stretch + 1) + 0x0F0000u * std::uint32_t(frame);
+    };
+    std::vector<std::uint32_t> pixels(320 * 240);
+    for (int r = 0; r < int(std::size(stretches)); ++r) {
+        for (int i = 0; i < int(stretches[r].frames.size()); ++i) {
+            std::fill(pixels.begin(), pixels.end(), colour(r, i));
+            pc::Frame f;
+            f.width = 320, f.height = 240, f.pixels = pixels.data(), f.time_ns = stretches[r].frames[std::size_t(i)];
+            sheet.frame(f);
+        }
+        sheet.checkpoint("stretch " + std::to_string(r), stretches[r].checkpoint);
+    }
+    ASSERT_TRUE(sheet.finish());
+    const Rgb s = read_rgb_png(path);
+    ASSERT_EQ(s.height, ContactSheet::kMargin + int(std::size(stretches)) * kPitchY);
+    for (int r = 0; r < int(std::size(stretches)); ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(s.at(cell_x(c) + 160, cell_y(r) + 120), colour(r, stretches[r].shown[std::size_t(c)]))
+                << "stretch " << r << ", column " << c;
+}
+
 // However many checkpoints a run marks, the sheet holds its first kMostRows, says once
 // that the rest are left out, and keeps memory bounded.
 TEST_F(Recording, TheSheetHoldsAtMostItsRowsInBoundedMemory) {

@@ -8,7 +8,8 @@
 // put_block hand all of a block's rows to the PC in one call, with the same accesses.
 //
 // The file readers stop at the end of the file: what the file held up to there is
-// drawn, and the call reports error 4. A file row wider than the work buffer is read
+// drawn, and the call reports error 4; a header of a negative size draws nothing and
+// reports error 5, as put_block does. A file row wider than the work buffer is read
 // and drawn in pieces of 1,024 pixels (save_block never writes one above 320, but a
 // wider one is still a block, and its part on the page is shown). The savers check
 // every byte written and the closing flush, and report a failed write (a full disk)
@@ -163,14 +164,16 @@ int16_t load_block(int8_t page, int16_t x, int16_t y, const char* filename) {
 
 int16_t gw::load_block_from(ByteSource& in, int8_t page, int16_t x, int16_t y) {
     if (!valid_page(page)) return fail(GW_ERR_PAGE);
-    const int8_t saved = _draw_page;
-    _draw_page = page;
     // The signature's ninth character is followed by 1Ah, which is not tested.
     uint8_t header[14] = {};
     const std::size_t got = in.read(header, 14);
     bool ok = got >= 10 && std::equal(kSignature, kSignature + 9, header);
     ok = ok && got == 14;
     const int height = get_word(header + 10), width = get_word(header + 12);
+    // A negative size is refused as put_block refuses it, with nothing drawn.
+    if (ok && (height < 0 || width < 0)) return fail(GW_ERR_BLOCK_SIZE);
+    const int8_t saved = _draw_page;
+    _draw_page = page;
     // One _put_row per row; a row wider than the work buffer goes in pieces. A piece that
     // starts right of column 32,767 cannot reach the page and is only read.
     for (int r = 0; ok && r < height; ++r) {

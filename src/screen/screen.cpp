@@ -298,12 +298,13 @@ int16_t gw::load_pcx_screen_from(ByteSource& in, int8_t page, int8_t use_palette
     uint8_t h[kPcxHeader] = {};
     const std::size_t got = in.read(h, kPcxHeader);
     // Only 8 bits per pixel in one plane, and a header that describes some lines of
-    // some pixels, are read.
+    // some pixels (its window's corners in order, bytes in a line), are read. The
+    // window's right edge says no more than that: a line's length is its bytes.
     const int16_t xmin = int16_t(word_at(h + 4)), ymin = int16_t(word_at(h + 6));
-    const int16_t ymax = int16_t(word_at(h + 10));
+    const int16_t xmax = int16_t(word_at(h + 8)), ymax = int16_t(word_at(h + 10));
     const int bytes_per_line = word_at(h + 66);
     if (got < std::size_t(kPcxHeader) || h[0] != 0x0A || h[3] != 8 || h[65] > 1 || bytes_per_line == 0 ||
-        ymax < ymin)
+        xmax < xmin || ymax < ymin)
         return fail(GW_ERR_SIGNATURE);
     const int8_t saved = _draw_page;
     _draw_page = page;
