@@ -30,9 +30,9 @@ int make_beside(const std::string& target, mode_t mode, std::string& temp) {
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    static unsigned serial = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        temp = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".part";
+    // No state kept between saves: a name left by an earlier one is passed over.
+    for (int tries = 1; tries <= 100; ++tries) {
+        temp = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(tries) + ".part";
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
