@@ -343,6 +343,12 @@ int run(int argc, char** argv, int (*program)()) {
     Session session(front, machine);
     startup.end_run = [&session] { return session.end() ? 0 : 1; };
     static const bool at_exit = std::atexit(die_if_stopped) == 0 && std::atexit(end_on_exit) == 0;
+#ifndef __EMSCRIPTEN__
+    // A program that leaves by quick_exit finishes nothing: as after a crash, what was
+    // being written goes. (_Exit runs no code at all; see the README.)
+    static const bool at_quick_exit = std::at_quick_exit(abandon_outputs_now) == 0;
+    (void)at_quick_exit;
+#endif
     (void)at_exit;
     const Handlers handlers(headless);
     const bool records = !o.record_path.empty() || !o.contact_sheet_path.empty() || !o.audio_path.empty() ||

@@ -233,7 +233,7 @@ TEST(DemoRuns, RepeatExactly) {
         ++files;
         EXPECT_EQ(read_file(e.path()), read_file(d / "b" / fs::relative(e.path(), d / "a"))) << e.path();
     }
-    EXPECT_EQ(files, 14u * 5);
+    EXPECT_EQ(files, 14u * 5 + 1);  // and the dump's marker
     EXPECT_GT(read_file(d / "a.wav").size(), 44u);
     EXPECT_EQ(read_file(d / "a.wav"), read_file(d / "b.wav"));
 }
