@@ -630,6 +630,29 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
     }
 }
 
+// A stop signal ignored when the run starts (nohup, trap '' INT) stays ignored: the run
+// goes on after it, and an unignored one still ends it.
+TEST(RunEnds, ASignalIgnoredAtStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const ScratchDir d("ignored");
+        gwtest::Child run({GW_TEST_PROGRAMS, "forever", "--headless", "--audio", "a.wav"}, {}, d,
+                          [sig] { signal(sig, SIG_IGN); });
+        ASSERT_TRUE(run.wait_for("second 1\n", 60));
+        kill(run.pid(), sig);
+        // Taken, the signal would end the run within a frame; ignored, seconds go on.
+        const std::string& out = run.out();
+        const auto last = out.rfind("second ");
+        const int seconds = std::atoi(out.c_str() + last + 7);
+        EXPECT_TRUE(run.wait_for("second " + std::to_string(seconds + 5) + "\n", 60)) << run.err();
+        const int other = sig == SIGTERM ? SIGINT : SIGTERM;
+        kill(run.pid(), other);
+        run.wait(60);
+        EXPECT_EQ(run.signal(), other);
+        EXPECT_GT(fs::file_size(d / "a.wav"), 44u);  // finished, as any stopped run's
+    }
+}
+
 // The clean-up after a crash, or after a run refused at start, has no limit: with a dump
 // into 20 folders not there yet, a crash leaves only the checkpoints finished before it
 // (no partial file), and a refused run leaves not one of the folders.
