@@ -45,6 +45,10 @@ QueryArgs query_args(std::string_view query) {
     QueryArgs r;
     if (!query.empty() && query[0] == '?') query.remove_prefix(1);
     static const char* const kSwitches[] = {"headless", "fullscreen", "help", "no-mouse"};
+    // The options that take a value: given none, they are refused here, since the
+    // options the page adds after them would otherwise be taken as it.
+    static const char* const kValued[] = {"scale", "record",  "contact-sheet", "speed", "clock", "screenshot",
+                                          "inspect", "audio", "key-at",        "mouse", "dump"};
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view part = query.substr(0, amp);
@@ -64,6 +68,15 @@ QueryArgs query_args(std::string_view query) {
         const bool is_switch = std::find_if(std::begin(kSwitches), std::end(kSwitches), [&](const char* s) {
                                    return name == s;
                                }) != std::end(kSwitches);
+        const bool valued = std::find_if(std::begin(kValued), std::end(kValued), [&](const char* s) {
+                                return name == s;
+                            }) != std::end(kValued);
+        if (valued && !has_value) {
+            r.error = "'" + name + "' in the address needs a value: " + name + "=...";
+            r.args.clear();
+            r.program_args.clear();
+            return r;
+        }
         if (name == "arg") {
             r.program_args.push_back(value);
         } else if (name == "mouse" && has_value && (value == "0" || value == "1")) {
