@@ -1,7 +1,8 @@
 # Installation: the header, the libraries, a CMake package and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/glimwave.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/glimwave.h ${PROJECT_SOURCE_DIR}/include/glimwave_pc.h
+              ${PROJECT_SOURCE_DIR}/include/glimwave_dos.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS glimwave glimwave_lib glimwave_pc glimwave_host glimwave_main
         EXPORT glimwaveTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

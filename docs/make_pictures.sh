@@ -73,3 +73,15 @@ twice "$work/mouse_paint.png" mouse_paint
 "$bin/apples" --headless --key-at 1.0=Left --key-at 1.1=Right --screenshot "2.9=$work/apples.png" \
   --key-at 3.2=Esc >/dev/null
 twice "$work/apples.png" apples
+# The programs that drive the adapter themselves: the frame shown, as a screenshot.
+"$bin/gw_mode_by_hand" --headless --screenshot "0.5=$work/gw_mode_by_hand.png" >/dev/null
+twice "$work/gw_mode_by_hand.png" gw_mode_by_hand
+"$bin/gw_planes" --headless --screenshot "1=$work/gw_planes.png" >/dev/null
+twice "$work/gw_planes.png" gw_planes
+"$bin/gw_split_scroll" --headless --screenshot "3=$work/gw_split_scroll.png" >/dev/null
+twice "$work/gw_split_scroll.png" gw_split_scroll
+"$bin/gw_mode_360" --headless --screenshot "1=$work/gw_mode_360.png" >/dev/null
+twice "$work/gw_mode_360.png" gw_mode_360
+"$bin/gw_key_loop" --headless --key-at 0.5=Right --key-at 0.55=Up --screenshot "1.02=$work/gw_key_loop.png" \
+  --key-at 2=Esc >/dev/null
+twice "$work/gw_key_loop.png" gw_key_loop

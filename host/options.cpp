@@ -1,9 +1,9 @@
 #include "options.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "keys.h"
 #include "mouse_script.h"
 
 namespace gw::host {
@@ -34,136 +34,6 @@ std::optional<pc::Speed> parse_speed(const std::string& text) {
     const double f = std::strtod(text.c_str(), nullptr);
     if (!(f >= pc::kSlowestSpeed && f <= pc::kFastestSpeed)) return std::nullopt;
     return pc::Speed{f, text};
-}
-
-namespace {
-
-// A key of the main block: its scan code and what it types, alone and with Shift.
-struct KeyCap {
-    std::uint8_t scan;
-    char plain, shifted;  // 0: types nothing
-};
-
-// The keys that type characters, row by row of a US keyboard: each row's scan codes
-// run on from its first.
-std::optional<KeyCap> typing_key(char c) {
-    static const struct {
-        std::uint8_t first;
-        const char *plain, *shifted;
-    } rows[] = {{0x02, "1234567890-=", "!@#$%^&*()_+"},
-                {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-                {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-                {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-                {0x39, " ", " "}};
-    if (c == 0) return std::nullopt;
-    for (const auto& row : rows)
-        for (int i = 0; row.plain[i]; ++i)
-            if (row.plain[i] == c || row.shifted[i] == c)
-                return KeyCap{std::uint8_t(row.first + i), row.plain[i], row.shifted[i]};
-    return std::nullopt;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
-std::uint16_t word(int scan, int ch) { return std::uint16_t(scan << 8 | (ch & 0xFF)); }
-
-// The grey cursor keys; with Ctrl the BIOS has codes for six of them.
-struct CursorKey {
-    const char* name;
-    std::uint8_t scan, ctrl_scan;  // 0: Ctrl with it puts nothing in the buffer
-};
-constexpr CursorKey kCursorKeys[] = {
-    {"left", 0x4B, 0x73}, {"right", 0x4D, 0x74}, {"up", 0x48, 0},      {"down", 0x50, 0},
-    {"home", 0x47, 0x77}, {"end", 0x4F, 0x75},   {"pgup", 0x49, 0x84}, {"pageup", 0x49, 0x84},
-    {"pgdn", 0x51, 0x76}, {"pagedown", 0x51, 0x76}, {"ins", 0x52, 0}, {"insert", 0x52, 0},
-    {"del", 0x53, 0},     {"delete", 0x53, 0},
-};
-
-struct Modifiers {
-    bool shift = false, ctrl = false, alt = false;
-};
-
-// What a main-block key puts in the buffer with the modifiers held, as the BIOS's
-// keyboard interrupt decides it: Alt first, then Ctrl, then Shift.
-std::optional<std::uint16_t> main_block_word(const KeyCap& k, char typed, Modifiers m) {
-    const bool letter = k.plain >= 'a' && k.plain <= 'z';
-    if (m.alt) {
-        if (letter) return word(k.scan, 0);
-        if (k.scan >= 0x02 && k.scan <= 0x0D) return word(k.scan + 0x76, 0);  // Alt+1 to Alt+=
-        return std::nullopt;
-    }
-    if (m.ctrl) {
-        if (letter) return word(k.scan, k.plain - 'a' + 1);
-        switch (k.scan) {
-            case 0x01: return word(0x01, 0x1B);  // Esc
-            case 0x03: return word(0x03, 0x00);  // Ctrl+2: NUL
-            case 0x07: return word(0x07, 0x1E);  // Ctrl+6
-            case 0x0C: return word(0x0C, 0x1F);  // Ctrl+-
-            case 0x0E: return word(0x0E, 0x7F);  // Backspace: DEL
-            case 0x1A: return word(0x1A, 0x1B);  // Ctrl+[
-            case 0x1B: return word(0x1B, 0x1D);  // Ctrl+]
-            case 0x1C: return word(0x1C, 0x0A);  // Enter: line feed
-            case 0x2B: return word(0x2B, 0x1C);  // Ctrl+backslash
-            case 0x39: return word(0x39, 0x20);  // Space
-            default: return std::nullopt;
-        }
-    }
-    if (m.shift) return word(k.scan, k.shifted);  // Shift+Tab: scan code alone
-    return word(k.scan, typed);
-}
-
-}  // namespace
-
-std::optional<std::uint16_t> parse_key(const std::string& text) {
-    std::string rest = text;
-    Modifiers m;
-    for (;;) {
-        const std::string l = lower(rest);
-        auto strip = [&](const std::string& prefix, bool& flag) {
-            if (rest.size() <= prefix.size() || l.compare(0, prefix.size(), prefix) != 0) return false;
-            flag = true;
-            rest = rest.substr(prefix.size());
-            return true;
-        };
-        if (!strip("shift+", m.shift) && !strip("ctrl+", m.ctrl) && !strip("alt+", m.alt)) break;
-    }
-    if (rest.empty()) return std::nullopt;
-    const bool modified = m.shift || m.ctrl || m.alt;
-    if (rest.size() == 1) {
-        const auto k = typing_key(rest[0]);
-        if (!k) return std::nullopt;
-        return main_block_word(*k, rest[0], m);
-    }
-    const std::string name = lower(rest);
-    if (name.size() > 2 && name.size() <= 6 && name.compare(0, 2, "0x") == 0 && !modified &&
-        name.find_first_not_of("0123456789abcdef", 2) == std::string::npos)
-        return std::uint16_t(std::stoul(name.substr(2), nullptr, 16));
-    static const struct {
-        const char* name;
-        KeyCap key;
-    } named[] = {{"esc", {0x01, 0x1B, 0x1B}},       {"escape", {0x01, 0x1B, 0x1B}},
-                 {"enter", {0x1C, 0x0D, 0x0D}},     {"return", {0x1C, 0x0D, 0x0D}},
-                 {"backspace", {0x0E, 0x08, 0x08}}, {"tab", {0x0F, 0x09, 0}},
-                 {"space", {0x39, ' ', ' '}}};
-    for (const auto& n : named)
-        if (name == n.name) return main_block_word(n.key, n.key.plain, m);
-    for (const CursorKey& c : kCursorKeys) {
-        if (name != c.name) continue;
-        if (m.alt) return std::nullopt;
-        if (m.ctrl) return c.ctrl_scan ? std::optional<std::uint16_t>(word(c.ctrl_scan, 0)) : std::nullopt;
-        return word(c.scan, 0);
-    }
-    if (name[0] == 'f' && name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() <= 3) {
-        const int n = std::stoi(name.substr(1));
-        if (n < 1 || n > 12 || name[1] == '0') return std::nullopt;
-        if (n <= 10) return word((m.alt ? 0x68 : m.ctrl ? 0x5E : m.shift ? 0x54 : 0x3B) + n - 1, 0);
-        return word((m.alt ? 0x8B : m.ctrl ? 0x89 : m.shift ? 0x87 : 0x85) + n - 11, 0);  // F11, F12
-    }
-    return std::nullopt;
 }
 
 std::optional<std::uint32_t> parse_clock(const std::string& text) {

@@ -68,14 +68,6 @@ bool decimal(const std::string& text);
 std::optional<pc::Speed> parse_speed(const std::string& text);
 // "12", "0.5": virtual seconds to nanoseconds. nullopt when malformed or negative.
 std::optional<std::uint64_t> parse_seconds(const std::string& text);
-// A key as --key-at names it, to the word the BIOS puts in its buffer for it on a US
-// keyboard: a character ("a", "A", "?"), a name ("Esc", "Enter", "Space", "Tab",
-// "Backspace", "Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDn", "Ins",
-// "Del", "F1" to "F12"), either after "Shift+", "Ctrl+" or "Alt+" ("Ctrl+S",
-// "Shift+F2", "Alt+X"), or a buffer word in hexadecimal ("0x3B00"). Names are not case
-// sensitive. nullopt for what is none of these, or a combination that puts nothing in
-// the buffer (Ctrl+1, Alt+Tab).
-std::optional<std::uint16_t> parse_key(const std::string& text);
 // "HH:MM:SS" to seconds after midnight.
 std::optional<std::uint32_t> parse_clock(const std::string& text);
 

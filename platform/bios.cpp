@@ -97,6 +97,7 @@ bool bios_key_waiting(std::uint16_t* key) {
     const std::uint64_t cost = m.costs().keyboard;
     service(m, 0x16, 0x01, 0, cost);
     m.poll(Machine::Poll::keyboard, cost);
+    m.keyboard().drop_enhanced_words();
     if (m.keyboard().empty()) m.keyboard_polled_empty();
     const bool waiting = !m.keyboard().empty();
     if (waiting) {
@@ -114,6 +115,7 @@ std::uint16_t bios_read_key() {
     // The BIOS waits with interrupts on, so keys can arrive; each round is a poll.
     for (;;) {
         m.poll(Machine::Poll::keyboard, cost);
+        m.keyboard().drop_enhanced_words();
         if (m.keyboard().empty()) m.keyboard_polled_empty();
         if (!m.keyboard().empty()) break;
         m.poll_done(Machine::Poll::keyboard, 0);

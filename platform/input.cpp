@@ -34,41 +34,89 @@ void Machine::set_auto_key(std::uint64_t after_ns, std::uint16_t key) {
     auto_key_ = key;
 }
 
+void Machine::post_key_press(std::uint64_t time_ns, std::uint8_t scan, std::uint16_t key) {
+    InputEvent e;
+    e.time_ns = time_ns;
+    e.kind = InputEvent::Kind::key_press;
+    e.key = key;
+    e.scan = scan & 0x7F;
+    post(e);
+}
+
+void Machine::post_key_release(std::uint64_t time_ns, std::uint8_t scan) {
+    InputEvent e;
+    e.time_ns = time_ns;
+    e.kind = InputEvent::Kind::key_release;
+    e.scan = scan & 0x7F;
+    post(e);
+}
+
+// A key typed: its make code and buffer word now, its break code a while later.
+void Machine::type_key(std::uint16_t key) {
+    keyboard_.push(key);
+    empty_since_ = kNever;
+    const std::uint8_t scan = std::uint8_t(key >> 8) & 0x7F;
+    if (!scan) return;
+    keyboard_port_.press(scan);
+    keyboard_port_.release_at(hot.now + kTypedKeyHold, scan);
+}
+
 void Machine::deliver(const InputEvent& e) {
     switch (e.kind) {
-        case InputEvent::Kind::key:
-            keyboard_.push(e.key);
-            empty_since_ = kNever;
+        case InputEvent::Kind::key: type_key(e.key); break;
+        case InputEvent::Kind::key_press:
+            keyboard_port_.press(e.scan);
+            if (e.key) {
+                keyboard_.push(e.key);
+                empty_since_ = kNever;
+            }
             break;
+        case InputEvent::Kind::key_release: keyboard_port_.release(e.scan); break;
         case InputEvent::Kind::mouse:
             if (mouse_sink_) mouse_sink_(e);
             break;
     }
 }
 
+// Interrupt-time work in the order it fell due: input, typed keys' releases, the
+// timer hook.
 void Machine::safe_point() {
     if (!interrupts_ || in_interrupt_) return;
-    while (!events_.empty() && events_.front().time_ns <= hot.now) {
-        const InputEvent e = events_.front();
-        events_.pop_front();
+    for (;;) {
+        const std::uint64_t input = events_.empty() ? kNever : events_.front().time_ns;
+        const std::uint64_t release = keyboard_port_.next_release();
+        const std::uint64_t hook = next_hook_time();
+        const std::uint64_t first = std::min({input, release, hook});
+        if (first > hot.now) return;
         in_interrupt_ = true;
-        deliver(e);
+        if (first == input) {
+            const InputEvent e = events_.front();
+            events_.pop_front();
+            deliver(e);
+        } else if (first == release) {
+            std::uint8_t scan = 0;
+            keyboard_port_.take_release(hot.now, scan);
+            keyboard_port_.release(scan);
+        } else {
+            call_timer_hook();
+        }
         in_interrupt_ = false;
-        if (!interrupts_) break;  // a handler may leave interrupts off
+        if (!interrupts_) return;  // a handler may leave interrupts off
     }
 }
 
 void Machine::keyboard_polled_empty() {
     if (empty_since_ == kNever) empty_since_ = hot.now;
     if (auto_key_after_ && hot.now - empty_since_ >= auto_key_after_) {
-        keyboard_.push(auto_key_);
-        empty_since_ = kNever;
+        type_key(auto_key_);
     }
 }
 
 std::uint64_t Machine::next_input_time() const {
-    if (!interrupts_ || in_interrupt_ || events_.empty()) return kNever;
-    return std::max(events_.front().time_ns, hot.now);
+    if (!interrupts_ || in_interrupt_) return kNever;
+    std::uint64_t t = std::min(keyboard_port_.next_release(), next_hook_time());
+    if (!events_.empty()) t = std::min(t, events_.front().time_ns);
+    return t == kNever ? kNever : std::max(t, hot.now);
 }
 
 std::uint64_t Machine::next_change(Poll kind) const {

@@ -61,6 +61,7 @@ Machine::Machine(const MachineConfig& config)
     detail::derive_fast_state();
     initial_counts_ = std::uint64_t(config.clock_seconds % 86400) * 1'193'182u;
     last_day_read_ = (initial_counts_ >> 16) / kTicksPerDay;
+    timer0_.start((65536 - initial_counts_ % 65536) % 65536);  // in step with the BIOS's ticks
     set_vectors();
     if (config.mouse == MouseSetup::no_hardware || config.mouse == MouseSetup::driver) {
         mouse_ = std::make_unique<MouseDriver>(config.mouse == MouseSetup::driver);
@@ -200,6 +201,11 @@ std::uint64_t Machine::digest(bool with_video_memory) const {
     d.add(last_day_read_);
     d.add(auto_key_after_);
     d.add(empty_since_);
+    keyboard_port_.add_to(d);
+    timer0_.add_to(d);
+    d.add(next_hook_count_);
+    d.add(hook_calls_);
+    d.add(timer_hook_ != nullptr);
     return d.value();
 }
 

@@ -57,10 +57,15 @@ struct MachineConfig {
 };
 
 struct InputEvent {
-    enum class Kind : std::uint8_t { key, mouse };
+    // key: a key typed, pressed and let go kTypedKeyHold later (a script's keys, and
+    // the front ends that tell only presses); key_press and key_release: a key going
+    // down (its buffer word in `key`, 0 for one that puts nothing in the buffer) and
+    // coming up, each with its make code in `scan`.
+    enum class Kind : std::uint8_t { key, mouse, key_press, key_release };
     std::uint64_t time_ns = 0;
     Kind kind = Kind::key;
     std::uint16_t key = 0;      // scan code << 8 | character
+    std::uint8_t scan = 0;      // key_press, key_release: the key's make code (1-127)
     std::int16_t x = 0, y = 0;  // mouse: position in the driver's range
     std::uint16_t buttons = 0;  // mouse: 1 left, 2 right, 4 middle
 };
@@ -84,6 +89,10 @@ public:
     std::uint16_t pop();
     int count() const;
     void clear();
+    // Takes out, from the head, the words only the enhanced keyboard service (INT 16h
+    // functions 10h, 11h) returns: those with a scan code above 84h, F11 and F12 among
+    // them. The original service (functions 00h, 01h) does so before it reads or tests.
+    void drop_enhanced_words();
 
 private:
     std::uint16_t word(int at) const { return std::uint16_t(bda_[at] | bda_[at + 1] << 8); }
@@ -92,6 +101,65 @@ private:
         bda_[at + 1] = std::uint8_t(v >> 8);
     }
     std::uint8_t* bda_;
+};
+
+// How long a key typed (InputEvent::Kind::key) is held down before its break code.
+inline constexpr std::uint64_t kTypedKeyHold = 100'000'000;  // 100 ms
+
+// The keyboard as port 60h shows it: the last make or break code the keyboard sent,
+// whether it is new since port 60h was last read (port 64h bit 0), and which keys are
+// down. Key releases of typed keys wait here for their moment.
+class KeyboardPort {
+public:
+    void press(std::uint8_t scan);
+    void release(std::uint8_t scan);
+    std::uint8_t read_data();           // port 60h
+    std::uint8_t read_status() const;   // port 64h
+    bool held(std::uint8_t scan) const { return scan < 128 && (held_[scan >> 6] >> (scan & 63) & 1); }
+    // A typed key's release, due at `time_ns`; the earliest one still to come.
+    void release_at(std::uint64_t time_ns, std::uint8_t scan);
+    std::uint64_t next_release() const;
+    // The releases due by `now`, in order; false when none is.
+    bool take_release(std::uint64_t now, std::uint8_t& scan);
+    void add_to(Digest& d) const;
+
+private:
+    std::uint8_t data_ = 0;
+    bool full_ = false;
+    std::uint64_t held_[2] = {};
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> releases_;  // by time
+};
+
+// Channel 0 of the interval timer, which raises the timer interrupt (IRQ 0) at the end
+// of each of its periods: 65,536 counts of 1,193,182 Hz (18.2 Hz) as the BIOS sets it,
+// or the count a program writes through ports 43h and 40h. A new count starts when
+// the period under way ends, as the 8254 reloads in modes 2 and 3. The BIOS's own tick
+// count keeps its 18.2 Hz whatever the rate (the tick count of a program that calls
+// the old handler at the old rate).
+class TimerChannel0 {
+public:
+    // `first_irq`: the count (since power-on) of the first interrupt, which the BIOS's
+    // tick phase gives.
+    void start(std::uint64_t first_irq) { base_ = first_irq; }
+    void write_control(std::uint8_t value, std::uint64_t count_now);  // port 43h, channel 0
+    void write_data(std::uint8_t value, std::uint64_t count_now);     // port 40h
+    std::uint8_t read_data(std::uint64_t count_now);                  // port 40h
+    // The count of the first interrupt after count `c`.
+    std::uint64_t irq_after(std::uint64_t c) const;
+    std::uint32_t divisor() const { return divisor_; }
+    void add_to(Digest& d) const;
+
+private:
+    std::uint16_t count_at(std::uint64_t c) const;
+    std::uint64_t base_ = 0;          // an interrupt's count; from it the periods are divisor_ long
+    std::uint32_t divisor_ = 65536;
+    std::uint8_t mode_ = 3;
+    std::uint8_t access_ = 3;         // 1 low byte, 2 high byte, 3 low then high
+    bool high_next_ = false;
+    std::uint8_t low_byte_ = 0;
+    bool latched_ = false;
+    std::uint16_t latch_ = 0;
+    bool read_high_next_ = false;
 };
 
 class Machine {
@@ -133,8 +201,27 @@ public:
     // `after_ns` of virtual time. 0 turns this off.
     void set_auto_key(std::uint64_t after_ns, std::uint16_t key = 0x3920);
     std::size_t pending_input() const { return events_.size(); }
+    // A key going down (with its buffer word, or 0) and coming up, for front ends that
+    // tell both; `scan` is the key's make code.
+    void post_key_press(std::uint64_t time_ns, std::uint8_t scan, std::uint16_t key);
+    void post_key_release(std::uint64_t time_ns, std::uint8_t scan);
     // Who takes mouse events: the mouse driver, when one is loaded.
     void set_mouse_sink(std::function<void(const InputEvent&)> sink) { mouse_sink_ = std::move(sink); }
+
+    // ---- programs of their own (pc.h's group for them)
+    KeyboardPort& keyboard_port() { return keyboard_port_; }
+    const KeyboardPort& keyboard_port() const { return keyboard_port_; }
+    TimerChannel0& timer0() { return timer0_; }
+    // The function called at every timer interrupt, at the first safe point from its
+    // moment on; null for none. Gives the one it replaces.
+    TimerHook set_timer_hook(TimerHook hook);
+    std::uint64_t timer_hook_calls() const { return hook_calls_; }
+    // Timer counts (1,193,182 Hz) since power-on at time t, and the time of count c.
+    static std::uint64_t counts_at(std::uint64_t t);
+    static std::uint64_t time_of_count(std::uint64_t c);
+    // Let time pass until `t`, as a wait no program counts the rounds of: the clock
+    // moves from one piece of interrupt-time work to the next, each delivered.
+    void wait_until(std::uint64_t t);
 
     // Move the clock forward to `t`, handing over every frame on the way.
     void advance_to(std::uint64_t t);
@@ -180,7 +267,10 @@ private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
     std::uint64_t next_change(Poll kind) const;
     std::uint64_t next_input_time() const;
+    std::uint64_t next_hook_time() const;
     void deliver(const InputEvent& e);
+    void type_key(std::uint16_t key);
+    void call_timer_hook();
     bool skip_landings(std::uint8_t mask, std::uint8_t want);
     void set_vectors();
 
@@ -190,6 +280,11 @@ private:
     Vga vga_;
     Speaker speaker_;
     Keyboard keyboard_;
+    KeyboardPort keyboard_port_;
+    TimerChannel0 timer0_;
+    TimerHook timer_hook_ = nullptr;
+    std::uint64_t next_hook_count_ = 0;  // the count of the next interrupt the hook is due
+    std::uint64_t hook_calls_ = 0;
     std::unique_ptr<MouseDriver> mouse_;
     HostLink* host_ = nullptr;
     std::deque<InputEvent> events_;

@@ -456,6 +456,8 @@ inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
 
 // Interrupt 16h, AH = 01h: is a key waiting? Does not wait and does not take it.
 // When one is, `*key` (if given) receives its scan code and character (AH:AL).
+// Like AH = 00h, it first takes out unseen the words only the enhanced service
+// returns (scan codes above 84h: F11, F12 and their shifts).
 bool bios_key_waiting(std::uint16_t* key = nullptr);
 // Interrupt 16h, AH = 00h: wait for a key and take it from the buffer.
 std::uint16_t bios_read_key();
@@ -489,5 +491,56 @@ struct Regs {
 // registers come back unchanged, as from an IRET (a null vector, on which a real PC
 // would crash, is treated the same).
 void mouse_int33(Regs& r);
+
+// ------------------------------------------------- for programs of their own
+//
+// What a program that drives the PC itself may ask of it (glimwave_pc.h stands on
+// these). The library's calls do not use them.
+
+// Conventional memory and the adapter's window by linear address (segment * 16 +
+// offset, wrapped at 1 MiB as on a PC whose address line 20 is off), one byte each,
+// at the cost of a memory access (Costs::memory; video memory's at cost_read() and
+// cost_write()). A0000h-BFFFFh is the adapter's, as its Memory Map Select (Graphics
+// Controller 06h bits 2-3) maps it: through the planes and latches as video_read and
+// video_write, and outside the mapped range FFh to read and nothing to write. The BIOS
+// data area reads as the BIOS keeps it: the tick count at 0040:006Ch is the count of
+// now (writes to it are dropped), the keyboard buffer and its head and tail are
+// memory the program may change. C0000h-FFFFFh is ROM: the adapter's BIOS with its
+// character tables; writes are dropped. The rest is memory.
+std::uint8_t memory_read(std::uint32_t linear);
+void memory_write(std::uint32_t linear, std::uint8_t value);
+
+// The registers of an interrupt call, in and out (flags: carry bit 0, zero bit 6).
+struct Regs86 {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0, flags = 0;
+};
+inline constexpr std::uint16_t kCarryFlag = 0x0001;
+inline constexpr std::uint16_t kZeroFlag = 0x0040;
+
+// INT n with the registers `r`: the BIOS's video (10h), keyboard (16h) and time (1Ah)
+// services, the mouse driver (33h) and DOS's interrupt vectors (21h AH = 25h, 35h), as
+// far as the model has them. A function it lacks comes back with the registers as they
+// went in, as from a handler that only returns; so does any other interrupt. Gives
+// whether the call was answered.
+bool interrupt(std::uint8_t n, Regs86& r);
+
+// A function of the program called at each timer interrupt (IRQ 0: 18.2 Hz, or the
+// rate the program set on channel 0 through ports 43h and 40h), in virtual time, as
+// a handler hooked on interrupt 08h or 1Ch. Interrupt-time work: it runs at the first
+// safe point from its moment on (every access of the calls in this group is one), with
+// further interrupt-time work held off until it returns, and never inside the library.
+using TimerHook = void (*)();
+TimerHook set_timer_hook(TimerHook hook);
+
+// A safe point: the interrupt-time work due by now (keys, the mouse driver, the timer
+// hook) is delivered, as between two instructions of a program with interrupts on.
+void interrupt_point();
+
+// Whether the key whose make code is `scan` (1-127) is held down now.
+bool key_held(std::uint8_t scan);
+
+// Let `ns` of virtual time pass, as a wait whose rounds no program counts: the
+// interrupt-time work on the way is delivered at its moment.
+void wait_for(std::uint64_t ns);
 
 }  // namespace pc

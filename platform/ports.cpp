@@ -34,8 +34,12 @@ void io_write8(std::uint16_t port, std::uint8_t value) {
         return;
     }
     switch (port) {
+        case 0x40: m.timer0().write_data(value, Machine::counts_at(hot.now)); return;
         case 0x42: m.speaker().write_data(value, hot.now); return;
-        case 0x43: m.speaker().write_control(value, hot.now); return;
+        case 0x43:
+            if ((value >> 6) == 0) m.timer0().write_control(value, Machine::counts_at(hot.now));
+            m.speaker().write_control(value, hot.now);
+            return;
         case 0x61: m.speaker().write_port61(value, hot.now); return;
         default: return;  // the rest of the board is not modelled
     }
@@ -61,6 +65,12 @@ std::uint8_t io_read8(std::uint16_t port) {
     } else if ((port >= 0x3C0 && port <= 0x3CF) || port == 0x3B4 || port == 0x3B5 ||
                port == 0x3D4 || port == 0x3D5) {
         v = m.vga().read_port(port);
+    } else if (port == 0x40) {
+        v = m.timer0().read_data(Machine::counts_at(hot.now));
+    } else if (port == 0x60) {
+        v = m.keyboard_port().read_data();
+    } else if (port == 0x64) {
+        v = m.keyboard_port().read_status();
     } else if (port == 0x42) {
         v = m.speaker().read_data(hot.now);
     } else if (port == 0x61) {

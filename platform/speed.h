@@ -5,6 +5,7 @@
 //
 //   port access (IN, OUT, 8 or 16 bits)     400 ns
 //   video memory read or write              200 ns
+//   conventional memory, a byte              60 ns (a program's own peeks and pokes)
 //   BIOS / DOS / driver services            per service, see Costs below
 //
 // So `point` (one port write, one memory write) takes 0.6 us, `cls` about 46 ms.
@@ -41,12 +42,14 @@ struct Costs {
     std::uint64_t mouse_call = 20'000;    // int 33h, most functions
     std::uint64_t mouse_reset = 2'000'000;  // int 33h AX=0000h resets the mouse hardware
     std::uint64_t cli_sti = 20;
+    std::uint64_t memory = 60;            // a byte of conventional memory read or written
 
     // Every field, for what treats them all alike.
     static constexpr std::uint64_t Costs::*kFields[] = {
         &Costs::io,       &Costs::vmem,       &Costs::set_mode,   &Costs::dac_call,
         &Costs::dac_entry, &Costs::font_info, &Costs::ticks,      &Costs::keyboard,
-        &Costs::dos_call, &Costs::mouse_call, &Costs::mouse_reset, &Costs::cli_sti};
+        &Costs::dos_call, &Costs::mouse_call, &Costs::mouse_reset, &Costs::cli_sti,
+        &Costs::memory};
 
     // Every cost divided by `factor`, rounded to the nanosecond. A factor outside
     // kSlowestSpeed to kFastestSpeed is held to that range.

@@ -63,6 +63,24 @@ TEST_F(PcTest, TheKeyboardBufferHoldsFifteenKeysAndTestingLeavesThemThere) {
     EXPECT_FALSE(pc::bios_key_waiting());
 }
 
+// The keyboard interrupt buffers every key, but the original keyboard service (INT 16h
+// functions 00h and 01h) takes the words only the enhanced service returns (scan code
+// above 84h: F11, F12 and their shifts) out of the buffer unseen, reading or testing.
+TEST_F(PcTest, TheOriginalKeyServiceDropsTheEnhancedWords) {
+    for (std::uint16_t key : {0x8500, 0x1E61, 0x8800, 0x8C00, 0x3B00, 0x8400, 0x8600})
+        m().post_key(0, key);
+    std::uint16_t key = 0;
+    ASSERT_TRUE(pc::bios_key_waiting(&key));
+    EXPECT_EQ(key, 0x1E61);
+    EXPECT_EQ(m().keyboard().count(), 6);  // F11 went; 'a' stays for the read
+    EXPECT_EQ(pc::bios_read_key(), 0x1E61);
+    EXPECT_EQ(pc::bios_read_key(), 0x3B00);  // Shift+F12 and Alt+F12 dropped on the way
+    EXPECT_EQ(m().keyboard().count(), 2);
+    EXPECT_EQ(pc::bios_read_key(), 0x8400);  // Ctrl+PgUp, the last of the original codes
+    EXPECT_FALSE(pc::bios_key_waiting());    // F12 alone: nothing waiting, and gone
+    EXPECT_EQ(m().keyboard().count(), 0);
+}
+
 TEST_F(PcTest, InterruptTimeWorkWaitsForASafePointWithInterruptsOn) {
     m().post_key(1'000'000, 0x3920);
     m().run_for(5'000'000);

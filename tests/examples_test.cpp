@@ -543,3 +543,73 @@ TEST_F(Examples, AreInstalledWithTheLibrary) {
 
 }  // namespace
 }  // namespace gwtest
+
+namespace gwtest {
+namespace {
+
+// ------------------------------------------- the programs that drive the PC themselves
+
+TEST_F(Examples, TheModeSetByHandIsTheLibrarysAndDrawsTheSame) {
+    const ExampleRun r = run("gw_mode_by_hand");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "gw_mode_by_hand: the mode set by hand is video_mode()'s\n");
+    const Checkpoint by_hand = r.checkpoint("by_hand"), by_library = r.checkpoint("by_library");
+    ASSERT_EQ(by_hand.pages[0].size(), 320u * 240u);
+    EXPECT_EQ(by_hand.pages[0], by_library.pages[0]);
+    // Four pixels a byte: colour 32 + x / 20 in the top band.
+    EXPECT_EQ(by_hand.pages[0][19], 32);
+    EXPECT_EQ(by_hand.pages[0][20], 33);
+}
+
+TEST_F(Examples, PlaneWritesFillOnePixelInFourAndLatchCopiesRepeatTheTile) {
+    const ExampleRun r = run("gw_planes");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Page& p = r.checkpoint("planes").pages[0];
+    ASSERT_EQ(p.size(), 320u * 240u);
+    for (int y : {0, 50, 99})
+        for (int x = 0; x < 320; ++x) {
+            const int plane = x % 4, group = x / 4;
+            const int want = group / 20 == plane ? 40 + 8 * plane : 0;
+            ASSERT_EQ(p[std::size_t(y) * 320 + x], want) << x << "," << y;
+        }
+    for (int y = 120; y < 136; ++y)
+        for (int x = 16; x < 320; ++x)
+            ASSERT_EQ(p[std::size_t(y) * 320 + x], p[std::size_t(y) * 320 + x % 16]) << x << "," << y;
+    EXPECT_EQ(p[120 * 320 + 0], 15);  // the tile's diagonal
+}
+
+TEST_F(Examples, TheKeyLoopMovesWhileKeysAreHeldAndRunsOnItsTimer) {
+    const ExampleRun r = run("gw_key_loop", {"--key-at", "0.5=Right", "--key-at", "0.55=Up", "--key-at", "1=Esc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int frames = 0, moved = 0, x = 0, y = 0;
+    unsigned long interrupts = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "gw_key_loop: %d frames, %lu timer interrupts, moved on %d, ship at %d,%d",
+                          &frames, &interrupts, &moved, &x, &y),
+              5)
+        << r.out;
+    EXPECT_GT(x, 150);  // Right and Up, each held 100 ms, both for a while
+    EXPECT_LT(y, 110);
+    EXPECT_GT(moved, 0);
+    // 70 a second from the hook, set after video_mode()'s 5 ticks of settling, to Esc
+    // at 1 s: about 0.7 s of them.
+    EXPECT_GT(interrupts, 40u);
+    EXPECT_LT(interrupts, 60u);
+}
+
+TEST_F(Examples, TheOtherRegisterLevelProgramsRunToTheirEnd) {
+    const struct {
+        const char* name;
+        const char* out;
+    } cases[] = {{"gw_mode_360", "gw_mode_360: done\n"},
+                 {"gw_text_screen", "gw_text_screen: done\n"},
+                 {"gw_split_scroll", "gw_split_scroll: 100 frames\n"}};
+    for (const auto& c : cases) {
+        const ExampleRun r = run(c.name, {"--key-at", "0.5"});
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        if (std::string(c.name) != "gw_split_scroll") EXPECT_EQ(r.out, c.out);
+        else EXPECT_NE(r.out.find("gw_split_scroll: "), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace gwtest

@@ -15,6 +15,7 @@
 #include "headless/wav.h"
 #include "machine.h"
 #include "mouse_script.h"
+#include "keys.h"
 #include "options.h"
 #include "pictures.h"
 #include "process.h"
@@ -274,6 +275,11 @@ TEST(StartUp, KeysComeWhenAskedOrAfterThreeSecondsOfWaiting) {
     ASSERT_EQ(run_program({"--headless"}, &waits_for_a_key), 0);
     EXPECT_GE(g_key_seen - g_polled_from, 3'000'000'000u);
     EXPECT_LT(g_key_seen - g_polled_from, 3'010'000'000u);
+    // F11, waiting in the buffer when the program starts looking, is no key for it:
+    // the wait goes on to the space pressed later.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "0.5=F11", "--key-at", "2.5"}, &waits_for_a_key), 0);
+    EXPECT_GE(g_key_seen, 2'500'000'000u);
+    EXPECT_LT(g_key_seen, 2'510'000'000u);
     // A key pressed long before the program looks is still waiting when it does.
     ASSERT_EQ(run_program({"--headless", "--key-at", "0"}, &waits_for_a_key), 0);
     EXPECT_LT(g_key_seen - g_polled_from, 10'000u);  // one keyboard call
@@ -316,6 +322,16 @@ TEST(StartUp, ReadingAKeyWaitsForTheNextOneAndTakesIt) {
     EXPECT_EQ(g_keys_read[1].key, 0x3C00);
     EXPECT_EQ(g_keys_read[2].key, 0x0D3D);
     EXPECT_LT(g_keys_read[1].at, 1'010'000'000u);
+    // F11 and F12 enter the buffer as the 101-key keyboard's BIOS buffers them, and the
+    // keyboard service the library calls takes them out unseen, read or tested.
+    ASSERT_EQ(run_program({"--headless", "--key-at", "1=F11", "--key-at", "1=a", "--key-at", "2=Shift+F12",
+                           "--key-at", "2=Alt+F11", "--key-at", "2=b", "--key-at", "3=c", "--key-at", "3=Ctrl+F12"},
+                          &reads_three_keys), 0);
+    ASSERT_EQ(g_keys_read.size(), 3u);
+    EXPECT_EQ(g_keys_read[0].key, 0x1E61);
+    EXPECT_EQ(g_keys_read[1].key, 0x3062);
+    EXPECT_EQ(g_keys_read[2].key, 0x2E63);
+    EXPECT_FALSE(g_key_left_waiting);
     // Waiting in the read counts as polling an empty keyboard: a headless run without
     // keys of its own gets one every three seconds.
     ASSERT_EQ(run_program({"--headless"}, &reads_three_keys), 0);

@@ -162,8 +162,12 @@ TEST(Keys, TheBiosWordsOfAUsKeyboard) {
         {SDL_SCANCODE_KP_5, 0, std::nullopt},  {SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
         {SDL_SCANCODE_KP_PLUS, 0, 0x4E2B},     {SDL_SCANCODE_KP_MINUS, KMOD_NUM, 0x4A2D},
         {SDL_SCANCODE_KP_MULTIPLY, 0, 0x372A}, {SDL_SCANCODE_KP_DIVIDE, 0, 0x352F},
-        // The window's own keys, and keys alone that put nothing in the buffer.
-        {SDL_SCANCODE_F11, 0, std::nullopt},  {SDL_SCANCODE_F12, 0, std::nullopt},
+        // The 101-key keyboard's F11 and F12, buffered after all the others.
+        {SDL_SCANCODE_F11, 0, 0x8500},        {SDL_SCANCODE_F12, 0, 0x8600},
+        {SDL_SCANCODE_F11, KMOD_LSHIFT, 0x8700}, {SDL_SCANCODE_F12, KMOD_RSHIFT, 0x8800},
+        {SDL_SCANCODE_F11, KMOD_LCTRL, 0x8900}, {SDL_SCANCODE_F12, KMOD_LCTRL, 0x8A00},
+        {SDL_SCANCODE_F11, KMOD_LALT, 0x8B00},  {SDL_SCANCODE_F12, KMOD_RALT, 0x8C00},
+        // Keys alone that put nothing in the buffer.
         {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt}, {SDL_SCANCODE_CAPSLOCK, 0, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -179,7 +183,7 @@ TEST(Keys, NamedInAScriptAsTypedInTheWindow) {
     using gw::host::bios_key;
     using gw::host::parse_key;
     std::vector<SDL_Scancode> keys;
-    for (int k = SDL_SCANCODE_A; k <= SDL_SCANCODE_F10; ++k)
+    for (int k = SDL_SCANCODE_A; k <= SDL_SCANCODE_F12; ++k)
         if (k != SDL_SCANCODE_NONUSHASH && k != SDL_SCANCODE_CAPSLOCK) keys.push_back(SDL_Scancode(k));
     for (int k = SDL_SCANCODE_INSERT; k <= SDL_SCANCODE_UP; ++k) keys.push_back(SDL_Scancode(k));
     const std::pair<std::uint16_t, const char*> mods[] = {

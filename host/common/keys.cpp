@@ -1,5 +1,7 @@
 #include "keys.h"
 
+#include <string_view>
+
 namespace gw::host {
 
 namespace {
@@ -106,6 +108,12 @@ std::optional<std::uint16_t> bios_key(int k, std::uint16_t mod) {
         const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
         return word(std::uint8_t(base + i), 0);
     }
+    if (k == kKeyF11 || k == kKeyF12) {
+        // The 101-key keyboard's: their codes come after all the others.
+        const int i = k - kKeyF11;
+        const int base = alt ? 0x8B : ctrl ? 0x89 : shift ? 0x87 : 0x85;
+        return word(std::uint8_t(base + i), 0);
+    }
     if (auto sign = keypad_sign(k)) {
         if (alt || ctrl) return std::nullopt;
         return word(sign->scan, std::uint8_t(sign->plain));
@@ -153,6 +161,103 @@ std::optional<std::uint16_t> bios_key(int k, std::uint16_t mod) {
     if (key->scan == 0x0F && shift) return word(0x0F, 0);  // Shift+Tab
     const bool caps = (mod & kModCaps) && letter;
     return word(key->scan, std::uint8_t(shift != caps ? key->shifted : key->plain));
+}
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string l(s);
+    for (char& c : l)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return l;
+}
+
+struct KeyPressed {
+    int usage;
+    std::uint16_t mod;
+};
+
+// The main-block key that types the printable character `c`, with Shift if it is
+// the key's shifted character.
+std::optional<KeyPressed> typing_key(char c) {
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+    for (int k = kKeyA; k <= kKeySlash; ++k) {
+        const auto key = main_block(k);
+        if (key && key->plain == c) return KeyPressed{k, 0};
+        if (key && key->shifted == c) return KeyPressed{k, kModShift};
+    }
+    return std::nullopt;
+}
+
+// "f1" to "f12": the function key's usage.
+std::optional<int> function_key(const std::string& name) {
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'f' || name[1] == '0' ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos)
+        return std::nullopt;
+    const int n = std::stoi(name.substr(1));
+    if (n > 12) return std::nullopt;
+    return kKeyF1 + n - 1;
+}
+
+// A key's name, in small letters: its usage.
+std::optional<int> named_key(const std::string& name) {
+    static const struct {
+        std::string_view name;
+        int usage;
+    } kNames[] = {
+        {"esc", kKeyEscape},    {"escape", kKeyEscape},   {"enter", kKeyReturn},   {"return", kKeyReturn},
+        {"backspace", kKeyBackspace}, {"tab", kKeyTab},   {"space", kKeySpace},    {"left", kKeyLeft},
+        {"right", kKeyRight},   {"up", kKeyUp},           {"down", kKeyDown},      {"home", kKeyHome},
+        {"end", kKeyEnd},       {"pgup", kKeyPageUp},     {"pageup", kKeyPageUp},  {"pgdn", kKeyPageDown},
+        {"pagedown", kKeyPageDown}, {"ins", kKeyInsert},  {"insert", kKeyInsert},  {"del", kKeyDelete},
+        {"delete", kKeyDelete},
+    };
+    for (const auto& n : kNames)
+        if (name == n.name) return n.usage;
+    return function_key(name);
+}
+
+// "0x3B00": a buffer word given as it is, four hexadecimal digits at most.
+std::optional<std::uint16_t> buffer_word(const std::string& name) {
+    if (name.size() <= 2 || name.size() > 6 || name.compare(0, 2, "0x") != 0 ||
+        name.find_first_not_of("0123456789abcdef", 2) != std::string::npos)
+        return std::nullopt;
+    return std::uint16_t(std::stoul(name.substr(2), nullptr, 16));
+}
+
+// Takes the modifiers' prefixes off the front of `text`, each into `mod`.
+std::string strip_modifiers(std::string text, std::uint16_t& mod) {
+    static const struct {
+        std::string_view prefix;
+        std::uint16_t bit;
+    } kPrefixes[] = {{"shift+", kModShift}, {"ctrl+", kModCtrl}, {"alt+", kModAlt}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& p : kPrefixes)
+            if (text.size() > p.prefix.size() && lower(text.substr(0, p.prefix.size())) == p.prefix) {
+                mod |= p.bit;
+                text.erase(0, p.prefix.size());
+                found = true;
+            }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parse_key(const std::string& text) {
+    std::uint16_t mod = 0;
+    const std::string rest = strip_modifiers(text, mod);
+    if (rest.empty()) return std::nullopt;
+    if (rest.size() == 1) {
+        const auto k = typing_key(rest[0]);
+        if (!k) return std::nullopt;
+        return bios_key(k->usage, std::uint16_t(mod | k->mod));
+    }
+    const std::string name = lower(rest);
+    if (const auto w = buffer_word(name)) return mod ? std::nullopt : w;
+    if (const auto k = named_key(name)) return bios_key(*k, mod);
+    return std::nullopt;
 }
 
 }  // namespace gw::host

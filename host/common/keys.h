@@ -1,16 +1,26 @@
 // Keys as the BIOS keyboard buffer holds them: scan code << 8 | character, for a US
-// keyboard, the way the BIOS's keyboard interrupt translates them (function and
+// 101-key keyboard, the way the BIOS's keyboard interrupt translates them (function and
 // cursor keys have character 0; Shift, Ctrl, Alt and Caps Lock change the character
-// or, for function keys, the scan code).
+// or, for function keys, the scan code). The one translation for every way a key
+// reaches the PC: the window's keys, the page's and --key-at's names.
 //
 // A key is named by its place on the keyboard, as a USB keyboard reports it (HID
 // usage page 7), which is what SDL's scan codes are and what a browser's
 // KeyboardEvent.code names. The modifier bits are SDL's too, so either front end
 // hands its own values over unchanged.
+//
+// F11 and F12 are the 101-key keyboard's own: the keyboard interrupt buffers them as
+// 8500h and 8600h (with Shift 8700h, 8800h; Ctrl 8900h, 8A00h; Alt 8B00h, 8C00h), as
+// it does every key. Only the enhanced keyboard service (INT 16h functions 10h and
+// 11h) returns such a word; the original one (functions 00h and 01h), which the
+// library's gw_read_key and gw_key_waiting call, takes it out of the buffer unseen
+// when it reads or tests it. So a program of the library never sees F11 or F12, and
+// the window and the page keep them for themselves (full screen, a screenshot).
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace gw::host {
 
@@ -76,7 +86,16 @@ inline constexpr std::uint16_t kModNum = 0x1000;
 inline constexpr std::uint16_t kModCaps = 0x2000;
 
 // The buffer word for key `usage` pressed with modifiers `mod`; nullopt for keys that
-// put nothing in the buffer (modifiers alone, F11 and F12, keys this PC has no code for).
+// put nothing in the buffer (modifiers alone, keys this PC has no code for).
 std::optional<std::uint16_t> bios_key(int usage, std::uint16_t mod);
+
+// A key as --key-at names it, to the word bios_key gives for that key: a character
+// ("a", "A", "?": the key that types it, with Shift for the shifted one), a name
+// ("Esc", "Enter", "Space", "Tab", "Backspace", "Left", "Right", "Up", "Down", "Home",
+// "End", "PgUp", "PgDn", "Ins", "Del", "F1" to "F12"), either after "Shift+", "Ctrl+"
+// or "Alt+" ("Ctrl+S", "Shift+F2", "Alt+X"), or a buffer word in hexadecimal
+// ("0x3B00"). Names are not case sensitive. nullopt for what is none of these, or a
+// combination that puts nothing in the buffer (Ctrl+1, Alt+Tab).
+std::optional<std::uint16_t> parse_key(const std::string& text);
 
 }  // namespace gw::host

@@ -7,6 +7,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 test -f "$work/prefix/include/glimwave.h"
+test -f "$work/prefix/include/glimwave_pc.h"
+test -f "$work/prefix/include/glimwave_dos.h"
 
 cmake -S "$source_dir/tests/install" -B "$work/user" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/user" >/dev/null

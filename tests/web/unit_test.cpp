@@ -120,7 +120,7 @@ TEST(PageKeys, BrowserKeyNamesGiveTheBiosWords) {
         {"Escape", false, false, false, 0x011B}, {"F1", false, false, false, 0x3B00},
         {"F10", true, false, false, 0x5D00},   {"ArrowUp", false, false, false, 0x4800},
         {"Quote", true, false, false, 0x2822}, {"Backquote", false, false, false, 0x2960},
-        {"KeyQ", false, false, true, 0x1000},  {"F12", false, false, false, -1},
+        {"KeyQ", false, false, true, 0x1000},  {"F12", false, false, false, 0x8600},
         {"ShiftLeft", true, false, false, -1}, {"KeyAA", false, false, false, -1},
         {"Digit", false, false, false, -1},    {"", false, false, false, -1},
         {"Numpad7", false, false, false, 0x4700}, {"NumpadAdd", false, false, false, 0x4E2B},

@@ -1,0 +1,139 @@
+// Channel 0 of the interval timer and the timer interrupt it raises, for programs that
+// hook it: the rate they program, the counter they read back, and their function
+// called once for every interrupt, in virtual time.
+#include "machine.h"
+
+#include "wide.h"
+
+namespace pc {
+
+using detail::hot;
+
+// ------------------------------------------------------------ channel 0
+
+void TimerChannel0::write_control(std::uint8_t value, std::uint64_t count_now) {
+    const std::uint8_t access = (value >> 4) & 3;
+    if (access == 0) {  // counter latch command: the count of now, held for reading
+        if (!latched_) {
+            latch_ = count_at(count_now);
+            latched_ = true;
+            read_high_next_ = false;
+        }
+        return;
+    }
+    access_ = access;
+    high_next_ = false;
+    read_high_next_ = false;
+    std::uint8_t mode = (value >> 1) & 7;
+    if (mode > 5) mode -= 4;
+    mode_ = mode;
+}
+
+void TimerChannel0::write_data(std::uint8_t value, std::uint64_t count_now) {
+    std::uint32_t count;
+    if (access_ == 3) {
+        if (!high_next_) {
+            low_byte_ = value;
+            high_next_ = true;
+            return;
+        }
+        high_next_ = false;
+        count = std::uint32_t(value) << 8 | low_byte_;
+    } else if (access_ == 1) {
+        count = value;
+    } else {
+        count = std::uint32_t(value) << 8;
+    }
+    if (count == 0) count = 65536;
+    if (count == 1 && (mode_ == 2 || mode_ == 3)) count = 2;  // the 8254 cannot divide by one there
+    // The period under way ends at its own length; the new one starts from there.
+    base_ = irq_after(count_now);
+    divisor_ = count;
+}
+
+std::uint64_t TimerChannel0::irq_after(std::uint64_t c) const {
+    if (c < base_) return base_;
+    return base_ + ((c - base_) / divisor_ + 1) * divisor_;
+}
+
+// What the counter holds at count `c`. In mode 3 it counts down by two, twice a period:
+// an even N from N to 2 in each half; an odd N loads N - 1 and counts the longer half
+// (N + 1) / 2 counts, from N - 1 to 0, and the shorter one from N - 1 to 2. In the other
+// modes it counts down by one from N to 1. 65,536 reads as 0.
+std::uint16_t TimerChannel0::count_at(std::uint64_t c) const {
+    const std::uint64_t n = divisor_;
+    const std::uint64_t start = c < base_ ? base_ - n : base_;  // the period under way began there
+    const std::uint64_t phase = c < start ? 0 : (c - start) % n;
+    if (mode_ != 3) return std::uint16_t(n - phase);
+    const std::uint64_t first_half = (n + 1) / 2;
+    const std::uint64_t load = n & ~std::uint64_t{1};
+    const std::uint64_t into = phase < first_half ? phase : phase - first_half;
+    return std::uint16_t(load - 2 * into);
+}
+
+std::uint8_t TimerChannel0::read_data(std::uint64_t count_now) {
+    const std::uint16_t v = latched_ ? latch_ : count_at(count_now);
+    std::uint8_t out;
+    if (access_ == 1) out = std::uint8_t(v);
+    else if (access_ == 2) out = std::uint8_t(v >> 8);
+    else {
+        out = read_high_next_ ? std::uint8_t(v >> 8) : std::uint8_t(v);
+        read_high_next_ = !read_high_next_;
+        if (read_high_next_) return out;
+    }
+    latched_ = false;
+    return out;
+}
+
+void TimerChannel0::add_to(Digest& d) const {
+    d.add(base_);
+    d.add(divisor_);
+    d.add(std::uint64_t(mode_) | std::uint64_t(access_) << 8 | std::uint64_t(high_next_) << 16 |
+          std::uint64_t(low_byte_) << 24 | std::uint64_t(latched_) << 32 | std::uint64_t(latch_) << 40 |
+          std::uint64_t(read_high_next_) << 56);
+}
+
+// ------------------------------------------------------------- the hook
+
+std::uint64_t Machine::counts_at(std::uint64_t t) { return std::uint64_t((u128)t * 1'193'182u / 1'000'000'000u); }
+
+// The first nanosecond at which count c has been reached.
+std::uint64_t Machine::time_of_count(std::uint64_t c) {
+    return std::uint64_t(((u128)c * 1'000'000'000u + 1'193'181u) / 1'193'182u);
+}
+
+TimerHook Machine::set_timer_hook(TimerHook hook) {
+    const TimerHook old = timer_hook_;
+    if (hook && !old) next_hook_count_ = timer0_.irq_after(counts_at(hot.now));
+    timer_hook_ = hook;
+    return old;
+}
+
+std::uint64_t Machine::next_hook_time() const {
+    if (!timer_hook_) return kNever;
+    return time_of_count(next_hook_count_);
+}
+
+void Machine::call_timer_hook() {
+    // The interrupt after this one follows the channel's rate as it is now, so a hook
+    // that reprograms the channel has the new rate from the period under way on.
+    next_hook_count_ = timer0_.irq_after(next_hook_count_);
+    ++hook_calls_;
+    timer_hook_();
+}
+
+void Machine::wait_until(std::uint64_t t) {
+    safe_point();
+    while (hot.now < t) {
+        std::uint64_t next = std::min(t, next_input_time());
+        while (hot.deadline <= next) {
+            hot.now = std::max(hot.now, hot.deadline);
+            reach_deadline();
+            next = std::min(next, next_input_time());
+        }
+        if (next > hot.now) hot.now = next;
+        safe_point();
+    }
+}
+
+}  // namespace pc
