@@ -59,7 +59,7 @@ for (const s of sessions) {
     assert.equal(native.status, 0, native.stderr);
     const saved = fs.readFileSync(path.join(here, s.file));
     if (s.shipped) assert.ok(!saved.equals(fs.readFileSync(path.join(fonts, s.file))), "the script changed the font");
-    const folders = fs.readdirSync(dump).sort();
+    const folders = web.dumpFolders(dump);
     assert.ok(folders.some((f) => f.endsWith("-save")), `the native run saved: ${folders}`);
 
     // The page, with the same script and the file as the program's argument.
