@@ -192,6 +192,9 @@ void BM_PlainCapture72x16(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainCapture72x16);
 GW_RATIO("get_image 72 x 16, per image", BM_GetImage72x16, BM_PlainCapture72x16, 0);
+// Capture writes four shifted copies and their masks where get_block copies the
+// rectangle once: at most eight times get_block's time.
+GW_RATIO("get_image 72 x 16, against get_block", BM_GetImage72x16, BM_GetBlock72x16, 8);
 
 // ------------------------------------------------------------------------ PCX pages
 

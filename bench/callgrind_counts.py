@@ -6,7 +6,7 @@
 Runs BENCH (the glimwave_bench program) under callgrind once per pair, with the
 benchmark filter FILTER, and prints how many instructions one call of FUNCTION took on
 average, callees included. Without pairs it measures the library calls the goals of
-bench/ name. Figures are host instructions, not time: they do not move with the load
+bench/ name, and says of those with a goal in instructions whether it is met. Figures are host instructions, not time: they do not move with the load
 of the machine, so two builds can be compared on a busy one.
 """
 import os
@@ -16,14 +16,15 @@ import sys
 import tempfile
 
 DEFAULT = [
-    ("^BM_Point$", "point"),
-    ("^BM_Getcolor$", "getcolor"),
+    ("^BM_Point$", "point", 28),
+    ("^BM_Getcolor$", "getcolor", 20),
     ("^BM_Line$", "line"),
     ("^BM_LineHorizontal$", "line"),
     ("^BM_CircleOutline25$", "circle"),
     ("^BM_CircleFilled25$", "circle"),
     ("^BM_Cls$", "cls"),
     ("^BM_PaintPage/", "paint"),
+    ("^BM_PaintMaze/", "paint"),
     ("^BM_PrintText40$", "print_text"),
     ("^BM_PrintText40Foreground$", "print_text"),
     ("^BM_PutRow320$", "_put_row"),
@@ -86,16 +87,17 @@ def main():
         return 2
     bench = sys.argv[1]
     pairs = [tuple(a.split("=", 1)) for a in sys.argv[2:]] or DEFAULT
-    print(f"{'benchmark':32} {'function':18} {'calls':>8} {'instructions per call':>22}")
+    print(f"{'benchmark':32} {'function':18} {'calls':>8} {'instructions per call':>22} {'goal':>10}")
     with tempfile.TemporaryDirectory() as d:
-        for flt, fn in pairs:
+        for flt, fn, *goal in pairs:
             out = os.path.join(d, "cg.out")
             subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, bench,
                             "--benchmark_filter=" + flt, "--benchmark_min_time=0.01"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
             calls, incl = inclusive_per_call(out, fn)
             per = incl / calls if calls else 0
-            print(f"{flt.strip('^$/'):32} {fn:18} {calls:8d} {per:22.0f}")
+            verdict = (("ok <= " if calls and round(per) <= goal[0] else "MISS <= ") + str(goal[0])) if goal else "-"
+            print(f"{flt.strip('^$/'):32} {fn:18} {calls:8d} {per:22.0f} {verdict:>10}")
     return 0
 
 

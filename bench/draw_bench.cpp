@@ -1,5 +1,6 @@
 // Lines, circles, the fill and text, each beside a plain linear 320 x 240 frame buffer
 // doing the same per-pixel work.
+#include <algorithm>
 #include <cstring>
 
 #include "bench_support.h"
@@ -210,7 +211,14 @@ struct Slot {
     std::uint8_t y;
 };
 
-[[gnu::noinline]] void plain_paint(int x, int y, std::uint8_t fill, std::uint8_t border) {
+// The fill's read of a pixel: its queue holds positions on the page only, so the
+// position is the pixel (plain_getcolor's 16-bit wrap would read rows from 205 down in
+// rows near the top, and the fill would not be the library's). The plain fill and its
+// read start at a fixed alignment: placed 128 bytes further on, the same code took
+// twice the time on one machine, its colour test's branch mispredicted.
+[[gnu::noinline, gnu::aligned(256)]] int plain_fill_getcolor(int x, int y) { return plain[y * 320 + x]; }
+
+[[gnu::noinline, gnu::aligned(256)]] void plain_paint(int x, int y, std::uint8_t fill, std::uint8_t border) {
     static Slot q[2048];
     unsigned in = 1, out = 0;
     q[1] = {std::int16_t(x), std::uint8_t(y)};
@@ -223,7 +231,7 @@ struct Slot {
     while (in != out) {
         out = (out + 1) & 2047;
         const int cx = q[out].x, cy = q[out].y;
-        const int c = plain_getcolor(cx, cy);
+        const int c = plain_fill_getcolor(cx, cy);
         if (c == fill || c == border) continue;
         plain_point(cx, cy, fill);
         if (cx + 1 <= 319) push(cx + 1, cy);
@@ -245,6 +253,96 @@ void BM_PlainPaintPage(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainPaintPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 GW_RATIO("paint of a whole page, per pixel", BM_PaintPage, BM_PlainPaintPage, 2);
+// Before the fill walked video memory on its own, it took 1.28x the plain fill's time
+// a pixel on the page and 1.2x in the maze below; the goal is half of each.
+GW_RATIO("paint of a whole page, half of before", BM_PaintPage, BM_PlainPaintPage, 0.64);
+
+// A maze on the page: corridors three pixels wide between walls of one pixel, every
+// 4 x 4 cell reached from every other by one path (a depth-first maze from a fixed
+// seed). The walls are colour 255, the fill's border; the corridors 0.
+struct Maze {
+    std::uint8_t px[240][320];
+    int corridors = 0;  // pixels a fill from a corridor paints
+    Maze() {
+        std::memset(px, 255, sizeof px);
+        constexpr int kW = 80, kH = 60;
+        static bool seen[kH][kW];
+        std::uint32_t seed = 12345;
+        auto next = [&](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % std::uint32_t(n));
+        };
+        auto open = [&](int x0, int y0, int w, int h) {
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x) px[y][x] = 0;
+        };
+        struct Cell {
+            int x, y;
+        };
+        static Cell stack[kW * kH];
+        int depth = 0;
+        stack[depth++] = {0, 0};
+        seen[0][0] = true;
+        open(1, 1, 3, 3);
+        while (depth > 0) {
+            const Cell c = stack[depth - 1];
+            Cell choices[4];
+            int n = 0;
+            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+            for (int d = 0; d < 4; ++d) {
+                const int nx = c.x + dx[d], ny = c.y + dy[d];
+                if (nx >= 0 && nx < kW && ny >= 0 && ny < kH && !seen[ny][nx]) choices[n++] = {nx, ny};
+            }
+            if (n == 0) {
+                --depth;
+                continue;
+            }
+            const Cell to = choices[next(n)];
+            seen[to.y][to.x] = true;
+            open(4 * to.x + 1, 4 * to.y + 1, 3, 3);
+            // The wall between the two cells.
+            if (to.x != c.x) open(4 * std::max(to.x, c.x), 4 * c.y + 1, 1, 3);
+            else open(4 * c.x + 1, 4 * std::max(to.y, c.y), 3, 1);
+            stack[depth++] = to;
+        }
+        for (auto& row : px)
+            for (std::uint8_t p : row) corridors += p == 0;
+    }
+};
+const Maze& maze() {
+    static const Maze m;
+    return m;
+}
+
+void BM_PaintMaze(benchmark::State& st) {
+    machine();
+    set_draw_page(0);
+    cls(0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (maze().px[y][x]) point(std::int16_t(x), std::int16_t(y), maze().px[y][x]);
+    std::uint8_t c = 1;
+    for (auto _ : st) {
+        paint(1, 1, c, 255);
+        c = c == 1 ? 2 : 1;
+    }
+    st.counters["items"] = maze().corridors;
+}
+BENCHMARK(BM_PaintMaze)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainPaintMaze(benchmark::State& st) {
+    std::memcpy(plain, maze().px, sizeof plain);
+    std::uint8_t c = 1;
+    for (auto _ : st) {
+        plain_paint(1, 1, c, 255);
+        c = c == 1 ? 2 : 1;
+        benchmark::ClobberMemory();
+    }
+    st.counters["items"] = maze().corridors;
+}
+BENCHMARK(BM_PlainPaintMaze)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("paint of a maze, per pixel", BM_PaintMaze, BM_PlainPaintMaze, 2);
+GW_RATIO("paint of a maze, half of before", BM_PaintMaze, BM_PlainPaintMaze, 0.6);
 
 // Forty characters of font 0, opaque: 5,120 glyph pixels through point.
 const char kForty[] = "The quick brown fox jumps over the lazy ";

@@ -1,4 +1,5 @@
 # glimwave_add_web_page(target [FILES file ...])
+# glimwave_install_web_page(target DESTINATION dir)
 #
 # Turns a program built with the library into a web page, when the build is made with
 # Emscripten: beside the program's target.js and target.wasm it writes target.html,
@@ -19,6 +20,16 @@ if(NOT DEFINED GLIMWAVE_WEB_ASSETS)
   endif()
 endif()
 set(GLIMWAVE_WEB_ASSETS "${GLIMWAVE_WEB_ASSETS}" CACHE INTERNAL "The page's shell, script and style")
+
+# glimwave_web_linker_launcher(var): in var, a linker launcher that lets Emscripten's
+# JavaScript optimiser find acorn, which Debian keeps where only Debian's own Node.js
+# looks; empty where none is needed.
+function(glimwave_web_linker_launcher var)
+  set(${var} "" PARENT_SCOPE)
+  if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
+    set(${var} ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs PARENT_SCOPE)
+  endif()
+endfunction()
 
 function(glimwave_add_web_page target)
   if(NOT EMSCRIPTEN)
@@ -45,10 +56,8 @@ function(glimwave_add_web_page target)
     target_link_options(${target} PRIVATE "SHELL:--embed-file \"${path}@/${name}\"")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${path}")
   endforeach()
-  # Emscripten's JavaScript optimiser needs acorn, which Debian keeps where only
-  # Debian's own Node.js looks.
-  if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
-    set(launcher ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  glimwave_web_linker_launcher(launcher)
+  if(launcher)
     set_target_properties(${target} PROPERTIES C_LINKER_LAUNCHER "${launcher}" CXX_LINKER_LAUNCHER "${launcher}")
   endif()
   set(assets ${GLIMWAVE_WEB_ASSETS}/shell.html ${GLIMWAVE_WEB_ASSETS}/page.js ${GLIMWAVE_WEB_ASSETS}/page.css)
@@ -58,4 +67,20 @@ function(glimwave_add_web_page target)
             -DASSETS=${GLIMWAVE_WEB_ASSETS} -DOUT=$<TARGET_FILE_DIR:${target}>/${target}.html
             -P ${GLIMWAVE_WEB_ASSETS}/make_page.cmake
     VERBATIM)
+endfunction()
+
+# glimwave_install_web_page(target DESTINATION dir): installs the whole page, target.html,
+# target.js and target.wasm (and target.data where the program packs its files apart),
+# into dir. In a build for any other platform it does nothing.
+function(glimwave_install_web_page target)
+  if(NOT EMSCRIPTEN)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 GWP "" "DESTINATION" "")
+  if(NOT GWP_DESTINATION OR GWP_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "glimwave_install_web_page(${target} DESTINATION dir)")
+  endif()
+  set(dir $<TARGET_FILE_DIR:${target}>)
+  install(FILES ${dir}/${target}.html ${dir}/${target}.js ${dir}/${target}.wasm DESTINATION ${GWP_DESTINATION})
+  install(FILES ${dir}/${target}.data DESTINATION ${GWP_DESTINATION} OPTIONAL)
 endfunction()

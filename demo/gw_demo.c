@@ -4,8 +4,10 @@
  * It sets the mode, keeps the start-up palette and runs thirteen screens one after
  * another, each showing one family of the library's functions; then it returns to
  * text mode and says goodbye. It runs by itself: the only key it reads ends the last
- * screen. Every screen is a straight run of drawing calls, fixed pauses and timed
- * loops; each relies on the state the one before it left behind.
+ * screen. Its three pictures are read from the current folder, or else from the folder
+ * the demonstration was installed with (data_path.h). Every screen is a straight run
+ * of drawing calls, fixed pauses and timed loops; each relies on the state the one
+ * before it left behind.
  *
  * Timed loops: start_time = get_clock(); then passes of the screen's action, each
  * followed by a reading of the clock, until more than N ticks have passed. A pass
@@ -14,11 +16,21 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "data_path.h"
 #include "fx_demo.h"
 #include "glimwave.h"
 
 static uint8_t default_palette[768];
 static uint8_t temp_palette[768];
+
+/* One of the demonstration's pictures: in the current folder, or else where the
+ * demonstration was installed (data_path.h). */
+static const char* picture(const char* name) {
+    static char path[1024];
+    char in_data[64];
+    snprintf(in_data, sizeof in_data, "demo/%s", name);
+    return data_path(name, in_data, path, sizeof path);
+}
 
 /* The clock's count restarts from 0 at midnight, after this many ticks. */
 #define TICKS_PER_DAY 1573040UL
@@ -476,7 +488,7 @@ static void mouse_support(void) {
     show_mouse();
 
     /* The picture into the hidden page; its palette arrives at once. */
-    load_pcx_screen(1, "GW_DEMO.PCX", 1);
+    load_pcx_screen(1, picture("GW_DEMO.PCX"), 1);
     hide_mouse();
     if (status == 0) reset_mouse();
 }
@@ -578,8 +590,8 @@ static void lib_info(void) {
     set_current_font(0);
     set_text_alignment(1);
     /* The two logos into the hidden pages; the palette ends as the second's. */
-    load_pcx_screen(2, "KESTOLOG.PCX", 1);
-    load_pcx_screen(1, "GLIMWAVE.PCX", 1);
+    load_pcx_screen(2, picture("KESTOLOG.PCX"), 1);
+    load_pcx_screen(1, picture("GLIMWAVE.PCX"), 1);
     copy_block(2, 0, 0, 225, 56, 0, 47, 10);
     copy_block(1, 0, 0, 176, 27, 0, 72, 70);
     delay_seconds(3);

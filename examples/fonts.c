@@ -4,26 +4,22 @@
  * Fonts 0 (8 x 16) and 1 (8 x 8) come from the BIOS. Slots 2 to 6 take fonts loaded
  * from files with load_font; set_current_font chooses the one the text calls use.
  * The font files that come with the library are looked for in fonts/ under the current
- * folder (run it from the source tree) and then where the library installed them.
+ * folder (run it from the source tree) and then in the library's data folder, where
+ * they were installed (data_path.h says where that is).
  *
  * It marks one checkpoint for --dump, "fonts", with the page shown.
  */
 #include <stdio.h>
 #include <string.h>
 
+#include "data_path.h"
 #include "glimwave.h"
-
-#ifndef FONT_DIR
-#define FONT_DIR "/usr/local/share/glimwave/fonts"
-#endif
 
 /* Loads a font file into a slot, from fonts/ or from the installed folder. */
 static int load(int8_t slot, const char* name) {
-    char path[512];
-    snprintf(path, sizeof path, "fonts/%s", name);
-    if (load_font(slot, path) == 0) return 0;
-    snprintf(path, sizeof path, "%s/%s", FONT_DIR, name);
-    return load_font(slot, path);
+    char file[64], path[1024];
+    snprintf(file, sizeof file, "fonts/%s", name);
+    return load_font(slot, data_path(file, file, path, sizeof path));
 }
 
 int main(void) {

@@ -122,6 +122,7 @@ void on_stop(int sig) {
         die_by(sig);
     }
     g_stop = sig;
+    note_stop_asked(true);
 }
 
 void on_crash(int sig, siginfo_t* info, void*) {
@@ -192,6 +193,7 @@ public:
         a.sa_flags = SA_SIGINFO;
         for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &a, &g_old_crash[i]);
         g_stop = 0;
+        note_stop_asked(false);
         struct sigaction s {};
         sigemptyset(&s.sa_mask);
         s.sa_handler = on_stop;

@@ -9,6 +9,7 @@
 // software model answers is not its business; here it is the model of platform/.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +154,29 @@ inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
     return video_point_read_apart(offset, plane);
 }
 
+// The same pixel write with the pixel named by its byte of video memory, `at` = 4
+// offset + plane (below kWindowBytes): video_point_write(at / 4, at % 4, value).
+namespace detail {
+// Map Mask with plane p alone, as the register and as byte lanes.
+struct PlaneAlone {
+    std::uint32_t mask, lanes;
+};
+inline constexpr PlaneAlone kPlaneAlone[4] = {{1, 0xFFu}, {2, 0xFF00u}, {4, 0xFF0000u}, {8, 0xFF000000u}};
+}  // namespace detail
+inline void video_pixel_write(std::size_t at, std::uint8_t value) {
+    using namespace detail;
+    const std::uint64_t t = hot.now + hot.cost_out_write;
+    if (t < hot.store_deadline) [[likely]] {
+        const unsigned plane = unsigned(at) & 3;
+        hot.now = t;
+        hot.seq_index = 2;
+        hot.map_mask = kPlaneAlone[plane].mask;
+        hot.map_mask32 = kPlaneAlone[plane].lanes;
+        vram_bytes()[at] = value;
+        return;
+    }
+    video_point_write_apart(std::uint16_t(at >> 2), unsigned(at & 3), value);
+}
 // A walk of pixel writes, each OUTW 3C4h with Map Mask for its plane and then its
 // byte, with the clock kept in a register for as long as the walk stays clear of the
 // next deadline: the same accesses, time and results as video_point_write for each.
@@ -254,6 +278,93 @@ private:
     unsigned plane_ = 4;
 };
 
+// A walk of single-pixel reads and writes, each as video_point_read or
+// video_point_write makes it (OUTW 3CEh with Read Map Select, then the read; OUTW 3C4h
+// with Map Mask, then the write): the same accesses, time and results as those calls
+// one by one. A pixel is named by its byte in video memory, 4 offset + plane, below
+// kWindowBytes. A write after a read and before the next is to the pixel read or to
+// another 4-pixel group (the latches are the read group's bytes with the pixel read
+// as it was). While one is open, the walk makes no other access; closing it (or its
+// end) puts the clock, the index registers, Read Map Select, Map Mask and the latches
+// where the last read and the last write left them.
+//
+// The walk counts its accesses down from as many as surely end before the next
+// deadline, each costing at most the dearer pair; the clock moves by what they cost
+// when it closes. An access beyond that count goes the ordinary way, which hands the
+// retrace over before the access that meets it; so does every access while the
+// adapter does not store plain bytes (Bit Mask other than FFh, another write mode) or
+// the machine runs access by access.
+class PixelWalk {
+public:
+    PixelWalk() { open(); }
+    ~PixelWalk() { close(); }
+    PixelWalk(const PixelWalk&) = delete;
+    PixelWalk& operator=(const PixelWalk&) = delete;
+
+    std::uint8_t get(std::size_t at) {
+        if (left_ != 0) [[likely]] {
+            --left_;
+            read_ = at;
+            return last_ = bytes_[at];
+        }
+        close();
+        const std::uint8_t v = video_point_read(std::uint16_t(at >> 2), unsigned(at & 3));
+        open();
+        return v;
+    }
+
+    void put(std::size_t at, std::uint8_t value) {
+        if (left_ != 0) [[likely]] {
+            --left_;
+            ++writes_;
+            written_ = at;
+            bytes_[at] = value;
+            return;
+        }
+        close();
+        video_point_write(std::uint16_t(at >> 2), unsigned(at & 3), value);
+        open();
+    }
+
+    void close() {
+        using namespace detail;
+        const std::uint64_t made = room_ - left_;
+        if (made == 0) return;
+        if (read_ != kNone) {  // the read loaded all four: the group now, the pixel read as it was
+            hot.gc_index = 4;
+            hot.read_map = unsigned(read_ & 3);
+            std::uint8_t group[4];
+            std::memcpy(group, bytes_ + (read_ & ~std::size_t{3}), 4);
+            group[read_ & 3] = last_;
+            std::memcpy(&hot.latch, group, 4);
+        }
+        if (written_ != kNone) {
+            hot.seq_index = 2;
+            set_map_mask(1u << (written_ & 3));
+        }
+        hot.now += (made - writes_) * hot.cost_out_read + writes_ * hot.cost_out_write;
+        open();
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    void open() {
+        using namespace detail;
+        const std::uint64_t pair = std::max(hot.cost_out_read, hot.cost_out_write);
+        const std::uint64_t deadline = hot.store_deadline;
+        room_ = deadline > hot.now && pair > 0 ? (deadline - hot.now - 1) / pair : 0;
+        left_ = room_;
+        writes_ = 0;
+        read_ = written_ = kNone;
+        bytes_ = vram_bytes();
+    }
+    std::uint64_t room_ = 0, left_ = 0, writes_ = 0;
+    std::uint8_t* bytes_ = nullptr;
+    std::size_t read_ = kNone, written_ = kNone;  // the last pixel read and written
+    std::uint8_t last_ = 0;                        // what the last read gave
+};
+
 // A walk of Map Mask writes through the Sequencer's data port (OUT 3C5h, its index
 // being 2) and memory writes, each into the one plane Map Mask names, whose number is
 // bounded in advance: a line's, an outline's. When at most `most_outs` and
@@ -274,6 +385,37 @@ inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_
     using namespace detail;
     hot.now += outs * cost_out() + writes * cost_write();
     if (outs) set_map_mask(last_mask);
+}
+
+// A run of accesses made straight in video memory's bytes, whose numbers are known
+// before it starts: OUTWs selecting Map Mask (3C4h, index 2) and Read Map Select
+// (3CEh, index 4), reads (read mode 0, which load the latches) and writes of one byte
+// into the planes Map Mask enables. When all of them would end before the next
+// deadline and the adapter stores plain bytes (write mode 0, Bit Mask FFh, not access
+// by access), begin_select_run gives video memory's bytes (plane p of offset o is byte
+// 4 o + p); end_select_run then moves the clock past the `outs`, `reads` and `writes`
+// made and leaves the registers as the last OUTWs did, Map Mask `map_mask` and Read
+// Map Select `read_plane`, and the latches as the last read loaded them, from
+// `read_offset` (the run writes there no more after that read). Otherwise
+// begin_select_run gives nullptr, and the run makes its accesses one by one.
+inline std::uint64_t select_run_cost(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
+    using namespace detail;
+    return outs * cost_out() + reads * cost_read() + writes * cost_write();
+}
+inline std::uint8_t* begin_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
+    using namespace detail;
+    if (hot.now + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
+    return vram_bytes();
+}
+inline void end_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes, std::uint8_t map_mask,
+                           unsigned read_plane, std::uint16_t read_offset) {
+    using namespace detail;
+    hot.now += select_run_cost(outs, reads, writes);
+    hot.seq_index = 2;
+    set_map_mask(map_mask);
+    hot.gc_index = 4;
+    hot.read_map = read_plane & 3;
+    hot.latch = hot.vram[read_offset];
 }
 
 // ------------------------------------------------------------ rows of pixels

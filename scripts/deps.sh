@@ -20,19 +20,49 @@ GW_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # compressed (scripts/make_fonts.sh); the tests check that they still give the
 # committed files.
 GW_FONT_PACKAGES="console-setup-linux zlib1g-dev"
+# The Debian package (scripts/package.sh): CPack finds the programs' shared libraries
+# with dpkg-shlibdeps, which needs file; the reference it carries is made by Doxygen.
+GW_PACKAGE_PACKAGES="dpkg-dev file $GW_DOCS_PACKAGES"
+# CI (.ci/run): brand-new Debian roots to run the README's commands in.
+GW_CI_PACKAGES="debootstrap"
+
+# What apt-get and dpkg say goes into this log, not onto the terminal; on a failure its
+# end is shown with its path.
+GW_SETUP_LOG="${GW_SETUP_LOG:-$(pwd)/build-logs/setup.log}"
+
+# gw_setup_step WHAT COMMAND...: runs COMMAND with its output in the set-up log.
+gw_setup_step() {
+  local what="$1"
+  shift
+  mkdir -p "$(dirname "$GW_SETUP_LOG")"
+  echo "== $what ($(date '+%F %T'))" >>"$GW_SETUP_LOG"
+  if ! "$@" >>"$GW_SETUP_LOG" 2>&1; then
+    echo "Failed: $what. The end of its log:" >&2
+    tail -n 25 "$GW_SETUP_LOG" | sed 's/^/  | /' >&2
+    echo "The whole log: $GW_SETUP_LOG" >&2
+    exit 1
+  fi
+}
+
+gw_apt_install() {
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update && apt-get install -y --no-install-recommends "$@"
+}
 
 gw_need_packages() {
-  missing=""
+  local missing="" count=0 p
   for p in "$@"; do
+    case " $missing " in *" $p "*) continue ;; esac
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing="$missing $p"
+      count=$((count + 1))
     fi
   done
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" = 0 ]; then
-    echo "Installing:$missing"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing
+    echo "Installing $count Debian package$([ $count = 1 ] || echo s):$missing (log: $GW_SETUP_LOG)"
+    # shellcheck disable=SC2086  # the names are words
+    gw_setup_step "apt-get install$missing" gw_apt_install $missing
   else
     echo "These Debian packages are missing:$missing"
     echo "Install them with:"
@@ -55,6 +85,23 @@ gw_need_node_modules() {
       const lock = require("./package-lock.json").packages;
       for (const [at, p] of Object.entries(lock))
         if (at && require("./" + at + "/package.json").version !== p.version) process.exit(1);' 2>/dev/null); then
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    echo "Installing the browser tests' npm modules (tests/web/package-lock.json; log: $GW_SETUP_LOG)"
+    gw_setup_step "npm ci in tests/web" sh -c 'cd tests/web && npm ci --no-audit --no-fund'
   fi
 }
+
+# Run rather than sourced, it installs (or names) the packages of the groups given:
+#   bash scripts/deps.sh build test web browser record docs fuzz fonts package ci
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  [ $# -gt 0 ] || { echo "usage: bash scripts/deps.sh GROUP... (build test web browser record docs fuzz fonts package ci)" >&2; exit 2; }
+  gw_groups=""
+  for gw_group in "$@"; do
+    gw_var="GW_$(echo "$gw_group" | tr '[:lower:]' '[:upper:]')_PACKAGES"
+    [ -n "${!gw_var+set}" ] || { echo "deps.sh: no group '$gw_group'" >&2; exit 2; }
+    gw_groups="$gw_groups ${!gw_var}"
+  done
+  # shellcheck disable=SC2086  # the names are words
+  gw_need_packages $gw_groups
+  echo "The packages of: $* are installed."
+fi

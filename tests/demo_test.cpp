@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -219,28 +220,52 @@ TEST_F(DemoRun, TheEffectsEndOnABlackPageWithTheStartUpColours) {
 }
 
 // Two runs give the same dumps and the same sound, byte for byte: fourteen checkpoints
-// of three pages, a palette and a state each.
+// of three pages, a palette and a state each. So does a third that records a video (to
+// an encoder that takes every frame and keeps none) and a contact sheet beside them:
+// what the recorders do changes nothing the program meets.
 TEST(DemoRuns, RepeatExactly) {
     ScratchDir d("demo-twice");
-    for (const std::string name : {"a", "b"}) {
-        const Ran r = run_demo({"--headless", "--dump", (d / name).string(), "--audio", (d / (name + ".wav")).string()},
-                                       kDemoDir);
-        ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path bin = d / "bin";
+    fs::create_directories(bin);
+    write_file(bin / "ffmpeg", "#!/bin/sh\ncat <&3 >/dev/null & cat <&4 >/dev/null\nwait\n");
+    fs::permissions(bin / "ffmpeg", fs::perms(0755));
+    struct Case {
+        std::string name;
+        bool recorders;
+    };
+    for (const Case& c : {Case{"a", false}, Case{"b", false}, Case{"c", true}}) {
+        std::vector<std::string> args = {"--headless", "--dump", (d / c.name).string(), "--audio",
+                                         (d / (c.name + ".wav")).string()};
+        Child::Env env;
+        if (c.recorders) {
+            args.insert(args.end(), {"--record", (d / "c.mp4").string(), "--contact-sheet", (d / "c.png").string()});
+            env.push_back({"PATH", bin.string() + ":" + std::getenv("PATH")});
+        }
+        std::vector<std::string> argv = {GW_DEMO_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const Ran r = run_to_end(argv, env, 300, kDemoDir);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     }
-    std::size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(d / "a")) {
-        if (!e.is_regular_file()) continue;
-        ++files;
-        EXPECT_EQ(read_file(e.path()), read_file(d / "b" / fs::relative(e.path(), d / "a"))) << e.path();
+    EXPECT_TRUE(fs::exists(d / "c.png"));
+    EXPECT_TRUE(fs::exists(d / "c.mp4"));
+    for (const char* other : {"b", "c"}) {
+        std::size_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(d / "a")) {
+            if (!e.is_regular_file()) continue;
+            ++files;
+            EXPECT_EQ(read_file(e.path()), read_file(d / other / fs::relative(e.path(), d / "a"))) << other << " " << e.path();
+        }
+        EXPECT_EQ(files, 14u * 5 + 1) << other;  // and the dump's marker
+        EXPECT_EQ(read_file(d / "a.wav"), read_file(d / (std::string(other) + ".wav"))) << other;
     }
-    EXPECT_EQ(files, 14u * 5 + 1);  // and the dump's marker
     EXPECT_GT(read_file(d / "a.wav").size(), 44u);
-    EXPECT_EQ(read_file(d / "a.wav"), read_file(d / "b.wav"));
 }
 
 TEST(DemoRuns, WithoutItsPicturesStillReachesTheFarewell) {
+    // None in the folder it runs in, none in the data folder it falls back on.
     ScratchDir empty("demo-nopics");
-    const Ran r = run_demo({"--headless", "--dump", (empty / "d").string()}, empty);
+    const Ran r = run_to_end({GW_DEMO_PATH, "--headless", "--dump", (empty / "d").string()},
+                             {{"GLIMWAVE_DATA_DIR", empty.string()}}, 300, empty);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);
     // The picture screens then show page 1 as the character screen left it: white.

@@ -527,16 +527,17 @@ TEST_F(Examples, AKeyEndsEachAnimationEarly) {
 // ------------------------------------------------------------------ installed
 
 // The examples are installed with the library: the programs beside each other in bin/,
-// their sources with the documentation; an installed one runs.
+// each named gw_NAME there (bin/ is every package's), their sources with the
+// documentation; an installed one runs.
 TEST_F(Examples, AreInstalledWithTheLibrary) {
     const fs::path prefix = dir_ / "prefix";
     const auto [status, out] = run_command({"cmake", "--install", GW_BUILD_DIR, "--prefix", prefix.string()});
     ASSERT_EQ(status, 0) << out;
     for (const char* name : {"hello", "fonts", "sprites", "starfield", "plasma", "pcx_view", "mouse_paint", "apples"}) {
-        EXPECT_TRUE(fs::exists(prefix / "bin" / name)) << name;
+        EXPECT_TRUE(fs::exists(prefix / "bin" / ("gw_" + std::string(name)))) << name;
         EXPECT_TRUE(fs::exists(prefix / "share/doc/glimwave/examples" / (std::string(name) + ".c"))) << name;
     }
-    Child c({(prefix / "bin/sprites").string(), "--headless", "--key-at", "0.5"});
+    Child c({(prefix / "bin/gw_sprites").string(), "--headless", "--key-at", "0.5"});
     ASSERT_EQ(c.wait(120), 0) << c.err();
     EXPECT_NE(c.out().find("sprites: "), std::string::npos) << c.out();
 }

@@ -354,6 +354,48 @@ void blocks(const ScratchDir& dir) {
     put_block(1, 0, 32767, buf);
 }
 
+// Captures of every narrow width and of odd places, with and without transparency, each
+// put back on page 0 from each of its four copies (their masks decide which planes are
+// written) and looked at; so many
+// that retraces fall inside them. Then captures out of page 2 into image space that
+// overlaps it.
+void captures() {
+    Lcg r(11);
+    set_transparent_color(0);
+    for (int i = 0; i < 120; ++i) {
+        free_image_space();
+        if (i % 2) transparent_on(); else transparent_off();
+        const int x1 = r.next(0, 300), y1 = r.next(0, 230);
+        const int x2 = std::min(319, x1 + (i < 40 ? i / 4 : r.next(0, 120))), y2 = std::min(239, y1 + r.next(1, 12));
+        IMAGE* im = get_image(std::int8_t(i % 3), std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2));
+        checkpoint("capture");
+        const int x = r.next(0, 248), y = r.next(0, 200);
+        for (int k = 0; k < 4 && im; ++k) put_image(im, 0, std::int16_t(x + 17 * k), std::int16_t(y));  // each copy
+        free_image(im);
+    }
+    // Single rows, wide, of a page whose every pixel along a row differs: a retrace
+    // falls inside some, and the capture's last row is the one that meets it.
+    set_draw_page(1);
+    for (int x = 0; x < 320; ++x) line(std::int16_t(x), 0, std::int16_t(x), 239, std::uint8_t(x * 7 + 1));
+    for (int i = 0; i < 200; ++i) {
+        free_image_space();
+        const int y = r.next(0, 238);
+        IMAGE* im = get_image(1, std::int16_t(r.next(0, 40)), std::int16_t(y), std::int16_t(r.next(200, 319)),
+                              std::int16_t(y + 1));
+        checkpoint("row captured");
+        free_image(im);
+    }
+    free_expanded_image_space();
+    for (int y : {0, 100, 200}) {
+        IMAGE* im = get_image(2, 8, std::int16_t(y), 160, std::int16_t(y + 30));
+        checkpoint("capture into its page");
+        if (im) put_image(im, 0, 3, std::int16_t(y / 2));
+        free_image(im);
+        free_expanded_image_space();
+    }
+    transparent_off();
+}
+
 void images() {
     video_mode();
     set_draw_page(1);
@@ -386,8 +428,10 @@ void images() {
     free_image(c);
     free_expanded_image_space();
     IMAGE* big = get_image(0, 0, 0, 319, 90);
+    checkpoint("captured");  // the latches and plane selects as the capture left them
     if (big) put_image(big, 1, 2, 100);
     free_image(big);
+    captures();
 }
 
 // A PCX picture of `lines` lines of `width` pixels from (xmin, ymin), in runs of every

@@ -2,7 +2,13 @@
 // one rate across mode changes, the safe handling of file names and of a missing
 // ffmpeg, and the contact sheet.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 
 
 #include "headless/contact_sheet.h"
@@ -202,6 +208,61 @@ TEST_F(Recording, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
                   });
         EXPECT_EQ(run.wait(90), 1) << c.file << ": " << run.err();
         EXPECT_EQ(run.err(), "picture: --record: cannot write " + c.file + ": " + c.cause + "\n") << c.file;
+    }
+}
+
+// An ffmpeg that takes nothing and never ends (a stand-in on the PATH) never holds the
+// run: a stop asked for ends it at once, by that signal; left alone, the run gives the
+// video up after 30 s of wall time in one line and ends with status 1. Either way
+// nothing is left behind, and the stand-in is stopped too.
+TEST_F(Recording, AnEncoderThatTakesNothingNeverHoldsTheRun) {
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    write_file(bin / "ffmpeg", "#!/bin/sh\necho $$ > \"$GW_FAKE_PID\"\nexec sleep 600\n");
+    fs::permissions(bin / "ffmpeg", fs::perms(0755));
+    struct Case {
+        std::string program;
+        int stop_signal;  // sent once the program is ready; 0 for none
+        double within;    // seconds of wall time, at most
+        int status;       // -1: ended by the signal
+        bool says_why;
+    };
+    const Case cases[] = {
+        {"forever", SIGINT, 10, -1, false},
+        {"forever", SIGTERM, 10, -1, false},
+        {"picture", 0, 90, 1, true},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const fs::path out = dir_ / ("run" + std::to_string(++k)), video = out / "video.mp4";
+        const fs::path pid_file = dir_ / ("ffmpeg" + std::to_string(k) + ".pid");
+        fs::create_directories(out);
+        Child::Env env = no_display();
+        env.push_back({"PATH", bin.string() + ":" + std::getenv("PATH")});
+        env.push_back({"GW_FAKE_PID", pid_file.string()});
+        const auto started = std::chrono::steady_clock::now();
+        Child run({GW_TEST_PROGRAMS, c.program, "--headless", "--key-at", "2", "--record", video.string()}, env);
+        ASSERT_TRUE(run.wait_for("ready", 60)) << c.program;
+        if (c.stop_signal) kill(run.pid(), c.stop_signal);
+        const auto status = run.wait(120);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(status) << c.program;
+        EXPECT_EQ(*status, c.status) << c.program << ": " << run.err();
+        EXPECT_EQ(run.signal(), c.stop_signal) << c.program;
+        EXPECT_LT(took, c.within) << c.program;
+        if (!c.stop_signal) EXPECT_GT(took, 29.0);
+        EXPECT_EQ(run.err(), c.says_why ? "picture: --record: ffmpeg has taken nothing for 30 s; " + video.string() +
+                                              " is given up\n"
+                                        : "")
+            << c.program;
+        EXPECT_TRUE(fs::is_empty(out)) << c.program;
+        const pid_t fake = pid_t(std::stol(read_file(pid_file)));
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = kill(fake, 0) != 0 && errno == ESRCH;
+            if (!gone) usleep(20'000);
+        }
+        EXPECT_TRUE(gone) << c.program << ": the stand-in still runs";
     }
 }
 

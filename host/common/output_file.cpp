@@ -33,6 +33,7 @@ std::atomic<Entry*> g_head{nullptr};
 // (exit handlers still give entries back).
 std::vector<Entry*>& g_handles = *new std::vector<Entry*>;
 volatile pid_t g_child = 0;
+volatile sig_atomic_t g_stop_asked = 0;
 
 int take(Kind kind, const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
@@ -208,6 +209,9 @@ int note_made_folder(const std::string& path) { return take(kMadeFolder, path); 
 void forget_folder(int handle) { give_back(handle); }
 
 void keep_child(pid_t pid) { g_child = pid; }
+
+void note_stop_asked(bool asked) { g_stop_asked = asked ? 1 : 0; }
+bool stop_asked() { return g_stop_asked != 0; }
 
 void abandon_outputs_now() {
     if (g_child > 0) kill(g_child, SIGKILL);

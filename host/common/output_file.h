@@ -73,6 +73,11 @@ void forget_folder(int handle);
 // The encoder the run started, stopped if the run crashes.
 void keep_child(pid_t pid);
 
+// A request to stop the run (Ctrl+C, SIGTERM), noted by the start-up's handler: an
+// encoder that takes no data then is given up at once rather than waited on.
+void note_stop_asked(bool asked);  // async-signal-safe
+bool stop_asked();
+
 // For a signal handler (it only unlinks, removes empty folders and kills): removes every
 // temporary file and folder of the run and the folders it made, and stops the encoder.
 void abandon_outputs_now();

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +29,16 @@ bool ends_with_gif(const std::string& path) {
     return tail == ".gif";
 }
 
+// x264 takes a thread and a half for each core and then waits on them: on a loaded
+// machine four make the same file in two thirds of the time and half the memory, and
+// where the run may use only one or two cores, as many as it has.
+int encoder_threads() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 4;
+    return std::clamp(usable, 1, 4);
+}
+
 // Pipe ends well above the descriptors the child is given (3 and 4), closed on exec.
 int high_fd(int fd) {
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
@@ -36,6 +48,15 @@ int high_fd(int fd) {
 
 // How much may wait in memory for ffmpeg before the run waits for it instead.
 constexpr std::size_t kPendingLimit = 8u << 20;
+
+// How long ffmpeg may take nothing, while the run waits on it, before the video is
+// given up: far beyond any pause of a working encoder. Once a stop has been asked for,
+// a second (an encoder that takes nothing then is not going to); and to finish the
+// file once its input has ended, a few.
+constexpr auto kStall = std::chrono::seconds(30);
+constexpr auto kStallAfterStop = std::chrono::seconds(1);
+constexpr auto kFinishAfterStop = std::chrono::seconds(5);
+constexpr int kWaitSliceMs = 100;
 
 }  // namespace
 
@@ -72,14 +93,18 @@ std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
                                   "-analyzeduration", "0", "-i", "pipe:3"};
     if (gif_) {
         // Each frame has at most 256 colours: a palette of its own holds them exactly.
+        // It is found in the frame before it is scaled (the same colours, a ninth of
+        // the pixels to count).
         a.insert(a.end(), {"-vf",
-                           scaled + ",split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];"
-                                    "[b][p]paletteuse=new=1:dither=none",
+                           "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b]" + scaled +
+                               "[s];[s][p]paletteuse=new=1:dither=none",
                            "-f", "gif"});
     } else {
         a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1",
                            "-thread_queue_size", "512", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:4", "-map", "0:v", "-map", "1:a",
-                           "-vf", scaled, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                           "-vf", scaled, "-filter_threads", "1",
+                           "-c:v", "libx264", "-threads", std::to_string(encoder_threads()), "-preset",
+                           "veryfast", "-crf", "18",
                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                            "-f", "mp4"});
     }
@@ -158,10 +183,14 @@ bool VideoRecorder::prepare() {
     }
     child_ = pid;
     keep_child(pid);
+    took_at_ = Clock::now();
     video_.fd = vpipe[1];
     audio_.fd = apipe[1];
     for (int fd : {video_.fd, audio_.fd})
         if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A few frames in the pipe rather than a fifth of one: ffmpeg and the run take
+    // turns far less often. Where the system allows less, the pipe keeps its size.
+    if (video_.fd >= 0) fcntl(video_.fd, F_SETPIPE_SZ, 1 << 20);
     // A child that stops reading must show as an error on write, not end the run.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -214,6 +243,7 @@ bool VideoRecorder::write_some(Outlet& o) {
         const ssize_t n = write(o.fd, o.pending.data() + o.sent, o.left());
         if (n > 0) {
             o.sent += std::size_t(n);
+            took_at_ = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -231,6 +261,7 @@ bool VideoRecorder::write_some(Outlet& o) {
 void VideoRecorder::drain(std::size_t limit) {
     // Wait on both pipes at once: ffmpeg reads whichever of its inputs it needs next,
     // and both always hold the run up to about the same moment.
+    const Clock::time_point since = Clock::now();
     while (!broken_ && video_.left() + audio_.left() > limit) {
         pollfd fds[3];
         Outlet* outs[3];
@@ -244,8 +275,7 @@ void VideoRecorder::drain(std::size_t limit) {
             fds[n] = {errors_fd_, POLLIN, 0};
             outs[n++] = nullptr;
         }
-        if (poll(fds, nfds_t(n), -1) < 0) {
-            if (errno == EINTR) continue;
+        if (poll(fds, nfds_t(n), kWaitSliceMs) < 0 && errno != EINTR) {
             fail("cannot wait for ffmpeg: " + std::string(std::strerror(errno)));
             break;
         }
@@ -258,7 +288,29 @@ void VideoRecorder::drain(std::size_t limit) {
                 write_some(*outs[i]);
             }
         }
+        if (!broken_ && stalled(since, kStallAfterStop, "has taken nothing for 30 s")) break;
     }
+}
+
+// True, the video given up, when ffmpeg has taken nothing since `since` for too long:
+// said in one line, unless the run was asked to stop.
+bool VideoRecorder::stalled(Clock::time_point since, Clock::duration after_stop, const char* what) {
+    const Clock::duration idle = Clock::now() - std::max(since, took_at_);
+    const bool stopping = stop_asked();
+    if (idle < (stopping ? after_stop : kStall)) return false;
+    if (!stopping) fail(std::string("ffmpeg ") + what + "; " + path_ + " is given up");
+    give_up();
+    return true;
+}
+
+void VideoRecorder::give_up() {
+    broken_ = true;
+    failed_ = true;
+    close_outlets();
+    // The whole group: what ffmpeg started goes with it, and with it the messages' pipe.
+    if (child_ > 0) kill(-child_, SIGKILL);
+    if (errors_fd_ >= 0) close(errors_fd_);
+    errors_fd_ = -1;
 }
 
 void VideoRecorder::close_outlets() {
@@ -277,6 +329,7 @@ bool VideoRecorder::read_errors() {
         const ssize_t n = read(errors_fd_, buf, sizeof buf);
         if (n > 0) {
             if (errors_.size() < 65536) errors_.append(buf, std::size_t(n));
+            took_at_ = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -326,10 +379,12 @@ bool VideoRecorder::finish(const pc::Machine& m) {
     close_outlets();
     // What ffmpeg says as it ends is read to the end, so that it never waits on a full
     // pipe; then its status.
+    const Clock::time_point since = Clock::now();
     while (errors_fd_ >= 0) {
         pollfd p{errors_fd_, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+        if (poll(&p, 1, kWaitSliceMs) < 0 && errno != EINTR) break;
         read_errors();
+        if (errors_fd_ >= 0 && stalled(since, kFinishAfterStop, "has not finished in the 30 s since the run ended")) break;
     }
     int status = 0;
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {

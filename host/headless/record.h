@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ private:
     void push(Outlet& o, const void* data, std::size_t n);
     bool write_some(Outlet& o);
     void drain(std::size_t limit);
+    using Clock = std::chrono::steady_clock;
+    bool stalled(Clock::time_point since, Clock::duration after_stop, const char* what);
+    void give_up();  // ffmpeg stopped, its pipes closed
     void close_outlets();
     bool read_errors();  // true once ffmpeg has failed
     std::string ffmpeg_complaint() const;
@@ -84,6 +88,7 @@ private:
     pid_t child_ = -1;
     int errors_fd_ = -1;   // ffmpeg's standard output and error
     std::string errors_;   // what came through it
+    Clock::time_point took_at_{};  // when ffmpeg last took data or said something
     bool broken_ = false;  // ffmpeg stopped reading
     bool failed_ = false;  // and that has been said
     bool sigpipe_saved_ = false;

@@ -1,6 +1,7 @@
 #include "audio.h"
 
-#include <SDL.h>
+#include "sdl_library.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -36,9 +37,10 @@ void quiet_alsa() {
 SdlSpeaker::~SdlSpeaker() { close(); }
 
 bool SdlSpeaker::open(std::string& why) {
+    if (!load_sdl(why)) return false;
     quiet_alsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = SDL_GetError();
+    if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = sdl().GetError();
         return false;
     }
     SDL_AudioSpec want{}, have{};
@@ -48,13 +50,13 @@ bool SdlSpeaker::open(std::string& why) {
     want.samples = 480;  // 10 ms a buffer: the device holds little of its own
     // SDL's file and null drivers keep time by sleeping once a buffer, which runs a few
     // percent slow on buffers this short; on a tenth of a second they keep good time.
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = sdl().GetCurrentAudioDriver();
     if (driver && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) want.samples = 4800;
     want.callback = nullptr;  // samples are queued
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl().OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        why = sdl().GetError();
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     rate_ = have.freq;
@@ -70,7 +72,7 @@ void SdlSpeaker::start(const pc::Speaker& speaker) {
 }
 
 std::size_t SdlSpeaker::queued_samples() const {
-    return device_ ? SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t) : 0;
+    return device_ ? sdl().GetQueuedAudioSize(device_) / sizeof(std::int16_t) : 0;
 }
 
 void SdlSpeaker::update(std::uint64_t virtual_ns) {
@@ -78,19 +80,19 @@ void SdlSpeaker::update(std::uint64_t virtual_ns) {
     renderer_->render_until(virtual_ns, fresh_);
     const std::vector<std::int16_t>& out = queue_->feed(fresh_, queued_samples());
     if (out.empty()) return;
-    SDL_QueueAudio(device_, out.data(), std::uint32_t(out.size() * sizeof out[0]));
-    if (!playing_) SDL_PauseAudioDevice(device_, 0);
+    sdl().QueueAudio(device_, out.data(), std::uint32_t(out.size() * sizeof out[0]));
+    if (!playing_) sdl().PauseAudioDevice(device_, 0);
     playing_ = true;
 }
 
 void SdlSpeaker::close() {
     if (!device_) return;
     // What is queued is the end of the run's sound: let it play (a few frames at most).
-    for (int i = 0; i < 20 && playing_ && queued_samples() > 0; ++i) SDL_Delay(5);
-    SDL_CloseAudioDevice(device_);
+    for (int i = 0; i < 20 && playing_ && queued_samples() > 0; ++i) sdl().Delay(5);
+    sdl().CloseAudioDevice(device_);
     device_ = 0;
     renderer_.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace gw::host

@@ -1,6 +1,5 @@
 #include "window.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "output_file.h"
 #include "picture.h"
 #include "png_file.h"
+#include "sdl_library.h"
 
 namespace gw::host {
 
@@ -54,11 +54,12 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const Settings& settings, F
         why = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        why = std::string("no display (") + SDL_GetError() + ")";
-        SDL_Quit();  // SDL's handlers for Ctrl+C go too: the headless run keeps the usual ones
+    if (!load_sdl(why)) return nullptr;
+    sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl().SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        why = std::string("no display (") + sdl().GetError() + ")";
+        sdl().Quit();  // SDL's handlers for Ctrl+C go too: the headless run keeps the usual ones
         return nullptr;
     }
     std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(settings, recorders));
@@ -66,18 +67,18 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const Settings& settings, F
     const std::string title = settings.program + " - GLIMWAVE";
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+    w->window_ = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                   240 * scale, flags);
     if (w->window_) {
         // The model keeps its own time: presenting must not wait for the monitor's.
-        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+        w->renderer_ = sdl().CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!w->renderer_) w->renderer_ = sdl().CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!w->window_ || !w->renderer_) {
-        why = std::string("cannot open a window (") + SDL_GetError() + ")";
+        why = std::string("cannot open a window (") + sdl().GetError() + ")";
         return nullptr;  // the destructor closes what was opened
     }
-    SDL_SetWindowMinimumSize(w->window_, 160, 120);
+    sdl().SetWindowMinimumSize(w->window_, 160, 120);
     if (settings.sound) {
         std::string no_sound;
         if (!w->speaker_.open(no_sound)) say("no sound device (" + no_sound + "); the run is silent");
@@ -91,15 +92,15 @@ void WindowFrontEnd::shut_down() {
     if (shut_) return;
     shut_ = true;
     speaker_.close();
-    if (panel_texture_) SDL_DestroyTexture(panel_texture_);
+    if (panel_texture_) sdl().DestroyTexture(panel_texture_);
     panel_texture_ = nullptr;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (texture_) sdl().DestroyTexture(texture_);
+    if (renderer_) sdl().DestroyRenderer(renderer_);
+    if (window_) sdl().DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    SDL_Quit();
+    sdl().Quit();
 }
 
 void WindowFrontEnd::start(pc::Machine& m) {
@@ -134,13 +135,13 @@ void WindowFrontEnd::frame(const pc::Frame& f) {
     last_w_ = f.width;
     last_h_ = f.height;
     if (!texture_ || texture_w_ != f.width || texture_h_ != f.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width,
+        if (texture_) sdl().DestroyTexture(texture_);
+        texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width,
                                      f.height);
         texture_w_ = f.width;
         texture_h_ = f.height;
     }
-    if (texture_) SDL_UpdateTexture(texture_, nullptr, f.pixels, f.width * 4);
+    if (texture_) sdl().UpdateTexture(texture_, nullptr, f.pixels, f.width * 4);
     stale_ = true;
 }
 
@@ -168,9 +169,9 @@ void WindowFrontEnd::hold(std::uint64_t time_ns) {
     present();
     while (paused_ && !step_ && !shut_) {
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 100)) {
+        if (sdl().WaitEventTimeout(&e, 100)) {
             handle(e);
-            while (!shut_ && SDL_PollEvent(&e)) handle(e);
+            while (!shut_ && sdl().PollEvent(&e)) handle(e);
         }
         if (shut_) return;
         if (panel_dirty_) draw_panel();
@@ -189,13 +190,13 @@ void WindowFrontEnd::show_title() {
                       static_cast<unsigned long long>(machine_->vga().frames_handed()));
         title += at;
     }
-    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+    if (window_) sdl().SetWindowTitle(window_, title.c_str());
 }
 
 int WindowFrontEnd::panel_scale() const {
     int ww = 0, wh = 0, ow = 0, oh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    sdl().GetWindowSize(window_, &ww, &wh);
+    sdl().GetRendererOutputSize(renderer_, &ow, &oh);
     return ww > 0 ? std::max(1, ow / ww) : 1;
 }
 
@@ -205,7 +206,7 @@ int WindowFrontEnd::panel_width_out() const { return panel_open_ ? Inspector::kW
 // output pixels are that many times more).
 int WindowFrontEnd::area_width_window() const {
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
+    sdl().GetWindowSize(window_, &ww, &wh);
     return panel_open_ ? std::max(0, ww - Inspector::kWidth) : ww;
 }
 
@@ -214,11 +215,11 @@ void WindowFrontEnd::draw_panel() {
     if (!panel_open_ || !machine_ || !renderer_) return;
     if (!inspector_) inspector_ = std::make_unique<Inspector>();
     if (!panel_texture_)
-        panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+        panel_texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                            Inspector::kWidth, Inspector::kHeight);
     inspector_->draw(*machine_, read_library_view(), hover_);
     if (panel_texture_)
-        SDL_UpdateTexture(panel_texture_, nullptr, inspector_->canvas().data(), Inspector::kWidth * 4);
+        sdl().UpdateTexture(panel_texture_, nullptr, inspector_->canvas().data(), Inspector::kWidth * 4);
     stale_ = true;
 }
 
@@ -226,7 +227,7 @@ void WindowFrontEnd::set_panel(bool open) {
     if (open == panel_open_ || !window_) return;
     const bool windowed = !fullscreen();
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
+    sdl().GetWindowSize(window_, &w, &h);
     if (open) {
         panel_open_ = true;
         moved_ = false;
@@ -236,19 +237,19 @@ void WindowFrontEnd::set_panel(bool open) {
             // Room for the panel beside the picture, as far as the screen has it.
             int gw = w + Inspector::kWidth, gh = std::max(h, Inspector::kHeight);
             SDL_Rect usable{};
-            const int display = SDL_GetWindowDisplayIndex(window_);
-            if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0) {
+            const int display = sdl().GetWindowDisplayIndex(window_);
+            if (display >= 0 && sdl().GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0) {
                 gw = std::min(gw, usable.w);
                 gh = std::min(gh, usable.h);
                 int x = 0, y = 0;
-                SDL_GetWindowPosition(window_, &x, &y);
+                sdl().GetWindowPosition(window_, &x, &y);
                 const int nx = std::max(usable.x, std::min(x, usable.x + usable.w - gw));
                 const int ny = std::max(usable.y, std::min(y, usable.y + usable.h - gh));
                 moved_from_ = {x, y};
                 moved_ = nx != x || ny != y;
-                if (moved_) SDL_SetWindowPosition(window_, nx, ny);
+                if (moved_) sdl().SetWindowPosition(window_, nx, ny);
             }
-            SDL_SetWindowSize(window_, gw, gh);
+            sdl().SetWindowSize(window_, gw, gh);
             grown_w_ = gw;
             grown_h_ = gh;
         }
@@ -260,10 +261,10 @@ void WindowFrontEnd::set_panel(bool open) {
         show_title();
         if (windowed) {
             if (w == grown_w_ && h == grown_h_) {
-                SDL_SetWindowSize(window_, before_w_, before_h_);
-                if (moved_) SDL_SetWindowPosition(window_, moved_from_.first, moved_from_.second);
+                sdl().SetWindowSize(window_, before_w_, before_h_);
+                if (moved_) sdl().SetWindowPosition(window_, moved_from_.first, moved_from_.second);
             } else {
-                SDL_SetWindowSize(window_, std::max(160, w - Inspector::kWidth), h);
+                sdl().SetWindowSize(window_, std::max(160, w - Inspector::kWidth), h);
             }
             moved_ = false;
         }
@@ -273,47 +274,47 @@ void WindowFrontEnd::set_panel(bool open) {
 
 PictureRect WindowFrontEnd::picture() const {
     int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (renderer_) sdl().GetRendererOutputSize(renderer_, &w, &h);
     return picture_rect(std::max(0, w - panel_width_out()), h);
 }
 
 void WindowFrontEnd::present() {
     if (!renderer_) return;
     int ow = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &h);
+    sdl().GetRendererOutputSize(renderer_, &ow, &h);
     // The picture in its part of the window; the panel, when open, at the right.
     const int panel = panel_width_out();
     const int w = std::max(0, ow - panel);
     if (panel > 0) {
         const int scale = panel_scale();
         const SDL_Rect dst{w, 0, panel, Inspector::kHeight * scale};
-        SDL_SetRenderDrawColor(renderer_, 0x14, 0x16, 0x1B, 255);
+        sdl().SetRenderDrawColor(renderer_, 0x14, 0x16, 0x1B, 255);
         const SDL_Rect below{w, dst.h, panel, h - dst.h};
-        if (below.h > 0) SDL_RenderFillRect(renderer_, &below);
-        if (panel_texture_) SDL_RenderCopy(renderer_, panel_texture_, nullptr, &dst);
+        if (below.h > 0) sdl().RenderFillRect(renderer_, &below);
+        if (panel_texture_) sdl().RenderCopy(renderer_, panel_texture_, nullptr, &dst);
     }
     const PictureRect r = picture_rect(w, h);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (!texture_) {
         const SDL_Rect all{0, 0, w, h};
-        SDL_RenderFillRect(renderer_, &all);
+        sdl().RenderFillRect(renderer_, &all);
     } else {
         // Black bars where the picture leaves room; the picture covers the rest.
         const SDL_Rect bars[4] = {{0, 0, w, r.y}, {0, r.y + r.h, w, h - r.y - r.h}, {0, r.y, r.x, r.h},
                                   {r.x + r.w, r.y, w - r.x - r.w, r.h}};
         for (const SDL_Rect& b : bars)
-            if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+            if (b.w > 0 && b.h > 0) sdl().RenderFillRect(renderer_, &b);
         const SDL_Rect dst{r.x, r.y, r.w, r.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        sdl().RenderCopy(renderer_, texture_, nullptr, &dst);
     }
-    SDL_RenderPresent(renderer_);
+    sdl().RenderPresent(renderer_);
     stale_ = false;
 }
 
 void WindowFrontEnd::handle_events() {
     if (shut_) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    while (sdl().PollEvent(&e)) handle(e);
     deliver_input();
 }
 
@@ -401,18 +402,18 @@ void WindowFrontEnd::close_requested() {
 }
 
 bool WindowFrontEnd::fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return window_ && (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 std::string WindowFrontEnd::driver() const {
-    std::string s = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
+    std::string s = sdl().GetCurrentVideoDriver() ? sdl().GetCurrentVideoDriver() : "none";
     SDL_RendererInfo info{};
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) s += std::string(", ") + info.name;
+    if (renderer_ && sdl().GetRendererInfo(renderer_, &info) == 0) s += std::string(", ") + info.name;
     return s;
 }
 
 void WindowFrontEnd::toggle_fullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl().SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     stale_ = true;
 }
 
@@ -448,8 +449,8 @@ void WindowFrontEnd::deliver_input() {
 void WindowFrontEnd::pointer(int x, int y, unsigned buttons) {
     if (!pointer_sink_) return;
     int ww = 0, wh = 0, ow = 0, oh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    sdl().GetWindowSize(window_, &ww, &wh);
+    sdl().GetRendererOutputSize(renderer_, &ow, &oh);
     // The picture's part of the window: all of it, or what the panel leaves.
     const PictureFraction at =
         picture_fraction(x, y, area_width_window(), wh, std::max(0, ow - panel_width_out()), oh);

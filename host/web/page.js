@@ -20,6 +20,7 @@
     checkpoints: [],
     shots: [],
     files: [],
+    written: [],  // what the program itself wrote, offered plainly when it ends
     stats: { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] },
     presented: 0,
     // The inspector's panel (F1): whether it is open, whether the PC is paused, the
@@ -68,6 +69,43 @@
     }
   }
 
+  // The inspector's panel is shown at a whole number of device pixels for each of its
+  // own, never shrunk: beside the picture at the largest such scale that leaves the
+  // picture at least its own size, or else below the picture (the page then scrolls),
+  // the picture's area as tall as the largest whole scale of it that fits the window.
+  function layOut() {
+    const panel = $("gw-inspector"), main = $("gw-main"), root = $("gw-page");
+    const dpr = window.devicePixelRatio || 1;
+    root.classList.remove("gw-below");
+    area().style.height = "";
+    if (panel.hidden) return;
+    const w = document.documentElement.clientWidth * dpr;
+    const h = (window.innerHeight - main.offsetTop) * dpr;
+    // The library's picture, 320 x 240 (the text screen before and after it is fitted in).
+    const pw = panel.width, ph = panel.height, cw = 320, ch = 240;
+    let k = Math.floor(Math.min((w - cw) / pw, h / ph));
+    if (k < 1) {
+      k = Math.max(1, Math.floor(w / pw));
+      const s = Math.max(1, Math.floor(Math.min(w / cw, h / ch)));
+      root.classList.add("gw-below");
+      area().style.height = (s * ch) / dpr + "px";
+    }
+    panel.style.width = (k * pw) / dpr + "px";
+    panel.style.height = (k * ph) / dpr + "px";
+    page.inspector.scale = k;
+    page.inspector.below = root.classList.contains("gw-below");
+  }
+
+  // The run's state beside the program's name, and in the window's title as the
+  // native window shows it: "paused at 12.345678 s, frame 678".
+  function showState() {
+    const i = page.inspector;
+    const paused = i.open && i.paused ? `paused at ${(i.time_ns / 1e9).toFixed(6)} s, frame ${i.frame}` : "";
+    $("gw-state").textContent = paused;
+    $("gw-state").hidden = !paused;
+    document.title = config.program + " - GLIMWAVE" + (paused ? " - " + paused : "");
+  }
+
   // ------------------------------------------------------------------ input
 
   const events = [];
@@ -101,7 +139,7 @@
     if (page.state !== "running") return;
     const c = $("gw-inspector");
     const r = c.getBoundingClientRect();
-    // The canvas keeps its proportions inside its box (object-fit: contain, at the top).
+    // The canvas is shown at a whole scale of its pixels (layOut), its box its size.
     const scale = Math.min(r.width / c.width, r.height / c.height);
     const left = r.left + (r.width - c.width * scale) / 2;
     const x = (e.clientX - left) / scale, y = (e.clientY - r.top) / scale;
@@ -143,19 +181,41 @@
 
   // ------------------------------------------------------------------ files
 
+  function link(file) {
+    const a = document.createElement("a");
+    a.href = file.url;
+    a.download = file.path.replace(/\//g, "_");
+    a.textContent = file.path + " (" + file.size + " bytes)";
+    return a;
+  }
+
   function offer(path, blob) {
     const name = path.replace(/^\/+/, "");
-    const url = URL.createObjectURL(blob);
-    page.files.push({ path: name, size: blob.size, url });
+    const file = { path: name, size: blob.size, url: URL.createObjectURL(blob) };
+    page.files.push(file);
     $("gw-files").hidden = false;
     $("gw-file-count").textContent = page.files.length;
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = name.replace(/\//g, "_");
-    a.textContent = name + " (" + blob.size + " bytes)";
     const li = document.createElement("li");
-    li.appendChild(a);
+    li.appendChild(link(file));
     $("gw-file-list").appendChild(li);
+    return file;
+  }
+
+  // When the run has ended: the files the program wrote, each a download, where the
+  // picture was (the last one written by a name is the one that counts).
+  function showWritten() {
+    const latest = new Map();
+    for (const f of page.written) latest.set(f.path, f);
+    const list = $("gw-written-list");
+    list.replaceChildren();
+    for (const f of latest.values()) {
+      const li = document.createElement("li");
+      li.appendChild(link(f));
+      list.appendChild(li);
+    }
+    $("gw-written-title").textContent =
+      config.program + (latest.size === 1 ? " wrote this file. Download it:" : " wrote these files. Download them:");
+    $("gw-written").hidden = latest.size === 0;
   }
 
   // The picture at the size it is shown, as the canvas has it now.
@@ -261,14 +321,18 @@
       $("gw-inspector").hidden = !open;
       page.inspector.open = open;
       if (!open) page.inspector.paused = false;
+      layOut();
+      showState();
       measure();  // the picture's area has changed
     },
 
     panel(pixels, w, h, fields, paused, time_ns, frame) {
       const c = $("gw-inspector");
       c.getContext("2d").putImageData(new ImageData(pixels, w, h), 0, 0);
+      const was = page.inspector.paused;
       Object.assign(page.inspector, { paused, time_ns, frame, fields });
       page.inspector.drawn++;
+      if (paused || was) showState();
     },
 
     soundQueued: () => sound.queued(),
@@ -297,7 +361,7 @@
     },
 
     written(path, bytes) {
-      offer(path, new Blob([bytes]));
+      page.written.push(offer(path, new Blob([bytes])));
     },
 
     ended(status) {
@@ -309,7 +373,10 @@
         page.state = "ended";
         const text = $("gw-text");
         text.textContent = page.stdout.join("\n");
-        text.hidden = false;
+        showWritten();
+        // A program that printed nothing leaves no empty text screen behind its files.
+        text.hidden = page.stdout.length === 0 && page.written.length > 0;
+        $("gw-written").classList.toggle("gw-alone", text.hidden);
         canvas().hidden = true;
         $("gw-again").hidden = false;
       }
@@ -335,6 +402,7 @@
     page.tones = [];
     page.checkpoints = [];
     page.shots = [];
+    page.written = [];
     page.stats = { virtual_s: 0, wall_ms: 0, reanchored: 0, relaid: 0, latency: [] };
     if (page.sound) page.sound = [];
     events.length = 0;
@@ -344,7 +412,10 @@
     $("gw-message").hidden = true;
     canvas().hidden = false;
     $("gw-inspector").hidden = true;
+    $("gw-written").hidden = true;
     page.inspector = { open: false, paused: false, time_ns: 0, frame: 0, fields: {}, drawn: 0 };
+    layOut();
+    showState();
     const overlay = $("gw-overlay");
     overlay.textContent = "Loading\u2026";
     overlay.classList.remove("gw-start");
@@ -383,6 +454,10 @@
       });
       $("gw-screenshot").addEventListener("click", saveScreenshot);
       $("gw-again").addEventListener("click", run);
+      window.addEventListener("resize", () => {
+        layOut();
+        measure();
+      });
       run();
     },
   };

@@ -12,6 +12,10 @@
 // pixel 4j + p - k of the row.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bitmap/bitmap.h"
 #include "display/display.h"
@@ -57,31 +61,206 @@ void store(IMAGE* im, int k, int n, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t 
     im->m[k][n] = allowed & opaque_planes(b);
 }
 
-void capture_row(IMAGE* im, uint16_t a, int n) {
-    const int width = im->width;
-    uint8_t c[4];
-    for (int p = 0; p < 4; ++p) c[p] = uint8_t(_read1(a, uint8_t(p)));
-    // Column 0: copy k starts k planes in.
-    store(im, 0, n, c[0], c[1], c[2], c[3], 0x0F);
-    store(im, 1, n, 0, c[0], c[1], c[2], 0x0E);
-    store(im, 2, n, 0, 0, c[0], c[1], 0x0C);
-    store(im, 3, n, 0, 0, 0, c[0], 0x08);
-    ++n;
-    for (int j = 1; j <= width - 2; ++j) {
-        uint8_t d[4];
-        for (int p = 0; p < 4; ++p) d[p] = uint8_t(_read1(uint16_t(a + j), uint8_t(p)));
+// The stores of column j of a row (n is its index in each copy), with the bytes of
+// group j - 1 in c and of group j in d: column 0 starts copy k k planes in; the spare
+// column holds what the shift pushed over the edge, and copy 0 has nothing there.
+void store_column(IMAGE* im, int n, int j, int width, const uint8_t c[4], const uint8_t d[4]) {
+    if (j == 0) {
+        store(im, 0, n, d[0], d[1], d[2], d[3], 0x0F);
+        store(im, 1, n, 0, d[0], d[1], d[2], 0x0E);
+        store(im, 2, n, 0, 0, d[0], d[1], 0x0C);
+        store(im, 3, n, 0, 0, 0, d[0], 0x08);
+    } else if (j < width - 1) {
         store(im, 0, n, d[0], d[1], d[2], d[3], 0x0F);
         store(im, 1, n, c[3], d[0], d[1], d[2], 0x0F);
         store(im, 2, n, c[2], c[3], d[0], d[1], 0x0F);
         store(im, 3, n, c[1], c[2], c[3], d[0], 0x0F);
-        ++n;
-        for (int p = 0; p < 4; ++p) c[p] = d[p];
+    } else {
+        im->m[0][n] = 0;
+        store(im, 1, n, c[3], 0, 0, 0, 0x01);
+        store(im, 2, n, c[2], c[3], 0, 0, 0x03);
+        store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
     }
-    // The spare column: what the shift pushed over the edge. Copy 0 has nothing there.
-    im->m[0][n] = 0;
-    store(im, 1, n, c[3], 0, 0, 0, 0x01);
-    store(im, 2, n, c[2], c[3], 0, 0, 0x03);
-    store(im, 3, n, c[1], c[2], c[3], 0, 0x07);
+}
+
+// Column j's reads of its group (none in the spare column), then its stores.
+void capture_column(IMAGE* im, uint16_t a, int n, int j, uint8_t c[4], uint8_t d[4]) {
+    if (j < im->width - 1)
+        for (int p = 0; p < 4; ++p) d[p] = uint8_t(_read1(uint16_t(a + j), uint8_t(p)));
+    store_column(im, n + j, j, im->width, c, d);
+}
+
+// A row, one access at a time: each group's four reads, then its column's stores.
+void capture_row(IMAGE* im, uint16_t a, int n) {
+    uint8_t c[4] = {}, d[4] = {};
+    for (int j = 0; j < im->width; ++j) {
+        capture_column(im, a, n, j, c, d);
+        std::memcpy(c, d, 4);
+    }
+}
+
+// ---------------------------------------------------------------- capture at once
+//
+// The rows that capture_row makes one access at a time, made at once in video memory's
+// bytes: the four copies are the row's pixels moved k bytes on, with zeros before and
+// after, and each mask is the copy's opaque pixels four to a byte. Each row of `rows`
+// reads its width - 1 groups (an OUTW and a read a plane) and stores 4 width - 1 group
+// columns (an OUTW and a write a plane); the last store writes plane 3, the last read
+// is plane 3 of the last row's last group.
+
+struct CaptureRows {
+    uint16_t first;  // plane offset of the first row's first group
+    int width, rows;
+};
+
+// Bit i: pixel i of the `n` at `src` is opaque. Whole words of eight pixels, the bits
+// past n cleared, and one word more of 0.
+void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+    const bool trans = _trans_on == 1;
+    const uint64_t tc = uint64_t(_transparent_color) * 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t word = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: the bytes that are not the transparent colour.
+    const __m128i t = _mm_set1_epi8(char(_transparent_color));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const uint64_t b = trans ? uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu) : 0xFFFF;
+        word |= b << (i % 64);
+        if (i % 64 == 48) bits[i / 64] = word, word = 0;
+    }
+#endif
+    for (; i < n; i += 8) {
+        uint64_t v = 0;  // n is a multiple of 4: eight pixels, or the last four
+        if (n - i >= 8) std::memcpy(&v, src + i, 8);
+        else std::memcpy(&v, src + i, 4);
+        uint64_t b = 0xFF;
+        if (trans) {
+            const uint64_t x = v ^ tc;
+            const uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;  // a byte's top bit: not tc
+            b = ((high >> 7) * 0x0102040810204080ull) >> 56;
+        }
+        if (n - i < 8) b &= (1u << (n - i)) - 1;
+        word |= b << (i % 64);
+        if (i % 64 == 56) bits[i / 64] = word, word = 0;
+    }
+    if (i % 64 != 0) bits[i / 64] = word;
+    bits[(i + 63) / 64] = 0;
+}
+
+// Four bits to a byte: nibble j of `n` into the low half of byte j.
+uint64_t nibbles_to_bytes(uint32_t n) {
+    uint64_t t = n;
+    t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+    t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+    return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+// The four copies' masks of one row: copy 0's are the nibbles of the opaque bits, one
+// a column (the spare column's is 0, the bits past the pixels being clear); copy k's
+// column j is copy 0's column j moved k places up, with the top k bits of column j - 1
+// below. Eight columns a word: a word may run up to seven bytes past the row, into the
+// next rows' masks (written after), but not past `room` bytes from the row's start.
+void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+    constexpr uint64_t kLow4 = 0x0F0F0F0F0F0F0F0Full;
+    uint64_t before = 0;  // copy 0's column j - 1, in the top byte
+    for (int j = 0; j < width; j += 8) {
+        const int bit = 4 * j;
+        uint64_t w = bits[bit / 64] >> (bit % 64);
+        if (bit % 64 > 32) w |= bits[bit / 64 + 1] << (64 - bit % 64);
+        const uint64_t m0 = nibbles_to_bytes(uint32_t(w));
+        const uint64_t back = m0 << 8 | before >> 56;  // byte j: copy 0's column j - 1
+        before = m0;
+        const uint64_t mk[4] = {m0, ((m0 << 1) | (back >> 3)) & kLow4, ((m0 << 2) | (back >> 2)) & kLow4,
+                                ((m0 << 3) | (back >> 1)) & kLow4};
+        if (room - j >= 8) [[likely]]
+            for (int k = 0; k < 4; ++k) std::memcpy(m[k] + j, &mk[k], 8);
+        else
+            for (int k = 0; k < 4; ++k) std::memcpy(m[k] + j, &mk[k], size_t(width - j));
+    }
+}
+
+// Copy k's bytes of one row: k zeros, the n pixels, zeros to the end of 4 width bytes
+// (copy 0 has no spare column: it ends with the pixels).
+void row_copy(uint8_t* d, const uint8_t* src, int n, int k) {
+    const uint32_t zero = 0;
+    if (k > 0) {  // the first four bytes and the last four (the spare column), then the pixels
+        std::memcpy(d, &zero, 4);
+        std::memcpy(d + n, &zero, 4);
+    }
+    d += k;
+    if (n < 16) {
+        std::memmove(d, src, size_t(n));
+        return;
+    }
+    for (int i = 0; i + 16 <= n; i += 16) std::memcpy(d + i, src + i, 16);
+    std::memcpy(d + n - 16, src + n - 16, 16);
+}
+
+// The rows of a capture: each whose accesses all end before the next deadline at once,
+// the one that meets it (handing the retrace over) by capture_row; all by capture_row
+// while the machine runs access by access, or where image space overlaps the rows.
+// Column j's accesses: its group's reads (none in the spare column) and its stores,
+// each an OUTW and an access.
+struct ColumnCount {
+    uint64_t reads, writes;
+};
+ColumnCount column_count(int j, int width) { return j < width - 1 ? ColumnCount{4, 16} : ColumnCount{0, 12}; }
+
+// The row that meets the next deadline, column by column: each column whose accesses
+// all end before it at once, the one that meets it by capture_column, which hands the
+// retrace over. `vb` is video memory's bytes; the groups' bytes, the page's, are what
+// the reads give, since the capture does not write there.
+void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
+    const int w = im->width, n = 4 * (w - 1);
+    const uint8_t* src = vb + 4 * size_t(a);
+    uint8_t copies[4][4 * 81], masks[4][96];
+    uint64_t bits[6];
+    opaque_bits(src, n, bits);
+    for (int k = 0; k < 4; ++k) row_copy(copies[k], src, n, k);
+    uint8_t* const to[4] = {masks[0], masks[1], masks[2], masks[3]};
+    row_masks(bits, w, to, 96);
+    for (int j = 0; j < w; ++j) {
+        const ColumnCount cc = column_count(j, w);
+        if (!pc::begin_select_run(cc.reads + cc.writes, cc.reads, cc.writes)) {
+            uint8_t c[4] = {}, d[4] = {};
+            if (j > 0) std::memcpy(c, src + 4 * (j - 1), 4);
+            capture_column(im, a, r * w, j, c, d);
+            continue;
+        }
+        for (int k = j < w - 1 ? 0 : 1; k < 4; ++k)
+            std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j, 4);
+        for (int k = 0; k < 4; ++k) im->m[k][r * w + j] = masks[k][j];
+        pc::end_select_run(cc.reads + cc.writes, cc.reads, cc.writes, 0x08, 3, uint16_t(a + std::min(j, w - 2)));
+    }
+}
+
+void capture_rows(IMAGE* im, const CaptureRows& c) {
+    const int w = c.width, n = 4 * (w - 1);
+    const uint32_t read_end = uint32_t(c.first) + 80u * uint32_t(c.rows - 1) + uint32_t(w - 1);
+    const uint32_t space = uint16_t(im->stored_image[0]), space_end = space + 4u * im->image_size;
+    const bool apart = pc::access_by_access() || space_end > 0x10000 || n > 320 ||
+                       (space < read_end && c.first < space_end);
+    const uint64_t reads = 4 * uint64_t(w - 1), writes = 16 * uint64_t(w) - 4;
+    uint64_t bits[6];
+    for (int r = 0; r < c.rows; ++r) {
+        const uint16_t a = uint16_t(c.first + 80 * r);
+        uint8_t* vb = apart ? nullptr : pc::begin_select_run(reads + writes, reads, writes);
+        if (!vb) {
+            if (uint8_t* bytes = apart ? nullptr : pc::begin_select_run(0, 0, 0))
+                capture_row_by_columns(im, bytes, a, r);
+            else
+                capture_row(im, a, r * w);
+            continue;
+        }
+        const uint8_t* src = vb + 4 * size_t(a);
+        opaque_bits(src, n, bits);
+        for (int k = 0; k < 4; ++k) row_copy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w)), src, n, k);
+        uint8_t* const to[4] = {im->m[0] + r * w, im->m[1] + r * w, im->m[2] + r * w, im->m[3] + r * w};
+        row_masks(bits, w, to, (c.rows - r) * w);
+        pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
+    }
 }
 
 // One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, done as
@@ -162,8 +341,8 @@ IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         im->m[k] = im->mask + k * copy_bytes;
     }
     const uint16_t page_start = gw::kPageBase[page];
-    for (int r = 0; r < cap.rows; ++r)
-        capture_row(im, uint16_t(page_start + 80 * (y1 + r) + cap.x_start / 4), r * cap.width);
+    const uint16_t first = uint16_t(page_start + 80 * y1 + cap.x_start / 4);
+    capture_rows(im, {first, cap.width, cap.rows});
     _image_space_next = uint16_t(_image_space_next + 4 * copy_bytes);
     im->height = int16_t(80 * cap.rows);
     return im;

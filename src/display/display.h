@@ -60,6 +60,12 @@ inline uint16_t pixel_offset(int16_t x, int16_t y) {
     return uint16_t(unsigned(int(_draw_page)) * kPageBytes + unsigned(80 * y) + unsigned(x >> 2));
 }
 inline uint8_t pixel_plane(int16_t x) { return uint8_t(x & 3); }
+// The same pixel as its byte of video memory, 4 pixel_offset + pixel_plane: the offset
+// wraps at 65,536 and the plane is below 4, so the byte is 4 times the page's start and
+// the row's, plus x, wrapped at 4 x 65,536.
+inline size_t pixel_byte(int16_t x, int16_t y) {
+    return size_t(unsigned(int(_draw_page) * (4 * kPageBytes) + 320 * y + x) & 0x3FFFFu);
+}
 
 // The plane mask of pixel column x as the rows and the pixel walks write it: the plane
 // bit in both halves of the byte (11h, 22h, 44h, 88h).
@@ -85,9 +91,7 @@ inline int16_t getcolor_inline(int16_t x, int16_t y) {
     return pc::video_point_read(pixel_offset(x, y), pixel_plane(x));
 }
 // point's write for a pixel known to be on the page.
-inline void put_pixel(int16_t x, int16_t y, uint8_t color) {
-    pc::video_point_write(pixel_offset(x, y), pixel_plane(x), color);
-}
+inline void put_pixel(int16_t x, int16_t y, uint8_t color) { pc::video_pixel_write(pixel_byte(x, y), color); }
 inline int16_t point_inline(int16_t x, int16_t y, uint8_t color) {
     if (valid_coord(x, y)) return -1;  // _valid_coord
     put_pixel(x, y, color);

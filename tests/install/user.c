@@ -1,4 +1,5 @@
-/* An old-style C program: it draws, checks itself and says so. */
+/* An old-style C program: it draws, loads a font that came with the library, checks
+ * itself and says so. */
 #include <stdio.h>
 
 #include <glimwave.h>
@@ -15,6 +16,9 @@ int main(void) {
     outpw(0x3C4, 0x0F02);
     pokeb(0xA000, 0x4B00 + 1, 9);
     ok = ok && getcolor(4, 0) == 9 && getcolor(7, 0) == 9 && getcolor(8, 0) == 4 && peekb(0x40, 0x49) == 0x13;
+#ifdef FONT_FILE
+    ok = ok && load_font(2, FONT_FILE) == 0;
+#endif
     show_page(1);
     delay_ticks(2);
     text_mode();

@@ -1,5 +1,7 @@
 // The examples' pages in the page's fast mode against their native headless runs:
-// every checkpoint, value for value, and what each prints.
+// every checkpoint, value for value, and what each prints. The pages are served from
+// where `cmake --install` of the web build put them, so each is whole there, the files
+// packed into it included.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -20,7 +22,7 @@ let browser, server, work;
 
 before(async () => {
   work = web.tempDir("gw-web-examples-");
-  server = await web.serve(path.join(web.webBuild(), "examples"));
+  server = await web.serve(path.join(web.webBuild(), "install", "bin"));
   browser = await web.launch();
 });
 

@@ -1,7 +1,8 @@
 // The font editor's page in its fast mode, driven by key scripts, against the native
 // editor run headless with the same scripts: the font file the page offers for
 // download is the one the native editor saves, byte for byte, and every checkpoint
-// the two mark is the same, value for value.
+// the two mark is the same, value for value. The page is the one `cmake --install` of
+// the web build put in place, with the fonts packed into it.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -15,7 +16,7 @@ let browser, server, work;
 
 before(async () => {
   work = web.tempDir("gw-web-fonted-");
-  server = await web.serve(path.join(web.webBuild(), "fonted"));
+  server = await web.serve(path.join(web.webBuild(), "install", "bin"));
   browser = await web.launch();
 });
 
@@ -81,10 +82,21 @@ for (const s of sessions) {
     // Only the font is offered: not the editor's scratch copy, nor the save's temporary file.
     assert.deepEqual(got.written, [s.file]);
 
-    // The visitor downloads it from the page's list.
-    await page.click("#gw-files summary");
+    // The editor's last screen offers the font plainly, where the picture was: no empty
+    // text screen (the editor prints nothing), the download in sight without scrolling or
+    // opening the page's list of every file.
+    const end = await page.evaluate(() => {
+      const box = document.getElementById("gw-written");
+      const r = box.getBoundingClientRect();
+      return { text: document.getElementById("gw-text").hidden, shown: !box.hidden && r.width > 0,
+               inside: r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth,
+               links: Array.from(box.querySelectorAll("a")).map((a) => a.download), says: box.textContent };
+    });
+    assert.deepEqual({ text: end.text, shown: end.shown, inside: end.inside, links: end.links },
+                     { text: true, shown: true, inside: true, links: [s.file] }, end.says);
+    assert.match(end.says, /gw_fonted wrote this file/);
     const [download] = await Promise.all([page.waitForEvent("download"),
-                                          page.click(`#gw-file-list a[download="${s.file}"]`)]);
+                                          page.click(`#gw-written a[download="${s.file}"]`)]);
     assert.equal(download.suggestedFilename(), s.file);
     const downloaded = path.join(work, `downloaded-${s.file}`);
     await download.saveAs(downloaded);

@@ -114,3 +114,85 @@ test("the inspector: F1, P, N and the pointer, beside the picture", async () => 
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+// The panel as a visitor sees it in windows of several sizes: never shrunk, at a whole
+// number of screen pixels for each of its own; beside the picture where both fit at a
+// whole scale, or else below it; the picture at a whole scale in either case.
+test("the panel at a whole scale beside or below the picture, and the pause shown in the page", async () => {
+  const windows = [
+    { width: 1280, height: 900, below: true, scale: 1 },   // a laptop's browser window
+    { width: 1800, height: 1000, below: false, scale: 1 },
+    { width: 2600, height: 1900, below: false, scale: 2 },
+    { width: 1000, height: 700, below: true, scale: 1 },    // narrower than the panel
+  ];
+  for (const w of windows) {
+    const at = `${w.width} x ${w.height}`;
+    const page = await web.open(browser, `${server.url}/gw_demo.html?clock=09:00:00`, {
+      viewport: { width: w.width, height: w.height },
+    });
+    await web.waitForState(page, ["waiting"], 30000);
+    await page.keyboard.press("Space");
+    await web.waitForState(page, ["running"], 10000);
+    await page.keyboard.press("F1");
+    await page.waitForFunction(() => glimwave.inspector.open && glimwave.inspector.drawn > 0, null, { timeout: 10000 });
+    await sleep(300);  // the picture is placed at the next retrace after the area changed
+    const got = await page.evaluate(() => {
+      const box = (id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return { x: r.left + window.scrollX, y: r.top + window.scrollY, w: r.width, h: r.height };
+      };
+      return { panel: box("gw-inspector"), picture: box("gw-canvas"), area: box("gw-area") };
+    });
+    assert.deepEqual([got.panel.w, got.panel.h], [1088 * w.scale, 896 * w.scale], at);
+    const s = got.picture.w / 320;
+    assert.ok(Number.isInteger(s) && s >= 1 && got.picture.h === 240 * s, `${at}: the picture ${JSON.stringify(got.picture)}`);
+    if (w.below) {
+      assert.ok(got.panel.y >= got.picture.y + got.picture.h, `${at}: the panel below the picture`);
+    } else {
+      assert.ok(got.panel.x >= got.picture.x + got.picture.w, `${at}: the panel beside the picture`);
+      assert.ok(got.panel.y + got.panel.h <= w.height, `${at}: the panel within the window`);
+    }
+    if (w.width === 1280) {
+      // Beside a 1x picture the panel would have to shrink: the picture stays large.
+      assert.equal(s, 3, at);
+
+      // P: "paused" in the page's bar and title, as the window's title says it.
+      await page.keyboard.press("KeyP");
+      await page.waitForFunction(() => glimwave.inspector.paused, null, { timeout: 10000 });
+      await sleep(200);
+      const shown = await page.evaluate(() => ({
+        bar: document.getElementById("gw-state").hidden ? null : document.getElementById("gw-state").textContent,
+        title: document.title, time_ns: glimwave.inspector.time_ns, frame: glimwave.inspector.frame,
+      }));
+      const paused = `paused at ${(shown.time_ns / 1e9).toFixed(6)} s, frame ${shown.frame}`;
+      assert.equal(shown.bar, paused);
+      assert.equal(shown.title, `gw_demo - GLIMWAVE - ${paused}`);
+      await page.keyboard.press("KeyP");
+      await page.waitForFunction(() => !glimwave.inspector.paused, null, { timeout: 10000 });
+      await sleep(200);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById("gw-state").hidden, document.title]),
+                       [true, "gw_demo - GLIMWAVE"]);
+    }
+    assert.deepEqual(page.errors, [], at);
+    await page.context().close();
+  }
+});
+
+// The page names its icon inline, a picture the browser can draw, so a browser has no
+// /favicon.ico to ask the server for; and every request the page makes is answered.
+test("the page's icon comes with it, and every request is answered", async () => {
+  const page = await web.open(browser, `${server.url}/gw_demo.html`);
+  await web.waitForState(page, ["waiting"], 30000);
+  const icon = await page.evaluate(async () => {
+    const link = document.querySelector("link[rel=icon]");
+    if (!link) return null;
+    const img = new Image();
+    img.src = link.href;
+    await img.decode();
+    return { width: img.naturalWidth, height: img.naturalHeight, inline: link.href.startsWith("data:") };
+  });
+  assert.deepEqual(icon, { width: 16, height: 16, inline: true });
+  assert.deepEqual(page.missing, []);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});

@@ -95,6 +95,9 @@ export async function open(browser, url, { hooks = {}, viewport = { width: 1024,
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  // What the page asked for and did not get (a missing icon among them).
+  page.missing = [];
+  page.on("response", (r) => { if (r.status() >= 400) page.missing.push(`${r.status()} ${new URL(r.url()).pathname}`); });
   await page.addInitScript((h) => {
     window.glimwaveHooks = h;
   }, hooks);

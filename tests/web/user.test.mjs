@@ -1,7 +1,9 @@
 // A user's program of its own, built to a page against the installed package with
-// glimwave_add_web_page: the file packed with it is read, what it prints is shown,
-// and the PCX file it writes can be downloaded from the page, as the native build
-// of the same program writes it.
+// glimwave_add_web_page and installed with glimwave_install_web_page: the page runs
+// from where it was installed, the file packed with it is read, what it prints is
+// shown, and the PCX file it writes can be downloaded from the page, as the native
+// build of the same program writes it. An ordinary program of the same project, no
+// page, builds and runs beside it.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -16,11 +18,15 @@ let work, browser, server;
 before(async () => {
   work = web.tempDir("gw-web-user-");
   const build = path.join(work, "build");
-  const env = { ...process.env, NODE_PATH: process.env.NODE_PATH || "/usr/share/nodejs" };
+  // As a user builds it: without NODE_PATH, which Debian's acorn would need were the
+  // package not to name it for every program the project links.
+  const env = { ...process.env };
+  delete env.NODE_PATH;
   execFileSync("emcmake", ["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                            `-DCMAKE_FIND_ROOT_PATH=${path.join(web.webBuild(), "install")}`], { env, stdio: "ignore" });
   execFileSync("cmake", ["--build", build], { env, stdio: ["ignore", "ignore", "inherit"] });
-  server = await web.serve(build);
+  execFileSync("cmake", ["--install", build, "--prefix", path.join(work, "installed")], { env, stdio: "ignore" });
+  server = await web.serve(path.join(work, "installed", "www"));
   browser = await web.launch();
 });
 
@@ -28,6 +34,15 @@ after(async () => {
   await browser?.close();
   await server?.close();
   fs.rmSync(work, { recursive: true, force: true });
+});
+
+test("the installed page is whole, and the project's ordinary program builds beside it", () => {
+  // The script, the program and the page; the packed file travels inside the program.
+  assert.deepEqual(fs.readdirSync(path.join(work, "installed", "www")).sort(), ["user.html", "user.js", "user.wasm"]);
+  // Run by Node.js (this Emscripten's script takes a global fetch for the browser's).
+  const plain = execFileSync(process.execPath, ["--no-experimental-fetch", path.join(work, "build", "plain.js")],
+                             { encoding: "utf8" });
+  assert.equal(plain, "an ordinary program ok\n");
 });
 
 test("a user's program as a page: its packed file, its farewell, and the file it wrote", async () => {

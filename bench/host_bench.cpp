@@ -1,0 +1,75 @@
+// Around the model: what a user waits for before and beside a run. Starting a program
+// that sets the mode and ends, headless, against a plain C program that does nothing;
+// the demonstration's run with a contact sheet against the same run without one.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+extern char** environ;
+
+namespace gwbench {
+namespace {
+
+// Runs a program to its end, its standard output and error to /dev/null; its status.
+int run_quietly(const char* path, std::vector<const char*> args) {
+    args.insert(args.begin(), path);
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, path, &fa, nullptr, const_cast<char* const*>(args.data()), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+void BM_StartPlainC(benchmark::State& st) {
+    for (auto _ : st)
+        if (run_quietly(GW_BENCH_PLAIN, {}) != 0) st.SkipWithError("the plain program failed");
+    st.counters["items"] = 1;
+}
+BENCHMARK(BM_StartPlainC)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The start-up, a fresh PC, the mode set and the run's end: no window, so no SDL.
+void BM_StartSetModeHeadless(benchmark::State& st) {
+    for (auto _ : st)
+        if (run_quietly(GW_BENCH_SET_MODE, {"--headless"}) != 0) st.SkipWithError("set_mode failed");
+    st.counters["items"] = 1;
+}
+BENCHMARK(BM_StartSetModeHeadless)->Unit(benchmark::kMicrosecond)->UseRealTime();
+GW_RATIO("start-up: mode set headless / plain C program", BM_StartSetModeHeadless, BM_StartPlainC, 2);
+
+// The demonstration's whole run, headless, started where its pictures are; with and
+// without a contact sheet (written to /tmp).
+void demo_run(benchmark::State& st, std::vector<const char*> more) {
+    if (chdir(GW_SOURCE_DIR "/demo") != 0) st.SkipWithError("no demo folder");
+    more.insert(more.begin(), "--headless");
+    for (auto _ : st)
+        if (run_quietly(GW_DEMO_PATH, more) != 0) st.SkipWithError("gw_demo failed");
+    st.counters["items"] = 1;
+}
+
+void BM_DemoRunPlain(benchmark::State& st) { demo_run(st, {}); }
+BENCHMARK(BM_DemoRunPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoRunContactSheet(benchmark::State& st) {
+    const std::string sheet = "/tmp/glimwave-bench-sheet-" + std::to_string(getpid()) + ".png";
+    demo_run(st, {"--contact-sheet", sheet.c_str()});
+    unlink(sheet.c_str());
+}
+BENCHMARK(BM_DemoRunContactSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("demo run: with a contact sheet / without", BM_DemoRunContactSheet, BM_DemoRunPlain, 1.5);
+
+}  // namespace
+}  // namespace gwbench
