@@ -10,7 +10,7 @@
  * before it left behind.
  *
  * Timed loops: start_time = get_clock(); then passes of the screen's action, each
- * followed by a reading of the clock, until the reading is past start_time + N. A pass
+ * followed by a reading of the clock, until more than N ticks have passed. A pass
  * always runs at least once, and a pass that has begun is always finished.
  */
 #include <stdio.h>
@@ -32,7 +32,17 @@ static const char* picture(const char* name) {
     return data_path(name, in_data, path, sizeof path);
 }
 
-static int timed_out(uint32_t start_time, uint32_t ticks) { return get_clock() > start_time + ticks; }
+/* The clock's count restarts from 0 at midnight, after this many ticks. */
+#define TICKS_PER_DAY 1573040UL
+
+/* Whether more than `ticks` have passed since start_time. A reading below the start
+ * has gone round midnight: the ticks up to the restart and those from 0 both count,
+ * so a loop begun in the last seconds of a day ends after its length too. */
+static int timed_out(uint32_t start_time, uint32_t ticks) {
+    const uint32_t now = get_clock();
+    const uint32_t elapsed = now >= start_time ? now - start_time : (uint32_t)(now + TICKS_PER_DAY - start_time);
+    return elapsed > ticks;
+}
 
 /* Text centred at a column, the given y its top. */
 static void centred_text_style(uint8_t fg, uint8_t bg) {

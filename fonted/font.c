@@ -4,6 +4,8 @@
 #include "font.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,21 +100,31 @@ int font_create(EditFont* f, int width, int height, int baseline, int first, int
 /* The steps of font_read: each returns 0, or the errno value of its failure with the
  * reason in `why`. */
 
+/* Opens a font file to read. Only a regular file is read: a folder, a pipe or a device
+ * is refused (opening a pipe would wait for a writer before anything shows), as is a
+ * file that cannot be opened (ENOENT when it is not there). The open does not wait. */
 static int open_font_file(const char* path, const char* name, FILE** in, char* why, size_t why_size) {
     struct stat st;
-    if (stat(path, &st) != 0) {
-        const int e = errno;
+    int e;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        e = errno;
         if (e == ENOENT) snprintf(why, why_size, "%s does not exist", name);
         else snprintf(why, why_size, "cannot open %s: %s", name, strerror(e));
         return e;
     }
-    if (S_ISDIR(st.st_mode)) {
-        snprintf(why, why_size, "%s is a folder, not a font file", name);
-        return EISDIR;
+    if (fstat(fd, &st) != 0) st.st_mode = 0;
+    if (!S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) snprintf(why, why_size, "%s is a folder, not a font file", name);
+        else snprintf(why, why_size, "%s is not a regular file, so not a font file", name);
+        close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    *in = fopen(path, "rb");
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *in = fdopen(fd, "rb");
     if (!*in) {
-        const int e = errno;
+        e = errno;
+        close(fd);
         snprintf(why, why_size, "cannot open %s: %s", name, strerror(e));
         return e;
     }
@@ -210,19 +222,31 @@ void font_to_bytes(const EditFont* f, uint8_t* out) {
     if (f->tail_size) memcpy(out + FONT_HEADER_SIZE + font_data_size(f), f->tail, f->tail_size);
 }
 
-/* The file a save replaces: the path itself, or where the symbolic link it names
- * leads. Allocated. */
+/* The file a save replaces: the path itself, or where the symbolic links it names
+ * lead, each followed in turn (a relative one from its own folder), so that a link to
+ * a file not made yet makes that file and stays a link. Allocated. */
 static char* save_target(const char* path) {
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(path, NULL);
-        if (real) return real;
+    char* name = malloc(strlen(path) + 1);
+    int hops;
+    if (!name) return NULL;
+    strcpy(name, path);
+    for (hops = 0; hops < 40; ++hops) {
+        char to[PATH_MAX];
+        const ssize_t n = readlink(name, to, sizeof to - 1);
+        const char* slash = strrchr(name, '/');
+        size_t dir;
+        char* next;
+        if (n <= 0) break;
+        to[n] = 0;
+        dir = to[0] == '/' || !slash ? 0 : (size_t)(slash - name) + 1;
+        next = malloc(dir + (size_t)n + 1);
+        if (!next) break;
+        memcpy(next, name, dir);
+        strcpy(next + dir, to);
+        free(name);
+        name = next;
     }
-    {
-        char* copy = malloc(strlen(path) + 1);
-        if (copy) strcpy(copy, path);
-        return copy;
-    }
+    return name;
 }
 
 int font_save(const EditFont* f, const char* path, char* why, size_t why_size) {
@@ -269,6 +293,42 @@ int font_save(const EditFont* f, const char* path, char* why, size_t why_size) {
     free(bytes);
     free(target);
     free(temp);
+    errno = e;
+    return e ? -1 : 0;
+}
+
+int font_keep(const EditFont* f, const char* path, char* kept, size_t kept_size, char* why, size_t why_size) {
+    const size_t size = font_file_size(f);
+    uint8_t* bytes = malloc(size);
+    int fd = -1, n, e = 0;
+    if (!bytes) {
+        snprintf(why, why_size, "%s", strerror(ENOMEM));
+        return -1;
+    }
+    font_to_bytes(f, bytes);
+    /* Made here and now: O_EXCL refuses any name that is taken, a link included. */
+    for (n = 1; n < 1000 && fd < 0; ++n) {
+        if (n == 1) snprintf(kept, kept_size, "%s.unsaved", path);
+        else snprintf(kept, kept_size, "%s.unsaved-%d", path, n);
+        fd = open(kept, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        e = errno;
+    } else {
+        size_t done = 0;
+        while (done < size && !e) {
+            const ssize_t w = write(fd, bytes + done, size - done);
+            if (w > 0) done += (size_t)w;
+            else if (w < 0 && errno != EINTR) e = errno;
+            else if (w == 0) e = EIO;
+        }
+        if (!e && fsync(fd) != 0) e = errno;
+        if (close(fd) != 0 && !e) e = errno;
+        if (e) unlink(kept);
+    }
+    free(bytes);
+    if (e) snprintf(why, why_size, "%s", strerror(e));
     errno = e;
     return e ? -1 : 0;
 }

@@ -71,6 +71,12 @@ void font_to_bytes(const EditFont* f, uint8_t* out);
  * reason in `why`, the old file untouched and nothing left behind. */
 int font_save(const EditFont* f, const char* path, char* why, size_t why_size);
 
+/* Keeps the font in a new file beside `path`: PATH.unsaved, or PATH.unsaved-2 and
+ * so on when that name is taken. The file is made, never opened: a name that is there,
+ * a symbolic link included, is passed over and left as it is. The name used goes into
+ * `kept`. 0, or -1 with the reason in `why` and nothing left behind. */
+int font_keep(const EditFont* f, const char* path, char* kept, size_t kept_size, char* why, size_t why_size);
+
 void font_free(EditFont* f);
 
 #ifdef __cplusplus

@@ -1290,15 +1290,15 @@ static void show_name(void) {
 
 static int editing, finished;
 
-/* The run can end without the editor's say: closing the window ends it at once.
- * Then the scratch font goes, and changes not saved are kept beside the file. */
+/* The run can end without the editor's say: closing the window, or a request to stop
+ * (SIGTERM, Ctrl+C, a closed terminal), ends it at once. Then the scratch font goes,
+ * and changes not saved are kept in a new file beside the font. */
 static void at_exit(void) {
-    char keep[600], why[160];
+    char keep[4200], why[160];
     if (finished) return;
     if (scratch[0]) remove(scratch);
     if (!editing || !modified()) return;
-    snprintf(keep, sizeof keep, "%s.unsaved", path);
-    if (font_save(&font, keep, why, sizeof why) == 0)
+    if (font_keep(&font, path, keep, sizeof keep, why, sizeof why) == 0)
         fprintf(stderr, "gw_fonted: ended with unsaved changes; they are in %s\n", keep);
     else
         fprintf(stderr, "gw_fonted: ended with unsaved changes, which could not be kept in %s: %s\n", keep, why);

@@ -1,6 +1,9 @@
 // The page's entry point. The page hands over its address's query as the one
 // argument; it becomes the host's options and the program's own arguments, and the
 // start-up runs the program.
+#include <emscripten.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +27,15 @@ int main(int argc, char** argv) {
         gw::host::page_ended(2);
         return 2;
     }
+    // In the page, standard input and the terminal's devices would read through the
+    // browser's prompt dialog: they are taken away, so that naming one (?mouse=/dev/tty,
+    // arg=/dev/stdin) gives what a missing file gives.
+    EM_ASM({
+        for (const p of ['/dev/tty', '/dev/tty1', '/dev/stdin']) {
+            try { FS.unlink(p); } catch (e) {}
+        }
+    });
+    close(0);
     std::vector<std::string> args{program};
     args.insert(args.end(), q.args.begin(), q.args.end());
     // A page fits the picture to the browser's window; --scale only bounds it.

@@ -88,18 +88,21 @@ Session* g_session = nullptr;
 
 // The program called exit: the outputs are finished on the way out, and a failed one
 // makes the status 1 whatever the program gave.
+// Asked to stop (Ctrl+C, SIGTERM, a closed terminal) in a headless run, or by a closed
+// terminal in a window: the run ends at the next retrace as if the program had called
+// exit (its own exit handlers run, and the outputs are finished), and the process then
+// ends by the same signal, as an interrupted program does. A second request does not
+// wait. A signal ignored when the run started (nohup, trap '' INT) stays ignored.
+volatile sig_atomic_t g_stop = 0;
+bool g_stopping = false;
+
 void end_on_exit() {
     if (!g_session || g_session->ended()) return;
-    if (!g_session->end()) {
+    if (!g_session->end() && !g_stop) {
         std::fflush(nullptr);
         _exit(1);
     }
 }
-
-// Asked to stop (Ctrl+C, SIGTERM, a closed terminal) in a headless run: the run ends at
-// the next retrace, its outputs finished, and the process then ends by the same
-// signal, as an interrupted program does. A second request does not wait.
-volatile sig_atomic_t g_stop = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // A crash: nothing can be finished, but nothing partial is left under an output's name.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -109,6 +112,14 @@ struct sigaction g_old_stop[std::size(kStopSignals)], g_old_crash[std::size(kCra
 void die_by(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// The last exit handler: a run asked to stop ends by its signal.
+void die_if_stopped() {
+    if (!g_stop) return;
+    std::fflush(nullptr);
+    abandon_outputs_now();
+    die_by(g_stop);
 }
 
 void on_stop(int sig) {
@@ -143,12 +154,9 @@ public:
     void frame(const pc::Frame& f) override { front_.frame(f); }
     void retrace(std::uint64_t t) override {
         front_.retrace(t);
-        if (g_stop && g_session) {
-            const int sig = g_stop;
-            g_session->end();
-            std::fflush(nullptr);
-            abandon_outputs_now();
-            die_by(sig);
+        if (g_stop && g_session && !g_stopping) {
+            g_stopping = true;
+            std::exit(128 + g_stop);
         }
         if (frames_written_) progress(t);
     }
@@ -181,32 +189,37 @@ private:
 };
 
 // The handlers of one run, put back as they were when it ends (a test may run several).
+// A stop signal is taken only where it was not ignored.
 class Handlers {
 public:
-    explicit Handlers(bool stop) : stop_(stop) {
+    explicit Handlers(bool headless) {
         struct sigaction a {};
         sigemptyset(&a.sa_mask);
         a.sa_sigaction = on_crash;
         a.sa_flags = SA_SIGINFO;
         for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &a, &g_old_crash[i]);
-        if (!stop_) return;
         g_stop = 0;
         note_stop_asked(false);
         struct sigaction s {};
         sigemptyset(&s.sa_mask);
         s.sa_handler = on_stop;
-        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &s, &g_old_stop[i]);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+            // A window leaves Ctrl+C and SIGTERM to the window system, which closes it.
+            if (!headless && kStopSignals[i] != SIGHUP) continue;
+            if (sigaction(kStopSignals[i], nullptr, &g_old_stop[i]) != 0 || g_old_stop[i].sa_handler == SIG_IGN) continue;
+            taken_[i] = sigaction(kStopSignals[i], &s, nullptr) == 0;
+        }
     }
     ~Handlers() {
         for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
-        if (!stop_) return;
-        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &g_old_stop[i], nullptr);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            if (taken_[i]) sigaction(kStopSignals[i], &g_old_stop[i], nullptr);
     }
     Handlers(const Handlers&) = delete;
     Handlers& operator=(const Handlers&) = delete;
 
 private:
-    bool stop_;
+    bool taken_[std::size(kStopSignals)] = {};
 };
 
 // ------------------------------------------------------------ the front ends
@@ -359,7 +372,13 @@ int run(int argc, char** argv, int (*program)()) {
 
     Session session(front, machine);
     startup.end_run = [&session] { return session.end() ? 0 : 1; };
-    static const bool at_exit = std::atexit(end_on_exit) == 0;
+    static const bool at_exit = std::atexit(die_if_stopped) == 0 && std::atexit(end_on_exit) == 0;
+#ifndef __EMSCRIPTEN__
+    // A program that leaves by quick_exit finishes nothing: as after a crash, what was
+    // being written goes. (_Exit runs no code at all; see the README.)
+    static const bool at_quick_exit = std::at_quick_exit(abandon_outputs_now) == 0;
+    (void)at_quick_exit;
+#endif
     (void)at_exit;
     const Handlers handlers(headless);
     g_last_checkpoint.clear();

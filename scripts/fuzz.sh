@@ -48,9 +48,11 @@ for n in "${names[@]}"; do
   start=$(date +%s)
   # Fork mode: JOBS children fuzz from the shared corpus; what they find lands in
   # work/corpus. The committed corpus is read, not written.
+  # The format's fixed strings and a whole file of it (the seeds) get a run from
+  # nothing past the signature into the body.
   "$bin" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time=$((minutes * 60)) -artifact_prefix="$work/found/" \
-    "$work/corpus" "$corpus" >"$log" 2>&1 || true
+    -max_total_time=$((minutes * 60)) -artifact_prefix="$work/found/" -dict="fuzz/dict/$n.dict" \
+    "$work/corpus" "$corpus" "fuzz/seeds/$n" >"$log" 2>&1 || true
   seconds=$(( $(date +%s) - start ))
   # The parent's last report: "#RUNS: cov: ... oom/timeout/crash: O/T/C time: ..."
   last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1 || true)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace gw {
 
@@ -73,6 +74,28 @@ inline bool close_written(std::FILE* f, bool ok) {
     ok = std::fflush(f) == 0 && ok && !std::ferror(f);
     return std::fclose(f) == 0 && ok;
 }
+
+// A file a saver writes. It is written under a new name beside the old file and takes
+// that file's place only when complete, so a save that fails (a full disk) leaves the
+// old file whole and nothing beside it. A symbolic link is followed, and the file it
+// points to is replaced with its mode; a device or pipe is written directly.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // The stream to write to; null when the file cannot be made.
+    std::FILE* open(const char* name);
+    // Closes the stream and, when `ok` and every write, the flush and the rename
+    // succeed, puts the file in place; else removes what was written. Whether it did.
+    bool finish(bool ok);
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string target_, temp_;
+};
 
 // The readers behind the file functions, on any source of bytes. Each does what its
 // public function does once the file is open (the page or slot already checked), and

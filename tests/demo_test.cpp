@@ -17,10 +17,10 @@ namespace gwtest {
 namespace {
 
 // The demonstration run to its end in `cwd`, where it finds its pictures.
-Ran run_demo(const std::vector<std::string>& args, const fs::path& cwd) {
+Ran run_demo(const std::vector<std::string>& args, const fs::path& cwd, double wall_seconds = 300) {
     std::vector<std::string> argv = {GW_DEMO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_to_end(argv, {}, 300, cwd);
+    return run_to_end(argv, {}, wall_seconds, cwd);
 }
 
 Palette startup_palette() {
@@ -257,7 +257,7 @@ TEST(DemoRuns, RepeatExactly) {
             ++files;
             EXPECT_EQ(read_file(e.path()), read_file(d / other / fs::relative(e.path(), d / "a"))) << other << " " << e.path();
         }
-        EXPECT_EQ(files, 14u * 5) << other;
+        EXPECT_EQ(files, 14u * 5 + 1) << other;  // and the dump's marker
         EXPECT_EQ(read_file(d / "a.wav"), read_file(d / (std::string(other) + ".wav"))) << other;
     }
     EXPECT_GT(read_file(d / "a.wav").size(), 44u);
@@ -325,6 +325,32 @@ TEST(DemoRuns, AKeyPressedEarlyEndsTheOrderingScreenAtOnce) {
     EXPECT_GT(early, 0);
     EXPECT_LT(early, 1.0);   // texts, then straight into the fade
     EXPECT_GT(late, 3.0);    // three seconds of waiting before the automatic key
+}
+
+// The virtual seconds from the first checkpoint to the last.
+double run_seconds(const std::vector<Checkpoint>& cps) { return cps.empty() ? -1 : cps.back().time_s() - cps.front().time_s(); }
+
+// Started in the last seconds of a day, each timed loop in turn has midnight inside it
+// (the welcome pulse, the colour bars, the sound screen, the animation); one start
+// crosses between loops and one starts at midnight itself. Each run reaches its end
+// after as long as a morning run, give or take a few ticks a loop.
+TEST(DemoRuns, StartedBeforeMidnightEndAfterTheirUsualLength) {
+    ScratchDir d("demo-midnight");
+    ASSERT_EQ(run_demo({"--headless", "--dump", (d / "morning").string()}, kDemoDir).status, 0);
+    const double usual = run_seconds(read_dump(d / "morning"));
+    ASSERT_GT(usual, 60.0);
+    for (const char* start : {"23:59:58", "23:59:50", "23:59:15", "23:59:00", "23:59:30", "00:00:00"}) {
+        SCOPED_TRACE(start);
+        const fs::path dump = d / (std::string(start).replace(2, 1, "-").replace(5, 1, "-"));
+        // A run that misses midnight waits a whole virtual day in each loop: far longer.
+        const Ran r = run_demo({"--headless", "--clock", start, "--dump", dump.string()}, kDemoDir, 60);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Thank you for watching"), std::string::npos);
+        const auto cps = read_dump(dump);
+        ASSERT_EQ(cps.size(), 14u);
+        EXPECT_EQ(cps.back().name, "exit");
+        EXPECT_NEAR(run_seconds(cps), usual, 1.0);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -318,11 +320,63 @@ TEST(FontSave, ReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
 
     ASSERT_EQ(font_save(&f, (dir / "new.fnt").c_str(), why, sizeof why), 0) << why;
     EXPECT_EQ(read_file(dir / "new.fnt"), new_bytes);
+
+    // A link to a font not made yet makes it where the link points, and stays a link.
+    fs::create_directory(dir / "fonts");
+    fs::create_symlink("fonts/later.fnt", dir / "dangling.fnt");
+    ASSERT_EQ(font_save(&f, (dir / "dangling.fnt").c_str(), why, sizeof why), 0) << why;
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.fnt"));
+    EXPECT_EQ(read_file(dir / "fonts" / "later.fnt"), new_bytes);
     // Nothing else was left in the folder.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.fnt", "mode.fnt", "new.fnt", "real.fnt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.fnt", "fonts", "link.fnt", "mode.fnt", "new.fnt", "real.fnt"}));
+    font_free(&f);
+}
+
+// Changes kept when the editor is ended go into a file made new: a name that is taken
+// (an earlier session's, or a link planted there) is passed over and left as it was.
+TEST(FontSave, KeptChangesNeverReplaceOrFollowWhatIsThere) {
+    const ScratchDir dir("fonted-keep");
+    EditFont f{};
+    ASSERT_EQ(font_create(&f, 8, 8, 2, 'A', 'C', nullptr, 0), 0);
+    std::string bytes(font_file_size(&f), '\0');
+    font_to_bytes(&f, reinterpret_cast<std::uint8_t*>(bytes.data()));
+    struct Case {
+        const char* font;
+        std::function<void()> plant;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"free.fnt", [] {}, "free.fnt.unsaved"},
+        {"earlier.fnt", [&] { write_file(dir / "earlier.fnt.unsaved", "an earlier session's"); }, "earlier.fnt.unsaved-2"},
+        {"linked.fnt", [&] { fs::create_symlink("victim.txt", dir / "linked.fnt.unsaved"); }, "linked.fnt.unsaved-2"},
+        {"dangling.fnt", [&] { fs::create_symlink("made.txt", dir / "dangling.fnt.unsaved"); }, "dangling.fnt.unsaved-2"},
+        {"third.fnt",
+         [&] {
+             write_file(dir / "third.fnt.unsaved", "one");
+             write_file(dir / "third.fnt.unsaved-2", "two");
+         },
+         "third.fnt.unsaved-3"},
+    };
+    write_file(dir / "victim.txt", "not a font");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        c.plant();
+        char kept[4200] = "", why[128] = "";
+        ASSERT_EQ(font_keep(&f, (dir / c.font).c_str(), kept, sizeof kept, why, sizeof why), 0) << why;
+        EXPECT_EQ(fs::path(kept), dir / c.kept);
+        EXPECT_EQ(read_file(dir / c.kept), bytes);
+    }
+    EXPECT_EQ(read_file(dir / "victim.txt"), "not a font");
+    EXPECT_FALSE(fs::exists(dir / "made.txt"));
+    EXPECT_EQ(read_file(dir / "earlier.fnt.unsaved"), "an earlier session's");
+    EXPECT_EQ(read_file(dir / "third.fnt.unsaved-2"), "two");
+    // A folder it cannot make a file in: nothing, and the reason.
+    char kept[4200] = "", why[128] = "";
+    EXPECT_EQ(font_keep(&f, (dir / "no" / "x.fnt").c_str(), kept, sizeof kept, why, sizeof why), -1);
+    EXPECT_STREQ(why, "No such file or directory");
     font_free(&f);
 }
 
@@ -547,27 +601,30 @@ TEST_F(FontedRun, ANewFontItCannotMakeIsRefusedAndQuittingMakesNoFile) {
 
 TEST_F(FontedRun, AFileItCannotOpenIsLeftAsItIs) {
     const std::string good = font_bytes(8, 16, 3, 32, 127);
+    enum Kind { kFile, kFolder, kPipe };
     struct Case {
         const char* name;
         std::string bytes;
-        bool folder = false;
+        Kind kind = kFile;
     };
     const Case cases[] = {
         {"short.fnt", good.substr(0, 20)},
         {"header.fnt", "GIF89a" + good.substr(6)},
         {"cut.fnt", good.substr(0, 1000)},
-        {"folder.fnt", "", true},
+        {"pipe.fnt", "", kPipe},  // opening it to read would wait for a writer
+        {"folder.fnt", "", kFolder},
     };
     for (const Case& c : cases) {
-        if (c.folder) fs::create_directory(dir_ / c.name);
+        if (c.kind == kFolder) fs::create_directory(dir_ / c.name);
+        else if (c.kind == kPipe) ASSERT_EQ(mkfifo((dir_ / c.name).c_str(), 0600), 0);
         else write_file(dir_ / c.name, c.bytes);
         ASSERT_EQ(run({"--key-at", "1=Esc", c.name}), 1) << c.name << err_;  // the editor ends with status 1
         EXPECT_EQ(checkpoints(), (std::vector<std::string>{"open-failed", "exit"})) << c.name;
-        if (!c.folder) EXPECT_EQ(read_file(dir_ / c.name), c.bytes) << c.name;
+        if (c.kind == kFile) EXPECT_EQ(read_file(dir_ / c.name), c.bytes) << c.name;
     }
     expect_screen("open-failed", 1, "open-failed");  // the folder's
     // Nothing was made beside them.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
 }
 
 TEST_F(FontedRun, ASaveThatFailsSaysSoOnTheHelpLineAndLosesNothing) {
@@ -588,6 +645,50 @@ TEST_F(FontedRun, ASaveThatFailsSaysSoOnTheHelpLineAndLosesNothing) {
     expect_screen("save-failed", 1, "save-failed");
     EXPECT_EQ(read_file(locked / "x.fnt"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+
+// Whether the dump holds a checkpoint of that name, waiting up to `seconds` for it.
+bool wait_for_checkpoint(const fs::path& dump, const std::string& name, double seconds) {
+    for (int i = 0; i < int(seconds * 50); ++i) {
+        const auto names = checkpoint_names(dump);
+        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Asked to stop (SIGTERM, Ctrl+C, a closed terminal) with changes not saved, the editor
+// does what closing the window does: it keeps them in a file made new beside the font
+// (passing over a link planted at the first name), says where, removes its scratch font
+// and ends by the signal.
+TEST_F(FontedRun, AStopRequestKeepsTheChangesAndRemovesTheScratchFont) {
+    std::string glyphs(32, '\0');
+    glyphs[3] = char(0x20);  // A, row 3: ..#.....
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const fs::path work = dir_ / ("signal-" + std::to_string(sig));
+        fs::create_directories(work / "tmp");
+        write_file(work / "s.fnt", font_bytes(8, 8, 1, 'A', 'D'));
+        write_file(work / "victim.txt", "not a font");
+        fs::create_symlink("victim.txt", work / "s.fnt.unsaved");
+        write_file(work / "mouse.txt", "1.0 " + cell(2, 3) + " 1\n1.1 " + cell(2, 3) + " 0\n");
+        // A key far off: the editor waits for it, with the dot drawn and not saved.
+        Child c({GW_FONTED_PATH, "--headless", "--dump", (work / "dump").string(), "--mouse", "mouse.txt", "--key-at",
+                 "9000000=Esc", "s.fnt"},
+                {{"TMPDIR", (work / "tmp").string()}}, work);
+        ASSERT_TRUE(wait_for_checkpoint(work / "dump", "stroke", 60));
+        kill(c.pid(), sig);
+        c.wait(60);
+        EXPECT_EQ(c.signal(), sig) << c.err();
+        EXPECT_EQ(read_file(work / "victim.txt"), "not a font");
+        EXPECT_EQ(read_file(work / "s.fnt"), font_bytes(8, 8, 1, 'A', 'D'));
+        EXPECT_EQ(read_file(work / "s.fnt.unsaved-2"), font_bytes(8, 8, 1, 'A', 'D', glyphs));
+        EXPECT_NE(c.err().find("unsaved changes; they are in s.fnt.unsaved-2"), std::string::npos) << c.err();
+        EXPECT_TRUE(fs::is_empty(work / "tmp"));
+        const auto names = checkpoint_names(work / "dump");
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), "exit");
+    }
 }
 
 // ---------------------------------------------------------- the program, in a window
@@ -670,6 +771,25 @@ TEST_F(FontedWindow, ClosingTheWindowKeepsTheUnsavedChangesBesideTheFile) {
     step({"xdotool", "mouseup", "1"});
     close_window();
     ASSERT_EQ(editor_->wait(30), 0) << editor_->err();
+    EXPECT_EQ(read_file(dir_ / "w.fnt"), before);
+    std::string glyphs(32, '\0');
+    glyphs[3] = char(0x20);  // A, row 3: ..#.....
+    EXPECT_EQ(read_file(dir_ / "w.fnt.unsaved"), font_bytes(8, 8, 1, 'A', 'D', glyphs));
+    EXPECT_NE(editor_->err().find("unsaved changes; they are in w.fnt.unsaved"), std::string::npos) << editor_->err();
+}
+
+// A closed terminal (SIGHUP) ends a window run as closing the window does, and the
+// process then ends by the signal.
+TEST_F(FontedWindow, AClosedTerminalKeepsTheUnsavedChangesBesideTheFile) {
+    const std::string before = font_bytes(8, 8, 1, 'A', 'D');
+    write_file(dir_ / "w.fnt", before);
+    start("w.fnt");
+    move(2, 3);
+    step({"xdotool", "mousedown", "1"});
+    step({"xdotool", "mouseup", "1"});
+    kill(editor_->pid(), SIGHUP);
+    editor_->wait(30);
+    EXPECT_EQ(editor_->signal(), SIGHUP) << editor_->err();
     EXPECT_EQ(read_file(dir_ / "w.fnt"), before);
     std::string glyphs(32, '\0');
     glyphs[3] = char(0x20);  // A, row 3: ..#.....

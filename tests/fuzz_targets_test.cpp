@@ -3,6 +3,8 @@
 // in a file, so that fuzzing the one tests the other.
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <functional>
 
 #include "../fuzz/fuzz_support.h"
 #include "files.h"
@@ -124,6 +126,68 @@ TEST_F(ReaderSourceTest, EachReaderGivesFromMemoryWhatItGivesFromTheFile) {
         }
     }
     EXPECT_GT(compared, 30);
+}
+
+// A dictionary's entry by name, its escapes (\xNN, \\, \") undone; empty when absent.
+std::string dictionary_entry(const std::string& target, const std::string& name) {
+    std::istringstream in(read_file(std::filesystem::path(GW_SOURCE_DIR) / "fuzz/dict" / (target + ".dict")));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(name + "=\"", 0) != 0 || line.back() != '"') continue;
+        const std::string quoted = line.substr(name.size() + 2, line.size() - name.size() - 3);
+        std::string out;
+        for (std::size_t i = 0; i < quoted.size(); ++i) {
+            if (quoted[i] == '\\' && i + 3 < quoted.size() && quoted[i + 1] == 'x') {
+                out += char(std::stoi(quoted.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else if (quoted[i] == '\\' && i + 1 < quoted.size()) {
+                out += quoted[++i];
+            } else {
+                out += quoted[i];
+            }
+        }
+        return out;
+    }
+    return "";
+}
+
+// A fuzz run from nothing starts from the seeds and the dictionaries: each seed is a
+// whole file its reader takes (so the body is reached), and begins with the signature
+// the target's dictionary names.
+TEST_F(ReaderSourceTest, EachSeedIsAWholeFileWithItsDictionarysSignature) {
+    const std::filesystem::path seeds = std::filesystem::path(GW_SOURCE_DIR) / "fuzz/seeds";
+    struct Target {
+        const char* name;
+        const char* signature;  // the dictionary's entry the seed starts with
+        std::function<int(const char*)> load;
+    };
+    const Target targets[] = {
+        {"load_screen", "signature", [](const char* f) { return int(load_screen(2, f)); }},
+        {"load_block", "signature", [](const char* f) { return int(load_block(2, 0, 0, f)); }},
+        {"load_pcx_screen", "header", [](const char* f) { return int(load_pcx_screen(2, f, 1)); }},
+        {"load_font", "signature", [](const char* f) { return int(load_font(2, f)); }},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        const std::string sig = dictionary_entry(t.name, t.signature);
+        ASSERT_FALSE(sig.empty());
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(seeds / t.name)) {
+            ++files;
+            _video_error = 0;
+            EXPECT_EQ(t.load(e.path().c_str()), 0) << e.path() << " error " << _video_error;
+            EXPECT_EQ(read_file(e.path()).substr(0, sig.size()), sig) << e.path();
+        }
+        EXPECT_GT(files, 0);
+        free_font(2);
+    }
+    // Every target has its seeds and its dictionary.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(GW_SOURCE_DIR) / "fuzz")) {
+        const std::string file = e.path().filename().string();
+        if (file.rfind("fuzz_", 0) != 0 || e.path().extension() != ".cpp") continue;
+        const std::string name = file.substr(5, file.size() - 9);
+        EXPECT_FALSE(std::filesystem::is_empty(seeds / name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(seeds.parent_path() / "dict" / (name + ".dict"))) << name;
+    }
 }
 
 TEST_F(ReaderSourceTest, FontsLoadFromMemoryAsFromTheFile) {

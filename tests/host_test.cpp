@@ -233,7 +233,11 @@ TEST(StartUp, DumpsScreenshotsAndSound) {
     std::vector<std::string> folders;
     for (const auto& e : fs::directory_iterator(d / "dump")) folders.push_back(e.path().filename().string());
     std::sort(folders.begin(), folders.end());
-    EXPECT_EQ(folders, (std::vector<std::string>{"01-square", "02-_._second_page", "03-exit"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{".glimwave-dump", "01-square", "02-_._second_page", "03-exit"}));
+    // The marker names each folder the dump made, after its heading.
+    EXPECT_EQ(read_file(d / "dump" / ".glimwave-dump"),
+              "Checkpoint folders of a GLIMWAVE dump, which the next dump here replaces:\n01-square\n"
+              "02-_._second_page\n03-exit\n");
 
     const fs::path first = d / "dump" / "01-square";
     const Png p0 = read_png(first / "page0.png");
@@ -482,6 +486,7 @@ TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
         {"forever", SIGINT, {}, -1, SIGINT, true},
         {"forever", SIGTERM, {}, -1, SIGTERM, true},
         {"crashes", 0, {}, -1, SIGSEGV, false},
+        {"quick_exits3", 0, {}, 3, 0, false},  // nothing finished, nothing partial
     };
     for (const Case& c : cases) {
         const std::string what = c.program + (c.stop_signal ? " stopped by " + std::to_string(c.stop_signal) : "") +
@@ -513,7 +518,7 @@ TEST(RunEnds, TheStatusIsTheProgramsAndTheOutputsAreFinished) {
         const std::vector<std::string> dump_files = {"page0.png", "page1.png", "page2.png", "palette.txt",
                                                      "state.json"};
         std::vector<std::string> want;
-        for (const char* folder : {"dump", "dump/01-drawn"}) want.push_back(folder);
+        for (const char* folder : {"dump", "dump/.glimwave-dump", "dump/01-drawn"}) want.push_back(folder);
         for (const auto& f : dump_files) want.push_back("dump/01-drawn/" + f);
         if (c.finished) {
             want.push_back("dump/02-exit");
@@ -620,8 +625,9 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
     // The sheet program marks three checkpoints, returns3 one: its dump replaces the
     // sheet's four folders with two of its own.
     ASSERT_EQ(*run("sheet")->wait(0), 0);
-    ASSERT_EQ(everything_in(d / "dump").size(), 4u * 6);
-    {  // and what a stopped run was writing
+    ASSERT_EQ(everything_in(d / "dump").size(), 4u * 6 + 1);  // and the marker
+    {  // and what a stopped run was writing, which it named in the marker first
+        std::ofstream(d / "dump" / ".glimwave-dump", std::ios::app) << "05-exit\n";
         fs::create_directory(d / "dump" / ".05-exit.part-Ab12Cd");
         std::ofstream(d / "dump" / ".05-exit.part-Ab12Cd" / "page0.png") << "partial";
     }
@@ -630,7 +636,7 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
     std::vector<std::string> folders;
     for (const auto& e : fs::directory_iterator(d / "dump")) folders.push_back(e.path().filename().string());
     std::sort(folders.begin(), folders.end());
-    EXPECT_EQ(folders, (std::vector<std::string>{"01-drawn", "02-exit"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{".glimwave-dump", "01-drawn", "02-exit"}));
     EXPECT_NE(read_file(d / "dump" / "01-drawn" / "state.json").find("\"checkpoint\": \"drawn\""), std::string::npos);
 
     // Anything else in the folder: refused with status 2, and nothing touched or made.
@@ -644,6 +650,18 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
         {"a dump folder with more in it", [](const fs::path& f) { std::ofstream(f / "01-drawn" / "mine.txt"); }},
         {"a folder of another name", [](const fs::path& f) { fs::create_directory(f / "photos"); }},
         {"a link named like a dump folder", [](const fs::path& f) { fs::create_directory_symlink("/tmp", f / "03-x"); }},
+        // Named and filled like a dump's folder, but not one the dump made.
+        {"a user's folder that looks like a dump's",
+         [](const fs::path& f) {
+             fs::create_directory(f / "2023-scans");
+             std::ofstream(f / "2023-scans" / "page1.png") << "a scan";
+         }},
+        {"a folder being written that the dump did not name",
+         [](const fs::path& f) { fs::create_directory(f / ".07-late.part-Ab12Cd"); }},
+        {"a marker that is a link", [](const fs::path& f) {
+             fs::rename(f / ".glimwave-dump", f / "marker");
+             fs::create_symlink("marker", f / ".glimwave-dump");
+         }},
     };
     for (const Case& c : others) {
         fs::remove(d / "sound.wav");
@@ -661,6 +679,127 @@ TEST(DumpFolder, ANewDumpReplacesAnEarlierOneAndNothingElse) {
         fs::remove_all(d / "dump");
         fs::rename(copy, d / "dump");
     }
+}
+
+// A stop signal ignored when the run starts (nohup, trap '' INT) stays ignored: the run
+// goes on after it, and an unignored one still ends it.
+TEST(RunEnds, ASignalIgnoredAtStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const ScratchDir d("ignored");
+        gwtest::Child run({GW_TEST_PROGRAMS, "forever", "--headless", "--audio", "a.wav"}, {}, d,
+                          [sig] { signal(sig, SIG_IGN); });
+        ASSERT_TRUE(run.wait_for("second 1\n", 60));
+        kill(run.pid(), sig);
+        // Taken, the signal would end the run within a frame; ignored, seconds go on.
+        const std::string& out = run.out();
+        const auto last = out.rfind("second ");
+        const int seconds = std::atoi(out.c_str() + last + 7);
+        EXPECT_TRUE(run.wait_for("second " + std::to_string(seconds + 5) + "\n", 60)) << run.err();
+        const int other = sig == SIGTERM ? SIGINT : SIGTERM;
+        kill(run.pid(), other);
+        run.wait(60);
+        EXPECT_EQ(run.signal(), other);
+        EXPECT_GT(fs::file_size(d / "a.wav"), 44u);  // finished, as any stopped run's
+    }
+}
+
+// The clean-up after a crash, or after a run refused at start, has no limit: with a dump
+// into 20 folders not there yet, a crash leaves only the checkpoints finished before it
+// (no partial file), and a refused run leaves not one of the folders.
+TEST(RunEnds, EverythingMadeGoesHoweverDeepTheDump) {
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* audio;
+        int status;  // -1: a crash
+    };
+    const Case cases[] = {
+        {"a crash", "crashes", "a.wav", -1},
+        {"a run refused at start", "returns3", "no/such/folder/a.wav", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir d("deep");
+        fs::path deep = "top";
+        for (int i = 1; i < 20; ++i) deep /= "level" + std::to_string(i);
+        gwtest::Child run({GW_TEST_PROGRAMS, c.program, "--headless", "--dump", deep.string(), "--contact-sheet",
+                           "c.png", "--audio", c.audio, "--record", "v.mp4"},
+                          {}, d, [] {
+                              const rlimit none{0, 0};
+                              setrlimit(RLIMIT_CORE, &none);
+                          });
+        const auto status = run.wait(120);
+        ASSERT_TRUE(status);
+        if (c.status >= 0) {
+            EXPECT_EQ(*status, c.status) << run.err();
+            EXPECT_EQ(everything_in(d), std::vector<std::string>{}) << run.err();
+            continue;
+        }
+        EXPECT_NE(*status, 0);
+        for (const std::string& path : everything_in(d)) {
+            const bool dump = path.rfind(deep.string(), 0) == 0 || deep.string().rfind(path, 0) == 0;
+            EXPECT_TRUE(dump) << path;  // only the dump and the folders it is in
+            EXPECT_EQ(path.find(".part"), std::string::npos) << path;
+        }
+        EXPECT_TRUE(fs::exists(d / deep / "01-drawn" / "state.json"));
+    }
+}
+
+// An output named by a symbolic link is written where the link points, to a file that
+// is there or to one not made yet (relative links from their own folder); the link
+// stays a link.
+TEST(Outputs, ThroughALinkGoWhereItPoints) {
+    const ScratchDir d("output-links");
+    fs::create_directories(d / "links");
+    fs::create_directories(d / "files");
+    struct Case {
+        const char* option;
+        const char* value_prefix;  // before the link's name
+        const char* name;
+    };
+    const Case cases[] = {
+        {"--screenshot", "0.2=", "shot.png"},
+        {"--contact-sheet", "", "sheet.png"},
+        {"--audio", "", "sound.wav"},
+    };
+    for (bool existing : {true, false}) {
+        std::vector<std::string> argv = {GW_TEST_PROGRAMS, "sheet", "--headless"};
+        for (const Case& c : cases) {
+            const fs::path target = d / "files" / ((existing ? "old-" : "new-") + std::string(c.name));
+            if (existing) std::ofstream(target) << "old";
+            const fs::path link = d / "links" / ((existing ? "old-" : "new-") + std::string(c.name));
+            fs::create_symlink(fs::path("..") / "files" / target.filename(), link);
+            argv.insert(argv.end(), {c.option, c.value_prefix + link.string()});
+        }
+        gwtest::Child run(argv);
+        ASSERT_EQ(run.wait(60), 0) << run.err();
+        for (const Case& c : cases) {
+            const std::string name = (existing ? "old-" : "new-") + std::string(c.name);
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(fs::is_symlink(d / "links" / name));
+            EXPECT_GT(fs::file_size(d / "files" / name), 100u);
+        }
+    }
+    // Nothing else was made beside the links or the files.
+    EXPECT_EQ(everything_in(d / "links").size(), 6u);
+    EXPECT_EQ(everything_in(d / "files").size(), 6u);
+}
+
+// A folder of the user's that merely looks like a dump (numbered folders of pictures,
+// no marker: one made by hand, or by a build that wrote none) is refused and left whole.
+TEST(DumpFolder, AFolderThatOnlyLooksLikeADumpIsLeftAsItIs) {
+    const ScratchDir d("dump-lookalike");
+    fs::create_directories(d / "dump" / "2023-scans");
+    std::ofstream(d / "dump" / "2023-scans" / "page1.png") << "a scan";
+    fs::create_directories(d / "dump" / "01-drawn");
+    for (const char* f : {"page0.png", "state.json"}) std::ofstream(d / "dump" / "01-drawn" / f) << "mine";
+    const std::vector<std::string> before = everything_in(d / "dump");
+    gwtest::Child c({GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "dump"}, {}, d);
+    EXPECT_EQ(c.wait(60), 2) << c.err();
+    EXPECT_EQ(c.err().rfind("returns3: --dump: dump holds '", 0), 0u) << c.err();
+    EXPECT_EQ(everything_in(d / "dump"), before);
+    EXPECT_EQ(read_file(d / "dump" / "2023-scans" / "page1.png"), "a scan");
 }
 
 // A full disk under any PNG output: one line, the host's, with the cause.

@@ -1,9 +1,13 @@
 // Raw screen files and PCX files: exact bytes written, what the readers draw, files cut
 // short or malformed, full disks, and PCX pictures exchanged with netpbm and ImageMagick.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -405,6 +409,83 @@ TEST_F(ScreenTest, ShortPcxFilesDrawWhatTheyHoldAndReportError4) {
         EXPECT_EQ(load_pcx_screen(1, name.c_str(), 1), 0) << keep << " bytes";
         EXPECT_EQ(page(1), src);
         EXPECT_EQ(dac(), Bytes(768, 0));
+    }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes past `bytes` fail (EFBIG) while it lives, as on a full disk, for files in
+// any folder the test may use.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_signal_)(int) = nullptr;
+};
+
+// Each saver writes beside the old file and renames when complete: a save that runs
+// out of room leaves the old file whole (and nothing beside it) and reports error 9; a
+// name that is a symbolic link keeps the link and replaces the file it points to,
+// whose mode stays.
+TEST_F(ScreenTest, AFailedSaveLeavesTheOldFileWhole) {
+    using Saver = std::int16_t (*)(std::int8_t, const char*);
+    const std::pair<const char*, Saver> savers[] = {
+        {"screen", save_screen},
+        {"pcx", save_pcx_screen},
+        {"block", [](std::int8_t p, const char* n) { return save_block(p, 0, 0, 319, 239, n); }},
+    };
+    for (const auto& [label, save] : savers) {
+        SCOPED_TRACE(label);
+        const std::string folder = dir.path(label);
+        std::filesystem::create_directory(folder);
+        const std::string name = folder + "/OLD";
+        fill_random(0, 11);
+        ASSERT_EQ(save(0, name.c_str()), 0);
+        const Bytes old = read_bytes(name);
+        ASSERT_GT(old.size(), 4096u);
+        fill_random(0, 12);
+        {
+            FileSizeLimit limit(4096);
+            _video_error = 0;
+            set_draw_page(1);
+            EXPECT_EQ(save(0, name.c_str()), -1);
+            EXPECT_EQ(_video_error, 9);
+            EXPECT_EQ(get_draw_page(), 1);
+            set_draw_page(0);
+        }
+        EXPECT_EQ(read_bytes(name), old);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"OLD"});
+
+        // Through a link (relative, from the link's folder), onto a file of mode 0640.
+        ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+        std::filesystem::create_directory(folder + "/links");
+        std::filesystem::create_symlink("../OLD", folder + "/links/LINK");
+        ASSERT_EQ(save(0, (folder + "/links/LINK").c_str()), 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/links/LINK"));
+        EXPECT_NE(read_bytes(name), old);
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"OLD", "links"}));
+        EXPECT_EQ(names_in(folder + "/links"), std::vector<std::string>{"LINK"});
     }
 }
 

@@ -5,41 +5,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace gw::host {
 
 namespace {
 
-// What a crash must clean up, in storage a signal handler may read: each entry's
-// path is complete before its kind says it is in use.
+// What a crash must clean up, in storage a signal handler may read: a list that only
+// grows (an entry given back is reused, never freed), each entry's path complete
+// before its kind says it is in use and the entry whole before the list's head points
+// to it. No limit: every file and folder the run makes is noted.
 enum Kind : int { kFree = 0, kTempFile, kTempFolder, kMadeFolder };
 struct Entry {
     volatile sig_atomic_t kind = kFree;
     char path[PATH_MAX] = {};
+    Entry* next = nullptr;
 };
-Entry g_entries[16];
+std::atomic<Entry*> g_head{nullptr};
+// The entries by handle; read and changed outside handlers only, and never destroyed
+// (exit handlers still give entries back).
+std::vector<Entry*>& g_handles = *new std::vector<Entry*>;
 volatile pid_t g_child = 0;
 volatile sig_atomic_t g_stop_asked = 0;
 
 int take(Kind kind, const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < int(std::size(g_entries)); ++i) {
-        if (g_entries[i].kind != kFree) continue;
-        std::memcpy(g_entries[i].path, path.c_str(), path.size() + 1);
-        g_entries[i].kind = kind;
-        return i;
+    int handle = 0;
+    while (handle < int(g_handles.size()) && g_handles[std::size_t(handle)]->kind != kFree) ++handle;
+    if (handle == int(g_handles.size())) {
+        Entry* e = new Entry;
+        e->next = g_head.load();
+        g_handles.push_back(e);
+        g_head.store(e);
     }
-    return -1;  // not kept: a crash would leave it, nothing worse
+    Entry& e = *g_handles[std::size_t(handle)];
+    std::memcpy(e.path, path.c_str(), path.size() + 1);
+    e.kind = kind;
+    return handle;
 }
 
 void give_back(int& slot) {
-    if (slot >= 0) g_entries[slot].kind = kFree;
+    if (slot >= 0 && std::size_t(slot) < g_handles.size()) g_handles[std::size_t(slot)]->kind = kFree;
     slot = -1;
 }
 
@@ -75,6 +88,21 @@ std::string make_beside(const std::string& target, bool folder) {
         if (errno != EEXIST) return "";
     }
     return "";
+}
+
+// Where a name leads: each symbolic link on the way followed (a relative one from its
+// own folder), also to a file not there yet, so that the output is written where the
+// link points and the link stays.
+std::string follow_links(std::string name) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char to[PATH_MAX];
+        const ssize_t n = readlink(name.c_str(), to, sizeof to - 1);
+        if (n <= 0) break;
+        const std::string next(to, std::size_t(n));
+        const auto slash = name.find_last_of('/');
+        name = next[0] == '/' || slash == std::string::npos ? next : name.substr(0, slash + 1) + next;
+    }
+    return name;
 }
 
 std::string failure(const std::string& path, int err) { return path + ": " + std::strerror(err); }
@@ -124,17 +152,8 @@ void remove_temp_folder(const char* folder) {
 
 bool OutputFile::open(std::string& error) {
     struct stat st {};
-    target_ = path_;
-    if (stat(path_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return true;  // a device or a pipe: written as it is
-        struct stat link {};
-        if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            if (char* real = realpath(path_.c_str(), nullptr)) {
-                target_ = real;
-                std::free(real);
-            }
-        }
-    }
+    target_ = follow_links(path_);
+    if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;  // a device or a pipe: written as it is
     temp_ = make_beside(target_, false);
     if (temp_.empty()) {
         // The folder's reason is the file's: say it of the name asked for.
@@ -197,21 +216,22 @@ bool stop_asked() { return g_stop_asked != 0; }
 void abandon_outputs_now() {
     if (g_child > 0) kill(g_child, SIGKILL);
     g_child = 0;
-    for (Entry& e : g_entries) {
-        if (e.kind == kTempFile) unlink(e.path);
-        else if (e.kind == kTempFolder) remove_temp_folder(e.path);
-        if (e.kind != kMadeFolder) e.kind = kFree;
+    Entry* const head = g_head.load();
+    for (Entry* e = head; e; e = e->next) {
+        if (e->kind == kTempFile) unlink(e->path);
+        else if (e->kind == kTempFolder) remove_temp_folder(e->path);
+        if (e->kind != kMadeFolder) e->kind = kFree;
     }
     // Made folders, innermost first: each pass removes those left empty by the last.
     for (bool again = true; again;) {
         again = false;
-        for (Entry& e : g_entries)
-            if (e.kind == kMadeFolder && rmdir(e.path) == 0) {
-                e.kind = kFree;
+        for (Entry* e = head; e; e = e->next)
+            if (e->kind == kMadeFolder && rmdir(e->path) == 0) {
+                e->kind = kFree;
                 again = true;
             }
     }
-    for (Entry& e : g_entries) e.kind = kFree;
+    for (Entry* e = head; e; e = e->next) e->kind = kFree;
 }
 
 }  // namespace gw::host

@@ -4,7 +4,8 @@
 // a crash and a run refused at start-up leave no file under the name asked for.
 //
 // A name that is a device or a pipe (/dev/full, /dev/stdout) is written directly; a
-// symbolic link is followed, and the file it names is replaced.
+// symbolic link is followed, and the file it names is replaced, or made when it is not
+// there yet: the link stays.
 #pragma once
 
 #include <sys/types.h>

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -117,7 +118,44 @@ bool AudioRecorder::finish(const pc::Machine& m) {
 
 std::string DumpRecorder::safe_name(const std::string& name) { return checkpoint_safe_name(name); }
 
-bool DumpRecorder::dump_entry(const std::string& folder, const std::string& name) {
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool write_text(const std::string& path, const std::string& text, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int err = errno;
+    const bool closed = f && std::fclose(f) == 0;
+    if (!written || !closed) why = std::strerror(written ? errno : err);
+    return written && closed;
+}
+
+}  // namespace
+
+// The marker's first line; each line after it names a folder the dump made.
+constexpr const char* kMarkerHeading = "Checkpoint folders of a GLIMWAVE dump, which the next dump here replaces:";
+
+std::vector<std::string> DumpRecorder::marked_folders(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    const fs::path marker = fs::path(folder) / kDumpMarker;
+    if (!fs::is_regular_file(fs::symlink_status(marker, ec))) return names;
+    std::istringstream in(read_text(marker.string()));
+    std::string line;
+    if (!std::getline(in, line) || line != kMarkerHeading) return names;
+    while (std::getline(in, line))
+        if (!line.empty()) names.push_back(line);
+    return names;
+}
+
+bool DumpRecorder::dump_entry(const std::string& folder, const std::string& name,
+                              const std::vector<std::string>& marked) {
     auto digits = [](const std::string& t, std::size_t from, std::size_t to) {
         if (to <= from || to > t.size()) return false;
         for (std::size_t i = from; i < to; ++i)
@@ -134,6 +172,8 @@ bool DumpRecorder::dump_entry(const std::string& folder, const std::string& name
     if (dash == std::string::npos || dash < 2 || !digits(numbered, 0, dash) || dash + 1 >= numbered.size() ||
         safe_name(numbered.substr(dash + 1)) != numbered.substr(dash + 1))
         return false;
+    // Only what the dump itself made: a folder its marker names.
+    if (std::find(marked.begin(), marked.end(), numbered) == marked.end()) return false;
     std::error_code ec;
     const fs::path p = fs::path(folder) / name;
     if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
@@ -153,9 +193,11 @@ int DumpRecorder::prepare() {
             say("--dump: " + dir_ + " is not a folder");
             return 1;
         }
+        const std::vector<std::string> marked = marked_folders(dir_);
         for (const auto& e : fs::directory_iterator(dir_, ec)) {
             const std::string name = e.path().filename().string();
-            if (!dump_entry(dir_, name)) {
+            if (name == kDumpMarker && fs::is_regular_file(fs::symlink_status(e.path(), ec))) continue;
+            if (!dump_entry(dir_, name, marked)) {
                 say("--dump: " + dir_ + " holds '" + name +
                     "', which is not an earlier dump's: give a new folder, an empty one or an earlier dump");
                 return 2;
@@ -196,7 +238,27 @@ bool DumpRecorder::clear() {
         }
     }
     earlier_.clear();
+    // The marker, anew: from here on it names each folder before the folder is made.
+    std::string error;
+    if (!write_output((fs::path(dir_) / kDumpMarker).string(), [](const std::string& path, std::string& why) {
+            return write_text(path, std::string(kMarkerHeading) + "\n", why);
+        }, error)) {
+        say("--dump: cannot write " + error);
+        return false;
+    }
     return true;
+}
+
+bool DumpRecorder::mark(const std::string& folder) {
+    const std::string marker = (fs::path(dir_) / kDumpMarker).string();
+    std::FILE* f = std::fopen(marker.c_str(), "ab");
+    const std::string line = folder + "\n";
+    const bool written = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    const int err = errno;
+    const bool closed = f && std::fclose(f) == 0;
+    if (written && closed) return true;
+    say("--dump: cannot write " + marker + ": " + std::strerror(written ? errno : err));
+    return false;
 }
 
 void DumpRecorder::finish() {
@@ -207,6 +269,7 @@ void DumpRecorder::finish() {
 bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) {
     ++count_;
     const fs::path final_folder = fs::path(dir_) / checkpoint_folder(count_, name);
+    if (!mark(final_folder.filename().string())) return false;
     // Written whole under a name of its own, then given its name.
     OutputFolder out(final_folder.string());
     std::string error;

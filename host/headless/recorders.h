@@ -64,7 +64,11 @@ private:
 };
 
 // DIR/NN-NAME/: page0.png, page1.png, page2.png (indexed, the DAC as palette),
-// palette.txt (256 lines "index r g b", 6-bit) and state.json.
+// palette.txt (256 lines "index r g b", 6-bit) and state.json; and DIR/.glimwave-dump,
+// the marker naming each folder the dump made, so that the next dump into DIR removes
+// those and nothing else.
+inline constexpr const char* kDumpMarker = ".glimwave-dump";
+
 class DumpRecorder {
 public:
     explicit DumpRecorder(std::string dir) : dir_(std::move(dir)) {}
@@ -78,11 +82,15 @@ public:
     void finish();  // the run has ended: the folder stays
     int count() const { return count_; }
     static std::string safe_name(const std::string& name);
-    // Whether a folder's entry is one a dump leaves: "NN-NAME" (or one being written,
-    // ".NN-NAME.part-XXXXXX"), a folder of nothing but a dump's files.
-    static bool dump_entry(const std::string& folder, const std::string& name);
+    // The folders an earlier dump's marker names (none without a marker).
+    static std::vector<std::string> marked_folders(const std::string& folder);
+    // Whether a folder's entry is one a dump made: "NN-NAME" (or one being written,
+    // ".NN-NAME.part-XXXXXX") that its marker names, a folder of nothing but a dump's
+    // files.
+    static bool dump_entry(const std::string& folder, const std::string& name, const std::vector<std::string>& marked);
 
 private:
+    bool mark(const std::string& folder);  // names it in the marker; false (said) when it cannot
     std::string dir_;
     int count_ = 0;
     std::vector<int> made_;  // the folders prepare made, as output_file.h keeps them

@@ -63,6 +63,14 @@ QueryArgs query_args(std::string_view query) {
             return r;
         }
         const bool is_switch = gw::host::is_switch("--" + name);
+        // An option that takes a value and is given none is refused here: the options the
+        // page adds after it would otherwise be taken as its value.
+        if (!is_switch && name != "arg" && !has_value) {
+            r.error = "'" + name + "' in the address needs a value: " + name + "=...";
+            r.args.clear();
+            r.program_args.clear();
+            return r;
+        }
         if (name == "arg") {
             r.program_args.push_back(value);
         } else if (name == "mouse" && has_value && (value == "0" || value == "1")) {

@@ -13,7 +13,8 @@
 // and drawn in pieces of 1,024 pixels (save_block never writes one above 320, but a
 // wider one is still a block, and its part on the page is shown). The savers check
 // every byte written and the closing flush, and report a failed write (a full disk)
-// as error 9 rather than success.
+// as error 9 rather than success; the old file stays whole, as the new one is written
+// beside it and renamed when complete (files.h).
 #include <algorithm>
 #include <cstdio>
 
@@ -128,7 +129,8 @@ int32_t block_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, const char* filename) {
     if (!is_valid_coord(x1, y1) || !is_valid_coord(x2, y2)) return gw::fail(GW_ERR_COORD);
     if (!valid_page(page)) return gw::fail(GW_ERR_PAGE);
-    std::FILE* f = filename ? std::fopen(filename, "wb+") : nullptr;
+    gw::ReplacingFile out;
+    std::FILE* f = out.open(filename);
     if (!f) return gw::fail(GW_ERR_CREATE);
     const int8_t saved = _draw_page;
     _draw_page = page;
@@ -142,7 +144,7 @@ int16_t save_block(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
     // rest is not attempted.
     for (int y = y1; ok && y <= y2; ++y)
         for (int x = x1; ok && x <= x2; ++x) ok = gw::put_byte(f, getcolor(int16_t(x), int16_t(y)));
-    ok = gw::close_written(f, ok);
+    ok = out.finish(ok);
     _draw_page = saved;
     if (!ok) return gw::fail(GW_ERR_CREATE);
     return 0;

@@ -8,8 +8,9 @@
 // through the stream's buffer.
 //
 // The readers stop at the end of the file: what the file held up to there stays drawn,
-// and the call reports error 4. The savers report a failed write (a full disk) as
-// error 9 rather than success.
+// and the call reports error 4. The savers write beside the old file and put the new
+// one in its place when complete (files.h); a failed write (a full disk) leaves the old
+// file whole and reports error 9 rather than success.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -191,7 +192,8 @@ extern "C" {
 
 int16_t save_screen(int8_t page, const char* filename) {
     if (!valid_page(page)) return fail(GW_ERR_PAGE);
-    std::FILE* f = filename ? std::fopen(filename, "wb+") : nullptr;
+    gw::ReplacingFile out;
+    std::FILE* f = out.open(filename);
     if (!f) return fail(GW_ERR_CREATE);
     const int8_t saved = _draw_page;
     _draw_page = page;
@@ -199,7 +201,7 @@ int16_t save_screen(int8_t page, const char* filename) {
     for (int i = 0; i < kScreenSignatureLength; ++i) ok = ok && put_byte(f, uint8_t(kScreenSignature[i]));
     for (int16_t x = 0; ok && x < 320; ++x)
         for (int16_t y = 0; ok && y < 240; ++y) ok = put_byte(f, getcolor(x, y));
-    ok = gw::close_written(f, ok);
+    ok = out.finish(ok);
     _draw_page = saved;
     return ok ? 0 : fail(GW_ERR_CREATE);
 }
@@ -226,7 +228,8 @@ int16_t load_pcx_screen(int8_t page, const char* filename, int8_t use_palette) {
 
 int16_t save_pcx_screen(int8_t page, const char* filename) {
     if (!valid_page(page)) return fail(GW_ERR_PAGE);
-    std::FILE* f = filename ? std::fopen(filename, "w+b") : nullptr;
+    gw::ReplacingFile out;
+    std::FILE* f = out.open(filename);
     if (!f) return fail(GW_ERR_CREATE);
     uint8_t h[kPcxHeader] = {};
     h[0] = 0x0A;  // manufacturer
@@ -262,7 +265,7 @@ int16_t save_pcx_screen(int8_t page, const char* filename) {
     ok = ok && put_run(f, v, n) && put_byte(f, 0x0C);
     get_palette(_palette);
     for (int i = 0; ok && i < 768; ++i) ok = put_byte(f, _palette[i] * 4);
-    ok = gw::close_written(f, ok);
+    ok = out.finish(ok);
     _draw_page = saved;
     return ok ? 0 : fail(GW_ERR_CREATE);
 }

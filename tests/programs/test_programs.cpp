@@ -27,9 +27,9 @@
 //   clicks    attaches to the mouse, then until a key counts the presses and the
 //             releases of each button it sees, and prints them ("left 2/2 right 1/1
 //             middle 0/0", presses/releases)
-//   returns3, exits3, crashes
+//   returns3, exits3, quick_exits3, crashes
 //             red with a tone for a second, a checkpoint, then main returns 3, the
-//             program calls exit(3), or it crashes
+//             program calls exit(3) or quick_exit(3), or it crashes
 //
 // Each prints "ready" once its picture is drawn; virtual times on standard output are
 // in nanoseconds. With GW_PEAK_MEMORY set in the environment, the most memory the run
@@ -298,6 +298,11 @@ int exits3() {
     std::exit(3);
 }
 
+int quick_exits3() {
+    red_with_a_tone();
+    std::quick_exit(3);
+}
+
 // A jump to nowhere: a crash the sanitizers do not catch before it happens, so that
 // their builds see the same signal.
 void (*volatile nowhere)() = nullptr;
@@ -328,7 +333,7 @@ struct Program {
 const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
-                             {"spine", spine}, {"returns3", returns3}, {"exits3", exits3},
+                             {"spine", spine}, {"returns3", returns3}, {"exits3", exits3}, {"quick_exits3", quick_exits3},
                              {"crashes", crashes}, {"stages", stages}, {"stretches", stretches}, {"checkpoints", checkpoints},
                              {"clicks", clicks}};
 

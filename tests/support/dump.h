@@ -50,7 +50,8 @@ inline Checkpoint read_checkpoint(const fs::path& folder) {
 inline std::vector<fs::path> checkpoint_folders(const fs::path& dump) {
     std::vector<fs::path> v;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dump, ec)) v.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(dump, ec))
+        if (e.is_directory()) v.push_back(e.path());  // not the dump's marker file
     std::sort(v.begin(), v.end());
     return v;
 }

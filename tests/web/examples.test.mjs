@@ -38,7 +38,7 @@ test("each example's page runs as the native program does", async () => {
     const native = spawnSync(path.join(process.env.GW_EXAMPLES_DIR, name), ["--headless", "--dump", dump, ...args],
                              { encoding: "utf8", timeout: 120000, cwd });
     assert.equal(native.status, 0, `${name}: ${native.stderr}`);
-    const folders = fs.readdirSync(dump).sort();
+    const folders = web.dumpFolders(dump);
 
     const query = new URLSearchParams([["headless", "1"], ["dump", "run"], ...args.map((a) => ["arg", a])]);
     const page = await web.open(browser, `${server.url}/${name}.html?${query}`);

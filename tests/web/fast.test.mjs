@@ -50,7 +50,7 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
   assert.equal(summary.state, "ended", JSON.stringify(summary));
   assert.equal(summary.status, 0);
 
-  const folders = fs.readdirSync(native).sort();
+  const folders = web.dumpFolders(native);
   assert.equal(folders.length, 14, "the native run's checkpoints: thirteen screens and the exit");
   assert.deepEqual(summary.folders, folders.map((f) => `run/${f}`));
 

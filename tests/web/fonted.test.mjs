@@ -60,7 +60,7 @@ for (const s of sessions) {
     assert.equal(native.status, 0, native.stderr);
     const saved = fs.readFileSync(path.join(here, s.file));
     if (s.shipped) assert.ok(!saved.equals(fs.readFileSync(path.join(fonts, s.file))), "the script changed the font");
-    const folders = fs.readdirSync(dump).sort();
+    const folders = web.dumpFolders(dump);
     assert.ok(folders.some((f) => f.endsWith("-save")), `the native run saved: ${folders}`);
 
     // The page, with the same script and the file as the program's argument.
@@ -105,6 +105,32 @@ for (const s of sessions) {
     await page.context().close();
   });
 }
+
+test("a terminal or standard input as the font is a font not there yet, with no prompt dialog", async () => {
+  // What the editor marks, seen with any dialog the page opens; Esc at 2 s ends the form.
+  const run = async (file) => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const dialogs = [];
+    page.on("dialog", async (d) => {
+      dialogs.push(d.message());
+      await d.dismiss();
+    });
+    const query = new URLSearchParams([["headless", "1"], ["dump", "run"], ["key-at", "2=Esc"], ["arg", file]]);
+    await page.goto(`${server.url}/gw_fonted.html?${query}`);
+    await web.waitForState(page, ["ended", "refused"], 60000);
+    const got = await page.evaluate(() => glimwave.checkpoints.map((c) => c.folder.replace(/^run\/\d+-/, "")));
+    await context.close();
+    return { dialogs, marks: got };
+  };
+  const missing = await run("no-such.fnt");
+  assert.deepEqual(missing.dialogs, []);
+  for (const file of ["/dev/tty", "/dev/stdin"]) {
+    const got = await run(file);
+    assert.deepEqual(got.dialogs, [], file);
+    assert.deepEqual(got.marks, missing.marks, file);
+  }
+});
 
 test("?help names the editor's own argument and how the address gives it", async () => {
   const page = await web.open(browser, `${server.url}/gw_fonted.html?help`);

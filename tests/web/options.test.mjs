@@ -46,6 +46,9 @@ test("a malformed query parameter shows its message and runs nothing", async () 
     ["?key-at=soon", "--key-at: 'soon' is not a number of seconds"],
     ["?record=run.mp4", "--record: a page cannot make a video"],
     ["?arg=x.fnt", "arg=x.fnt: gw_demo takes no arguments of its own"],
+    // Without its value: never the options the page adds after the query's.
+    ["?speed", "'speed' in the address needs a value: speed=..."],
+    ["?headless&dump", "'dump' in the address needs a value: dump=..."],
   ];
   for (const [query, message] of cases) {
     const page = await web.open(browser, `${server.url}/gw_demo.html${query}`);
@@ -59,6 +62,33 @@ test("a malformed query parameter shows its message and runs nothing", async () 
     // Nothing ran: no start overlay, no frame, no virtual time, no text panel.
     assert.deepEqual([got.overlay, got.presented, got.virtual, got.text], [null, 0, 0, null], query);
     await page.context().close();
+  }
+});
+
+test("standard input and the terminal read as missing files, with no prompt dialog", async () => {
+  // The page's message for a file, seen with any dialog the page opens.
+  const refusal = async (file) => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const dialogs = [];
+    page.on("dialog", async (d) => {
+      dialogs.push(d.message());
+      await d.dismiss();
+    });
+    page.errors = [];
+    await page.goto(`${server.url}/gw_demo.html?mouse=${encodeURIComponent(file)}`);
+    await web.waitForState(page, ["refused", "ended", "waiting", "running"], 30000);
+    const got = await page.evaluate(shown);
+    await context.close();
+    return { ...got, dialogs };
+  };
+  const missing = await refusal("/no/such/moves.txt");
+  assert.equal(missing.state, "refused");
+  for (const file of ["/dev/tty", "/dev/stdin", "/proc/self/fd/0"]) {
+    const got = await refusal(file);
+    assert.deepEqual(got.dialogs, [], file);
+    assert.equal(got.state, "refused", file);
+    assert.equal(got.message.replace(file, "FILE"), missing.message.replace("/no/such/moves.txt", "FILE"), file);
   }
 });
 

@@ -43,7 +43,7 @@ async function untilVirtual(page, seconds, timeoutMs) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test("real time: the picture, the clock, the sound and the key, as the native run has them", async () => {
-  const dumps = fs.readdirSync(path.join(native, "dump")).sort();
+  const dumps = web.dumpFolders(path.join(native, "dump"));
   const libInfo = JSON.parse(fs.readFileSync(path.join(native, "dump", dumps[11], "state.json"), "utf8"));
   assert.equal(libInfo.checkpoint, "lib_info");
   const ordering = libInfo.time_s;  // the ordering screen starts here

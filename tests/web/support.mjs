@@ -235,6 +235,15 @@ export function compareScaled(shown, frame) {
 
 // The native dump of one checkpoint: the parsed state, the DAC (r g b per entry) and
 // the pages as indexed PNGs.
+// A native dump's checkpoint folders, in order (not the marker file beside them).
+export function dumpFolders(dump) {
+  return fs
+    .readdirSync(dump, { withFileTypes: true })
+    .filter((e) => e.isDirectory())
+    .map((e) => e.name)
+    .sort();
+}
+
 export function nativeCheckpoint(dir) {
   const palette = fs
     .readFileSync(path.join(dir, "palette.txt"), "utf8")

@@ -26,7 +26,6 @@ TEST(PageQuery, BecomesTheHostsOptions) {
         {"?screenshot=10%3Dshot%201.png", {"--screenshot=10=shot 1.png"}},
         {"?clock=09%3A30%3A00&&dump=d", {"--clock=09:30:00", "--dump=d"}},
         {"?screenshot=2=a+b.png", {"--screenshot=2=a b.png"}},
-        {"?speed", {"--speed"}},  // parse_options says it needs a value
     };
     for (const Case& c : cases) {
         const auto q = query_args(c.query);
@@ -43,6 +42,20 @@ TEST(PageQuery, RefusesWhatIsNoQueryOfOptions) {
         EXPECT_NE(r.error, "") << q;
         EXPECT_TRUE(r.args.empty()) << q;
     }
+}
+
+// An option that takes a value given none is refused in one line, and nothing runs: the
+// options the page adds after the query's must never be taken as its value.
+TEST(PageQuery, AnOptionWithoutItsValueIsRefused) {
+    for (const char* q : {"?speed", "?headless&dump", "?mouse", "?key-at&headless", "?screenshot&arg=x"}) {
+        const auto r = query_args(q);
+        EXPECT_NE(r.error.find("in the address needs a value"), std::string::npos) << q << ": " << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << q;
+        EXPECT_TRUE(r.args.empty()) << q;
+        EXPECT_TRUE(r.program_args.empty()) << q;
+    }
+    // A value that is empty is a value: parse_options judges it.
+    EXPECT_EQ(query_args("?speed=").args, std::vector<std::string>{"--speed="});
 }
 
 TEST(PageQuery, WhatParseOptionsMakesOfIt) {
