@@ -146,6 +146,7 @@ Section misc_and_latches(const pc::Vga& v, const Model& md) {
     // compare), and the Attribute Controller's pel panning, "still" when the mode
     // control keeps the part below the split unpanned.
     const std::uint8_t pan = v.attr(0x13), amode = v.attr(0x10);
+    const pc::Geometry g = v.geometry();
     const std::string split_at =
         g.line_compare + 1 >= v.timing().display_lines ? std::string("none") : format("line %d", g.line_compare + 1);
     other.fields.push_back({"split", "Split/Pan",

@@ -381,11 +381,14 @@
       $("gw-overlay").hidden = true;
       if (status === 2 && page.stdout.length === 0) {
         page.state = "refused";
-      } else if (page.textScreen) {
-        // The run ended on the text screen, the farewell on it: it stays in view.
+      } else if (page.textScreen && (page.stdout.length > 0 || page.written.length === 0)) {
+        // The run ended on the text screen, the farewell on it: it stays in view, the
+        // files the program wrote offered beside it.
         page.state = "ended";
+        showWritten();
         $("gw-again").hidden = false;
       } else {
+        // A program that printed nothing and wrote files: the files, where the picture was.
         page.state = "ended";
         const text = $("gw-text");
         text.textContent = page.stdout.join("\n");
