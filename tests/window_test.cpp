@@ -199,6 +199,46 @@ TEST(Keys, NamedInAScriptAsTypedInTheWindow) {
     }
 }
 
+// The make codes port 60h reads, for the keys that type and the keys that do not.
+TEST(Keys, EveryPlaceHasTheKeyboardsMakeCode) {
+    using gw::host::make_code;
+    const struct {
+        SDL_Scancode key;
+        std::uint8_t make;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Z, 0x2C},
+        {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_F10, 0x44},
+        {SDL_SCANCODE_F11, 0x57},    {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_UP, 0x48},
+        {SDL_SCANCODE_KP_8, 0x48},   {SDL_SCANCODE_KP_5, 0x4C},   {SDL_SCANCODE_KP_ENTER, 0x1C},
+        {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36},
+        {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_RCTRL, 0x1D},  {SDL_SCANCODE_LALT, 0x38},
+        {SDL_SCANCODE_RALT, 0x38},   {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+        {SDL_SCANCODE_SCROLLLOCK, 0x46}, {SDL_SCANCODE_LGUI, 0},   {SDL_SCANCODE_F13, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(make_code(c.key), c.make) << SDL_GetScancodeName(c.key);
+}
+
+// A key comes up for the PC once, only if the PC saw it go down, and not while its
+// twin with the same code (the other Ctrl) is still down.
+TEST(Keys, HeldKeysTellEachReleaseOnceAndOnlyForAPressSeen) {
+    gw::host::HeldKeys h;
+    EXPECT_EQ(h.release(SDL_SCANCODE_A), 0);  // never seen going down (a window's own key)
+    EXPECT_EQ(h.press(SDL_SCANCODE_LCTRL), 0x1D);
+    EXPECT_EQ(h.press(SDL_SCANCODE_RCTRL), 0x1D);
+    EXPECT_EQ(h.press(SDL_SCANCODE_A), 0x1E);
+    EXPECT_EQ(h.press(SDL_SCANCODE_A), 0x1E);  // repeating
+    EXPECT_EQ(h.press(SDL_SCANCODE_LGUI), 0);
+    EXPECT_EQ(h.release(SDL_SCANCODE_LGUI), 0);
+    EXPECT_EQ(h.release(SDL_SCANCODE_LCTRL), 0);  // the right one still holds 1Dh
+    EXPECT_EQ(h.release(SDL_SCANCODE_A), 0x1E);
+    EXPECT_EQ(h.release(SDL_SCANCODE_A), 0);
+    EXPECT_EQ(h.press(SDL_SCANCODE_LSHIFT), 0x2A);
+    auto all = h.release_all();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::uint8_t>{0x1D, 0x2A}));
+    EXPECT_TRUE(h.release_all().empty());
+}
+
 // ----------------------------------------------------------- the wall clock
 
 TEST(Pacing, AheadSleepsLateGoesOnAndFarBehindStartsAfresh) {
@@ -559,6 +599,22 @@ TEST_F(WindowRun, KeysReachTheProgramButTheWindowsOwnKeysDoNot) {
     ASSERT_EQ(p->wait(20), 0) << p->err();
     EXPECT_NE(p->out().find("key 1E41"), std::string::npos) << p->out();
     EXPECT_TRUE(fs::exists(dir_ / "key-shot-0001.png"));
+}
+
+// Keys held down stay held for the program as long as they are, two at once.
+TEST_F(WindowRun, KeysHeldDownAreHeldForTheProgramUntilLetGo) {
+    auto p = program({"held"});
+    ASSERT_TRUE(p->wait_for("ready", 20)) << p->err();
+    const std::string id = find_window("held - GLIMWAVE");
+    ASSERT_NE(id, "");
+    x({"xdotool", "keydown", "--window", id, "shift", "a"});
+    ASSERT_TRUE(p->wait_for("both held", 20)) << p->err();
+    // Held well past a typed key's moment, they are still down.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(p->out().find("both up"), std::string::npos) << p->out();
+    x({"xdotool", "keyup", "--window", id, "a", "shift"});
+    ASSERT_EQ(p->wait(20), 0) << p->err();
+    EXPECT_NE(p->out().find("both held\nboth up\n"), std::string::npos) << p->out();
 }
 
 TEST_F(WindowRun, AKeyPressedEarlyWaitsInTheBuffer) {

@@ -1,5 +1,6 @@
 #include "keys.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace gw::host {
@@ -258,6 +259,61 @@ std::optional<std::uint16_t> parse_key(const std::string& text) {
     if (const auto w = buffer_word(name)) return mod ? std::nullopt : w;
     if (const auto k = named_key(name)) return bios_key(*k, mod);
     return std::nullopt;
+}
+
+}  // namespace gw::host
+
+namespace gw::host {
+
+namespace {
+
+// Keys that type nothing themselves: the modifiers and the locks.
+struct Modifier {
+    int usage;
+    std::uint8_t make;
+};
+constexpr Modifier kModifiers[] = {
+    {kKeyLeftShift, 0x2A}, {kKeyRightShift, 0x36}, {kKeyLeftCtrl, 0x1D}, {kKeyRightCtrl, 0x1D},
+    {kKeyLeftAlt, 0x38},   {kKeyRightAlt, 0x38},   {kKeyCapsLock, 0x3A}, {kKeyNumLock, 0x45},
+    {kKeyScrollLock, 0x46},
+};
+
+}  // namespace
+
+std::uint8_t make_code(int k) {
+    for (const Modifier& m : kModifiers)
+        if (m.usage == k) return m.make;
+    if (k >= kKeyF1 && k <= kKeyF10) return std::uint8_t(0x3B + (k - kKeyF1));
+    if (k == kKeyF11) return 0x57;
+    if (k == kKeyF12) return 0x58;
+    if (k == kKeyKeypad5) return 0x4C;
+    if (auto c = cursor_key(k)) return *c;
+    if (auto sign = keypad_sign(k)) return sign->scan;
+    if (auto key = main_block(k)) return key->scan;
+    return 0;
+}
+
+std::uint8_t HeldKeys::press(int usage) {
+    const std::uint8_t scan = make_code(usage);
+    if (scan && std::find(down_.begin(), down_.end(), usage) == down_.end()) down_.push_back(usage);
+    return scan;
+}
+
+std::uint8_t HeldKeys::release(int usage) {
+    const auto at = std::find(down_.begin(), down_.end(), usage);
+    if (at == down_.end()) return 0;
+    down_.erase(at);
+    const std::uint8_t scan = make_code(usage);
+    for (int other : down_)
+        if (make_code(other) == scan) return 0;
+    return scan;
+}
+
+std::vector<std::uint8_t> HeldKeys::release_all() {
+    std::vector<std::uint8_t> codes;
+    while (!down_.empty())
+        if (const std::uint8_t scan = release(down_.back())) codes.push_back(scan);
+    return codes;
 }
 
 }  // namespace gw::host

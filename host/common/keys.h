@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gw::host {
 
@@ -50,6 +51,7 @@ enum KeyUsage : int {
     kKeyF10 = 67,
     kKeyF11 = 68,
     kKeyF12 = 69,
+    kKeyScrollLock = 71,
     kKeyInsert = 73,
     kKeyHome = 74,
     kKeyPageUp = 75,
@@ -60,6 +62,7 @@ enum KeyUsage : int {
     kKeyLeft = 80,
     kKeyDown = 81,
     kKeyUp = 82,
+    kKeyNumLock = 83,
     kKeyKeypadDivide = 84,
     kKeyKeypadMultiply = 85,
     kKeyKeypadMinus = 86,
@@ -76,6 +79,12 @@ enum KeyUsage : int {
     kKeyKeypad9 = 97,
     kKeyKeypad0 = 98,
     kKeyKeypadPeriod = 99,
+    kKeyLeftCtrl = 224,
+    kKeyLeftShift = 225,
+    kKeyLeftAlt = 226,
+    kKeyRightCtrl = 228,
+    kKeyRightShift = 229,
+    kKeyRightAlt = 230,
 };
 
 // Modifier bits: left and right of each, Num Lock and Caps Lock.
@@ -97,5 +106,27 @@ std::optional<std::uint16_t> bios_key(int usage, std::uint16_t mod);
 // ("0x3B00"). Names are not case sensitive. nullopt for what is none of these, or a
 // combination that puts nothing in the buffer (Ctrl+1, Alt+Tab).
 std::optional<std::uint16_t> parse_key(const std::string& text);
+
+// The make code the keyboard sends for key `usage` (1-127, what port 60h reads while it
+// goes down); 0 for a key this PC's keyboard has none for. The grey cursor keys and
+// the right Ctrl and Alt send the code of their twin after an E0h prefix, which the
+// held state does not tell apart: they give the twin's code.
+std::uint8_t make_code(int usage);
+
+// The keys a front end has told the PC are down, by place, so that each key coming up
+// is told once and only for a press the PC saw.
+class HeldKeys {
+public:
+    // Key `usage` went down, or repeats while held: its make code, 0 for none.
+    std::uint8_t press(int usage);
+    // Key `usage` came up: the make code whose break code the PC gets; 0 when the PC
+    // was not told of the press, or while the key's twin (the other Ctrl, Alt) is down.
+    std::uint8_t release(int usage);
+    // The front end lost the keyboard: every key still down comes up, these codes.
+    std::vector<std::uint8_t> release_all();
+
+private:
+    std::vector<int> down_;
+};
 
 }  // namespace gw::host

@@ -331,6 +331,11 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
             }
             break;
         case SDL_KEYDOWN: key(e); break;
+        case SDL_KEYUP:
+            // SDL tells every key held as coming up when the window loses the keyboard.
+            if (const std::uint8_t scan = keys_down_.release(e.key.keysym.scancode))
+                input_queue_.push_back({0, 0, 0, true, 0, scan, true});
+            break;
         // Each event's own buttons: asking SDL for them now would give the state after
         // every event pumped, and lose a click whose press and release came together.
         case SDL_MOUSEMOTION:
@@ -372,7 +377,8 @@ void WindowFrontEnd::key(const SDL_Event& e) {
         if (paused_) step_ = true;
         paused_ = true;
     } else if (machine_) {
-        if (auto word = bios_key(k, mod)) input_queue_.push_back({0, 0, 0, true, *word});
+        const std::uint16_t word = bios_key(k, mod).value_or(0);
+        if (const std::uint8_t scan = keys_down_.press(k)) input_queue_.push_back({0, 0, 0, true, word, scan});
     }
 }
 
@@ -433,7 +439,8 @@ void WindowFrontEnd::deliver_input() {
     while (!input_queue_.empty()) {
         const Input in = input_queue_.front();
         if (in.is_key) {
-            if (machine_) machine_->post_key(machine_->now(), in.key);
+            if (machine_ && in.up) machine_->post_key_release(machine_->now(), in.scan);
+            else if (machine_) machine_->post_key_press(machine_->now(), in.scan, in.key);
         } else {
             if (in.buttons != delivered_) {
                 if (changed) break;

@@ -30,6 +30,7 @@
 #include "audio.h"
 #include "frontend.h"
 #include "inspector.h"
+#include "keys.h"
 #include "pacing.h"
 
 struct SDL_Window;
@@ -130,8 +131,11 @@ private:
         int x = 0, y = 0;       // the pointer in the window's coordinates
         unsigned buttons = 0;   // 1 left, 2 right, 4 middle
         bool is_key = false;    // a key instead:
-        std::uint16_t key = 0;  // as the BIOS gives it
+        std::uint16_t key = 0;  // as the BIOS gives it (0: none),
+        std::uint8_t scan = 0;  // the make code of the key going down,
+        bool up = false;        // or coming up
     };
+    HeldKeys keys_down_;  // what the PC was told is held
     std::deque<Input> input_queue_;  // oldest first
     unsigned held_ = 0;              // the buttons as the latest window event left them
     unsigned delivered_ = 0;         // the buttons the sink was last given

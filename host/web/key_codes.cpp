@@ -38,6 +38,9 @@ std::optional<int> key_usage(std::string_view code) {
         {"NumpadEnter", kKeyKeypadEnter},  {"NumpadDecimal", kKeyKeypadPeriod},
         {"NumpadDivide", kKeyKeypadDivide}, {"NumpadMultiply", kKeyKeypadMultiply},
         {"NumpadSubtract", kKeyKeypadMinus}, {"NumpadAdd", kKeyKeypadPlus},
+        {"ShiftLeft", kKeyLeftShift},   {"ShiftRight", kKeyRightShift}, {"ControlLeft", kKeyLeftCtrl},
+        {"ControlRight", kKeyRightCtrl}, {"AltLeft", kKeyLeftAlt},    {"AltRight", kKeyRightAlt},
+        {"NumLock", kKeyNumLock},       {"ScrollLock", kKeyScrollLock},
     };
     for (const auto& k : kNamed)
         if (k.code == code) return k.usage;

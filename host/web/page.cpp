@@ -47,15 +47,16 @@ EM_JS(int, gwjs_area, (int* out), {
 EM_JS(void, gwjs_place, (int x, int y, int w, int h), { Module.gw.place(x, y, w, h); });
 
 // The next input event: 0 none; 1 a key pressed (`code` gets KeyboardEvent.code and
-// rec[0..4] shift, ctrl, alt, caps lock, num lock); 2 the pointer (rec[0..1] its place in the
+// rec[0..5] shift, ctrl, alt, caps lock, num lock, a repeat), 4 a key let go (`code`
+// empty: every key); 2 the pointer (rec[0..1] its place in the
 // area in CSS pixels, rec[2] the buttons held); 3 the pointer over the inspector's
 // panel (rec[0..1] its place in the panel's pixels, negative when it has left).
 EM_JS(int, gwjs_next_event, (double* rec, char* code, int cap), {
     const e = Module.gw.nextEvent();
     if (!e) return 0;
     const at = rec >> 3;
-    if (e.kind === 1) {
-        for (let i = 0; i < 5; i++) HEAPF64[at + i] = e.mods[i] ? 1 : 0;
+    if (e.kind === 1 || e.kind === 4) {
+        for (let i = 0; i < 6; i++) HEAPF64[at + i] = e.mods[i] ? 1 : 0;
         stringToUTF8(e.code, code, cap);
     } else if (e.kind === 3) {
         HEAPF64[at] = e.x;
@@ -250,10 +251,24 @@ void PageFrontEnd::retrace(std::uint64_t t) {
     report(t);
 }
 
-// F1 opens and closes the panel; P and N are the inspector's while it is open.
-bool PageFrontEnd::inspector_key(const char* code, bool shift, bool ctrl, bool alt) {
+// A key let go (`code`), or every key held when `code` is empty; the PC is told of
+// those it saw go down.
+void PageFrontEnd::release_keys(const char* code) {
+    std::vector<std::uint8_t> up;
+    if (!*code) {
+        up = keys_down_.release_all();
+    } else if (const auto usage = key_usage(code)) {
+        if (const std::uint8_t scan = keys_down_.release(*usage)) up.push_back(scan);
+    }
+    for (std::uint8_t scan : up) machine_->post_key_release(machine_->now(), scan);
+}
+
+// F1 opens and closes the panel; P and N are the inspector's while it is open. A key
+// held down repeats only N's step.
+bool PageFrontEnd::inspector_key(const char* code, bool shift, bool ctrl, bool alt, bool repeat) {
     const std::string c = code;
     if (c == "F1" && !shift && !ctrl && !alt) {
+        if (repeat) return true;
         panel_open_ = !panel_open_;
         gwjs_show_panel(panel_open_);
         if (panel_open_) {
@@ -267,6 +282,7 @@ bool PageFrontEnd::inspector_key(const char* code, bool shift, bool ctrl, bool a
     }
     if (!panel_open_ || ctrl || alt) return false;
     if (c == "KeyP") {
+        if (repeat) return true;
         paused_ = !paused_;
         step_ = false;
         panel_dirty_ = true;
@@ -324,7 +340,7 @@ void PageFrontEnd::draw_panel() {
 }
 
 void PageFrontEnd::take_input() {
-    double rec[5];
+    double rec[6];
     char code[32];
     // Input gathered since the last retrace arrives now, but a change of the buttons
     // is kept a frame apart from what comes before and after it: a press comes where it
@@ -335,11 +351,14 @@ void PageFrontEnd::take_input() {
     const std::uint64_t frame = std::uint64_t(kFrameSeconds * 1e9);
     while (int kind = gwjs_next_event(rec, code, int(sizeof code))) {
         if (kind == 1) {
-            if (inspector_key(code, rec[0] != 0, rec[1] != 0, rec[2] != 0)) continue;
+            if (inspector_key(code, rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[5] != 0)) continue;
             const auto usage = key_usage(code);
             if (!usage) continue;
             const auto mods = key_modifiers(rec[0] != 0, rec[1] != 0, rec[2] != 0, rec[3] != 0, rec[4] != 0);
-            if (const auto key = bios_key(*usage, mods)) machine_->post_key(machine_->now(), *key);
+            const std::uint16_t word = bios_key(*usage, mods).value_or(0);
+            if (const std::uint8_t scan = keys_down_.press(*usage)) machine_->post_key_press(machine_->now(), scan, word);
+        } else if (kind == 4) {
+            release_keys(code);
         } else if (kind == 3) {
             std::optional<CanvasPoint> at;
             if (rec[0] >= 0 && rec[1] >= 0) at = CanvasPoint{int(rec[0]), int(rec[1])};

@@ -24,6 +24,7 @@
 
 #include "frontend.h"
 #include "inspector.h"
+#include "keys.h"
 #include "options.h"
 #include "pacing.h"
 #include "render.h"
@@ -55,7 +56,8 @@ private:
     void shoot(const Screenshot& s);  // the canvas as it stands, for the time `s` asks
     void tones();
     void report(std::uint64_t t);
-    bool inspector_key(const char* code, bool shift, bool ctrl, bool alt);
+    bool inspector_key(const char* code, bool shift, bool ctrl, bool alt, bool repeat);
+    void release_keys(const char* code);
     void hold(std::uint64_t t);
     void draw_panel();
 
@@ -93,6 +95,7 @@ private:
     std::vector<std::uint32_t> panel_rgba_;
     bool panel_open_ = false, panel_dirty_ = false, paused_ = false, step_ = false;
     std::optional<CanvasPoint> hover_;
+    HeldKeys keys_down_;  // what the PC was told is held
     double panel_drawn_ms_ = 0;
 
     int checkpoints_ = 0;

@@ -113,11 +113,19 @@
   const events = [];
   const pageKeys = new Set(["F11", "F12"]);  // the browser's own
 
+  // Keys going down (kind 1, again while one repeats) and coming up (kind 4), so that
+  // the PC knows which are held; when the page loses the keyboard every key comes up
+  // (kind 4 without a code), as no keyup will come for them.
   function onKey(e) {
     if (!started || page.state !== "running") return;
     if (pageKeys.has(e.code)) return;
-    events.push({ kind: 1, code: e.code, mods: [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock"), e.getModifierState("NumLock")] });
+    const mods = [e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState("CapsLock"), e.getModifierState("NumLock"), e.repeat];
+    events.push({ kind: e.type === "keyup" ? 4 : 1, code: e.code, mods });
     if (!e.metaKey && !browserKey(e)) e.preventDefault();
+  }
+
+  function onBlur() {
+    if (started && page.state === "running") events.push({ kind: 4, code: "", mods: [] });
   }
 
   // Keys the browser keeps while the PC runs: its developer tools (Ctrl+Shift+I, J, C).
@@ -468,6 +476,8 @@
       document.title = c.program + " - GLIMWAVE";
       $("gw-title").textContent = c.program;
       window.addEventListener("keydown", onKey);
+      window.addEventListener("keyup", onKey);
+      window.addEventListener("blur", onBlur);
       for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"])
         area().addEventListener(type, onPointer);
       area().addEventListener("contextmenu", (e) => e.preventDefault());

@@ -3,6 +3,7 @@
 //
 //   picture   a fine pattern in many colours, then waits for a key
 //   key       waits for a key and prints its buffer word (scan code, character)
+//   held      says when Left Shift and A are held together, and when both are up
 //   late_key  reads no key until a file "go" appears in its folder, then a tick later
 //             prints every key waiting in the buffer
 //   pause     draws, then pauses two seconds and prints how long that took in wall
@@ -97,6 +98,27 @@ int late_key() {
     while (pc::bios_key_waiting()) std::printf(" %04X", pc::bios_read_key());
     std::printf("\n");
     return 0;
+}
+
+// Watches Left Shift and A as the keyboard holds them: "both held" once they are down
+// together, "both up" once both have come up after that.
+int held() {
+    video_mode();
+    ready();
+    bool both = false;
+    for (int tick = 0; tick < 20 * 18; ++tick) {
+        const bool shift = pc::key_held(0x2A), a = pc::key_held(0x1E);
+        if (!both && shift && a) {
+            both = true;
+            std::printf("both held\n");
+            std::fflush(stdout);
+        } else if (both && !shift && !a) {
+            std::printf("both up\n");
+            return 0;
+        }
+        delay_ticks(1);
+    }
+    return 1;
 }
 
 // The processor time of the whole process so far, every thread's.
@@ -330,7 +352,7 @@ struct Program {
     const char* name;
     int (*run)();
 };
-const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key},
+const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", late_key}, {"held", held},
                              {"pause", pause}, {"forever", forever},
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
                              {"spine", spine}, {"returns3", returns3}, {"exits3", exits3}, {"quick_exits3", quick_exits3},
