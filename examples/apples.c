@@ -29,6 +29,15 @@
 #define LEAF 10
 #define WRITING 15
 
+/* The clock's count restarts from 0 at midnight, after this many ticks. */
+#define TICKS_PER_DAY 1573040UL
+
+/* The ticks from `start` to `now`: a reading below the start has gone round midnight,
+ * and the ticks up to the restart and those from 0 both count. */
+static uint32_t ticks_since(uint32_t start, uint32_t now) {
+    return now >= start ? now - start : (uint32_t)(now + TICKS_PER_DAY - start);
+}
+
 #define BASKET_W 32
 #define BASKET_Y 212 /* top row of the basket */
 #define STEP 16      /* pixels a key press moves the basket */
@@ -142,7 +151,7 @@ int main(void) {
         play_sound(165, 3);
         play_sound(110, 6);
         start = get_clock();
-        while (!gw_key_waiting() && get_clock() - start < 91) {
+        while (!gw_key_waiting() && ticks_since(start, get_clock()) < 91) {
         }
     } else {
         sound_off();

@@ -18,6 +18,15 @@
 #define BACKGROUND 1 /* blue in the start-up palette */
 #define IDLE_TICKS 182 /* ten seconds */
 
+/* The clock's count restarts from 0 at midnight, after this many ticks. */
+#define TICKS_PER_DAY 1573040UL
+
+/* The ticks from `start` to `now`: a reading below the start has gone round midnight,
+ * and the ticks up to the restart and those from 0 both count. */
+static uint32_t ticks_since(uint32_t start, uint32_t now) {
+    return now >= start ? now - start : (uint32_t)(now + TICKS_PER_DAY - start);
+}
+
 static const uint8_t colours[] = {15, 12, 10, 9, 14}; /* white, red, green, blue, yellow */
 #define COLOURS ((int)(sizeof colours / sizeof colours[0]))
 
@@ -75,7 +84,7 @@ int main(void) {
         uint16_t buttons = _button_check;
 
         if (at.x != last_seen.x || at.y != last_seen.y || buttons != last_buttons) idle_since = now;
-        else if (now - idle_since >= IDLE_TICKS) break;
+        else if (ticks_since(idle_since, now) >= IDLE_TICKS) break;
 
         if (is_mouse_dclick() && get_mouse_dclick().button == 2) break;
 

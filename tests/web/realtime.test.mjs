@@ -178,3 +178,33 @@ test("real time: the picture, the clock, the sound and the key, as the native ru
   assert.ok(median < 60, `latency ${median} ms`);
   assert.deepEqual(page.errors, []);
 });
+
+// Keys held down in the page stay held for the program as long as they are, two at
+// once: gw_key_loop moves its ship on every frame both arrows are down.
+test("keys held in the page are held for the program until they come up", async () => {
+  const pages = await web.serve(path.join(web.webBuild(), "install", "bin"));
+  try {
+    const page = await web.open(browser, `${pages.url}/gw_key_loop.html`);
+    await web.waitForState(page, ["waiting"], 30000);
+    await page.keyboard.press("Space");  // starts the run; the PC does not get it
+    await web.waitForState(page, ["running"], 10000);
+    await sleep(500);
+    await page.keyboard.down("ArrowRight");
+    await page.keyboard.down("ArrowDown");
+    await sleep(1000);  // a second of frames; a typed key's 100 ms would move it on two or so
+    await page.keyboard.up("ArrowDown");
+    await page.keyboard.up("ArrowRight");
+    await sleep(300);
+    await page.keyboard.press("Escape");
+    await web.waitForState(page, ["ended"], 30000);
+    const out = await page.evaluate(() => glimwave.stdout.join("\n"));
+    const m = out.match(/moved on (\d+), ship at (\d+),(\d+)/);
+    assert.ok(m, out);
+    const [moved, x, y] = m.slice(1).map(Number);
+    assert.ok(moved >= 8, out);
+    // Both held on the same frames: the ship went as far right as down.
+    assert.ok(Math.abs(x - 150 - 2 * moved) <= 4 && Math.abs(y - 110 - 2 * moved) <= 4, out);
+  } finally {
+    await pages.close();
+  }
+});
