@@ -64,7 +64,7 @@ TEST(MouseScript, BadLinesAreNamedWithTheirNumberAndReason) {
         {"1 10 20 8", "line 1: buttons '8' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
         {"1 10 20 -1", "line 1: buttons '-1' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
         {"1 10 20 L", "line 1: buttons 'L' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
-        {"1 10 20 1\x01", "line 1: buttons '1?' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
+        {"1 10 20 1\x01", "line 1: buttons '1\\x01' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
         {"1 1234567890123456789012345678 20 1",
          "line 1: x '123456789012345678901234...' is not a whole number from -32768 to 32767"},
     };

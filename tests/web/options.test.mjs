@@ -45,7 +45,7 @@ test("a malformed query parameter shows its message and runs nothing", async () 
     ["?clock=25:00:00", "--clock: '25:00:00' is not a time of day HH:MM:SS"],
     ["?key-at=soon", "--key-at: 'soon' is not a number of seconds"],
     ["?record=run.mp4", "--record: a page cannot make a video"],
-    ["?arg=x.fnt", "arg=x.fnt: gw_demo takes no arguments of its own"],
+    ["?arg=x.fnt", "arg='x.fnt': gw_demo takes no arguments of its own"],
     // Without its value: never the options the page adds after the query's.
     ["?speed", "'speed' in the address needs a value: speed=..."],
     ["?headless&dump", "'dump' in the address needs a value: dump=..."],
