@@ -55,7 +55,7 @@ MouseScript parse_mouse_script(const std::string& text) {
         pc::InputEvent e;
         e.kind = pc::InputEvent::Kind::mouse;
         const auto t = parse_seconds(fields[0]);
-        if (!t) return fail("time " + shown(fields[0]) + " is not a number of seconds");
+        if (!t) return fail("time " + seconds_refusal(fields[0], 24));
         if (*t < last_time)
             return fail("time " + fields[0] + " is earlier than the line before");
         if (!whole_number(fields[1], e.x))

@@ -55,7 +55,7 @@ Refusal times(const char* name, const std::string& value, std::vector<Screenshot
     if (eq == std::string::npos || eq + 1 >= value.size())
         return std::string(name) + ": " + quoted(value) + " is not T=FILE.png";
     auto t = parse_seconds(value.substr(0, eq));
-    if (!t) return std::string(name) + ": " + quoted(value.substr(0, eq)) + " is not a number of seconds";
+    if (!t) return std::string(name) + ": " + seconds_refusal(value.substr(0, eq));
     into.push_back({*t, value.substr(eq + 1)});
     return std::nullopt;
 }
@@ -64,7 +64,7 @@ Refusal key_at(Options& o, const std::string& value) {
     const auto eq = value.find('=');
     const std::string when = value.substr(0, eq);
     auto t = parse_seconds(when);
-    if (!t) return "--key-at: " + quoted(when) + " is not a number of seconds";
+    if (!t) return "--key-at: " + seconds_refusal(when);
     KeyPress press{*t};
     if (eq != std::string::npos) {
         const std::string key = value.substr(eq + 1);

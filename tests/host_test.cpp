@@ -225,6 +225,27 @@ TEST(Options, NumbersAreDecimal) {
     EXPECT_EQ(parse_options({"--speed", "pentium"}).error, "");
 }
 
+TEST(Options, ATimePastTheLatestSaysTheLimit) {
+    const std::string limit = "is later than 10000000 seconds, the latest time taken";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {{"--key-at", "10000000"}, ""},
+        {{"--key-at", "10000000.0"}, ""},
+        {{"--key-at", "10000000.5"}, "--key-at: '10000000.5' " + limit},
+        {{"--key-at", "20000000=Esc"}, "--key-at: '20000000' " + limit},
+        {{"--key-at", "99999999999999999999999"}, "--key-at: '99999999999999999999999' " + limit},
+        {{"--key-at", "1e8"}, "--key-at: '1e8' is not a number of seconds"},
+        {{"--screenshot", "10000001=a.png"}, "--screenshot: '10000001' " + limit},
+        {{"--inspect", "10000001=a.png"}, "--inspect: '10000001' " + limit},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_options(c.args).error, c.error) << c.args[1];
+    EXPECT_EQ(gw::host::parse_mouse_script("10000001 1 1 0\n").error, "line 1: time '10000001' " + limit);
+    EXPECT_EQ(gw::host::parse_mouse_script("10000000 1 1 0\n").error, "");
+}
+
 TEST(Options, DumpFolderNamesCannotLeaveTheFolder) {
     using gw::host::DumpRecorder;
     EXPECT_EQ(DumpRecorder::safe_name("welcome"), "welcome");
