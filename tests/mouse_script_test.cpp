@@ -112,9 +112,9 @@ TEST_F(ScriptFiles, TheMouseOptions) {
     EXPECT_FALSE(parse_options({}).options.no_mouse);
 
     EXPECT_EQ(error({"--mouse"}), "--mouse needs a script file");
-    EXPECT_EQ(error({"--mouse", bad}), "--mouse " + bad + ": line 2: expected TIME X Y BUTTONS, found 3 fields");
+    EXPECT_EQ(error({"--mouse", bad}), "--mouse '" + bad + "': line 2: expected TIME X Y BUTTONS, found 3 fields");
     EXPECT_EQ(error({"--mouse", good + ".none"}),
-              "--mouse " + good + ".none: cannot open it: No such file or directory");
+              "--mouse '" + good + ".none': cannot open it: No such file or directory");
     EXPECT_EQ(error({"--no-mouse=yes"}), "--no-mouse takes no value");
     EXPECT_EQ(error({"--no-mouse", "--mouse", good}), "--mouse and --no-mouse exclude each other");
 
