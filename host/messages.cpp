@@ -23,9 +23,6 @@ const std::string& program_name() { return name_storage(); }
 
 namespace {
 std::size_t g_shown = 0;  // characters of the progress line on the terminal
-}  // namespace
-
-namespace {
 
 // The length of the well-formed UTF-8 sequence of a printable character at `at`, 0 when
 // the bytes there are not one (a stray or overlong byte, a surrogate, a C1 control).
