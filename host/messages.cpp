@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace gw::host {
@@ -22,7 +23,47 @@ const std::string& program_name() { return name_storage(); }
 
 namespace {
 std::size_t g_shown = 0;  // characters of the progress line on the terminal
+
+// The length of the well-formed UTF-8 sequence of a printable character at `at`, 0 when
+// the bytes there are not one (a stray or overlong byte, a surrogate, a C1 control).
+std::size_t printable_sequence(std::string_view s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return i < s.size() ? unsigned(std::uint8_t(s[i])) : 0u; };
+    const unsigned b0 = byte(at);
+    if (b0 >= 0x20 && b0 < 0x7F) return 1;
+    const std::size_t n = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
+    if (n == 0 || b0 > 0xF4) return 0;
+    std::uint32_t code = b0 & (0x7Fu >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return 0;
+    return code < 0xA0 ? 0 : n;  // U+0080 to U+009F act as controls on some terminals
+}
+
 }  // namespace
+
+std::string quoted(std::string_view value, std::size_t longest) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "'";
+    std::size_t shown = 0, at = 0;
+    for (; at < value.size() && shown < longest; ++shown) {
+        const char c = value[at];
+        if (const std::size_t n = printable_sequence(value, at); n > 0 && c != '\\') {
+            out.append(value.substr(at, n));
+            at += n;
+            continue;
+        }
+        ++at;
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += std::string("\\x") + hex[std::uint8_t(c) >> 4] + hex[std::uint8_t(c) & 15];
+    }
+    return out + (at < value.size() ? "...'" : "'");
+}
 
 void say(const std::string& what) {
     clear_progress();

@@ -2,8 +2,10 @@
 // the program's name, as a command-line tool speaks.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace gw::host {
 
@@ -13,6 +15,13 @@ const std::string& program_name();
 
 // "NAME: what" and a newline on standard error (the progress line, if shown, goes first).
 void say(const std::string& what);
+
+// `value` as a message shows what the user gave: in single quotes, on one line, with
+// nothing a terminal would act on. Tab, newline and carriage return read \t, \n, \r;
+// every other control character, and every byte that is not part of well-formed UTF-8,
+// reads \xHH; a backslash reads \\. Printable text, accented letters included, is
+// shown as it is. Longer than `longest` characters, it is cut there and ends in "...".
+std::string quoted(std::string_view value, std::size_t longest = std::string_view::npos);
 
 // One line on a terminal that says how a run is going, drawn over itself each time;
 // nothing when standard error is not a terminal.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "messages.h"
 #include "numbers.h"
 
 namespace gw::host {
@@ -13,13 +14,8 @@ namespace {
 
 constexpr std::size_t kMaxScriptBytes = 16u << 20;  // far more than any run needs
 
-// A field as an error message may show it: printable, and not too long.
-std::string shown(const std::string& field) {
-    std::string s;
-    for (char c : field.substr(0, 24)) s += (c >= 0x20 && c < 0x7F) ? c : '?';
-    if (field.size() > 24) s += "...";
-    return "'" + s + "'";
-}
+// A field as an error message may show it: quoted, and not too long.
+std::string shown(const std::string& field) { return quoted(field, 24); }
 
 bool whole_number(const std::string& text, std::int16_t& out) {
     std::size_t i = text[0] == '-' ? 1 : 0;
@@ -59,7 +55,7 @@ MouseScript parse_mouse_script(const std::string& text) {
         pc::InputEvent e;
         e.kind = pc::InputEvent::Kind::mouse;
         const auto t = parse_seconds(fields[0]);
-        if (!t) return fail("time " + shown(fields[0]) + " is not a number of seconds");
+        if (!t) return fail("time " + seconds_refusal(fields[0], 24));
         if (*t < last_time)
             return fail("time " + fields[0] + " is earlier than the line before");
         if (!whole_number(fields[1], e.x))

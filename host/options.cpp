@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "keys.h"
+#include "messages.h"
 #include "mouse_script.h"
 
 namespace gw::host {
@@ -52,9 +53,9 @@ using Refusal = std::optional<std::string>;
 Refusal times(const char* name, const std::string& value, std::vector<Screenshot>& into) {
     const auto eq = value.find('=');
     if (eq == std::string::npos || eq + 1 >= value.size())
-        return std::string(name) + ": '" + value + "' is not T=FILE.png";
+        return std::string(name) + ": " + quoted(value) + " is not T=FILE.png";
     auto t = parse_seconds(value.substr(0, eq));
-    if (!t) return std::string(name) + ": '" + value.substr(0, eq) + "' is not a number of seconds";
+    if (!t) return std::string(name) + ": " + seconds_refusal(value.substr(0, eq));
     into.push_back({*t, value.substr(eq + 1)});
     return std::nullopt;
 }
@@ -63,13 +64,13 @@ Refusal key_at(Options& o, const std::string& value) {
     const auto eq = value.find('=');
     const std::string when = value.substr(0, eq);
     auto t = parse_seconds(when);
-    if (!t) return "--key-at: '" + when + "' is not a number of seconds";
+    if (!t) return "--key-at: " + seconds_refusal(when);
     KeyPress press{*t};
     if (eq != std::string::npos) {
         const std::string key = value.substr(eq + 1);
         auto word = parse_key(key);
         if (!word)
-            return "--key-at: '" + key + "' is not a key (a character, or a name such as Esc, "
+            return "--key-at: " + quoted(key) + " is not a key (a character, or a name such as Esc, "
                    "Enter, Space, Left, F2, Ctrl+S)";
         press.key = *word;
     }
@@ -79,7 +80,7 @@ Refusal key_at(Options& o, const std::string& value) {
 
 Refusal mouse(Options& o, const std::string& value) {
     MouseScript script = load_mouse_script(value);
-    if (!script.error.empty()) return "--mouse " + value + ": " + script.error;
+    if (!script.error.empty()) return "--mouse " + quoted(value) + ": " + script.error;
     o.mouse_script = value;
     o.mouse_events = std::move(script.events);
     return std::nullopt;
@@ -95,7 +96,7 @@ const OptionSpec kOptions[] = {
     {"--scale", "N", "--scale needs a number", false,
      "the window is N times 320 x 240 (1 to 8, default 3)",
      [](Options& o, const std::string& v) -> Refusal {
-         if (v.size() != 1 || v[0] < '1' || v[0] > '8') return "--scale: '" + v + "' is not a whole number from 1 to 8";
+         if (v.size() != 1 || v[0] < '1' || v[0] > '8') return "--scale: " + quoted(v) + " is not a whole number from 1 to 8";
          o.scale = v[0] - '0'; return std::nullopt;
      }},
     {"--fullscreen", "", "", false,
@@ -119,14 +120,14 @@ const OptionSpec kOptions[] = {
      "to 20, such as 2 or 0.5",
      [](Options& o, const std::string& v) -> Refusal {
          auto s = parse_speed(v);
-         if (!s) return "--speed: '" + v + "' is not 386, 486, pentium or a decimal factor from 0.01 to 20";
+         if (!s) return "--speed: " + quoted(v) + " is not 386, 486, pentium or a decimal factor from 0.01 to 20";
          o.speed = *s; return std::nullopt;
      }},
     {"--clock", "HH:MM:SS", "--clock needs a value", false,
      "time of day at power-on (headless runs start at 09:00:00, so that they repeat exactly)",
      [](Options& o, const std::string& v) -> Refusal {
          auto c = parse_clock(v);
-         if (!c) return "--clock: '" + v + "' is not a time of day HH:MM:SS";
+         if (!c) return "--clock: " + quoted(v) + " is not a time of day HH:MM:SS";
          o.clock_seconds = *c; return std::nullopt;
      }},
     {"--screenshot", "T=FILE.png", "--screenshot needs T=FILE.png", false,
@@ -228,7 +229,7 @@ Refusal take_option(const std::vector<std::string>& args, std::size_t& i, Option
         }
     }
     const OptionSpec* spec = find_option(name);
-    if (!spec) return "unknown option '" + args[i] + "' (see --help)";
+    if (!spec) return "unknown option " + quoted(args[i]) + " (see --help)";
     if (spec->value.empty()) {
         if (has_value) return std::string(spec->name) + " takes no value";
     } else if (!has_value) {

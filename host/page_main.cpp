@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "glimwave.h"
+#include "messages.h"
 #include "web/query.h"
 #include "run.h"
 #include "web/page.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     const gw::host::QueryArgs q = gw::host::query_args(argc > 1 ? argv[1] : "");
     std::string error = q.error;
     if (error.empty() && !q.program_args.empty() && !gw_usage)
-        error = "arg=" + q.program_args.front() + ": " + program + " takes no arguments of its own";
+        error = "arg=" + gw::host::quoted(q.program_args.front()) + ": " + program + " takes no arguments of its own";
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         gw::host::page_ended(2);

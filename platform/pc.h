@@ -7,6 +7,15 @@
 //
 // The library calls nothing else of the platform. Whether a real machine or the
 // software model answers is not its business; here it is the model of platform/.
+//
+// One question looks past that on purpose: access_by_access() (below), whether this is
+// a reference run. A few calls reach the same accesses by a quicker way than one port
+// or window access at a time: the circle's kept table, the fill, text, the block rows,
+// the image's capture and the PCX decoder. In a reference run they take the plain way,
+// so that a test can run a script both ways and compare every access, register, plane
+// byte and virtual nanosecond. The price is a flag read at a call (text reads it once a
+// character), never a pixel, and a second path kept in each of those calls; what it
+// buys is a proof of every shortcut, which is fair. A real machine would answer false.
 #pragma once
 
 #include <algorithm>
@@ -549,7 +558,8 @@ inline void video_copy_masked(std::uint16_t dest, std::uint16_t src, const std::
 
 // True when the PC runs every access one at a time (a test's reference run): the
 // library's own shortcuts, which give the same accesses by a quicker way, then take
-// their plain way too, so that a run both ways proves them.
+// their plain way too, so that a run both ways proves them. The one place the library
+// asks what answers it; the head of this file says where and why.
 inline bool access_by_access() { return detail::hot.access_by_access; }
 
 // The loop `while ((inp(0x3DA) & mask) != want) {}`: reads of Input Status 1 until its

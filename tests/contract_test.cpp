@@ -47,7 +47,7 @@ Bytes pcx_file(int xmin, int ymin, int xmax, int ymax, int bytes_per_line, int l
 }
 
 // A font file of `count` glyphs from character 65, each row the little-endian number
-// `row` (its bytes as many as the width needs).
+// `row` (its bytes as many as the width needs; those past the fourth are zero).
 Bytes font_file(int height, int width, int baseline, int count, std::uint32_t row) {
     Bytes f(32, 0);
     f[0] = 'K', f[1] = 'F', f[2] = 12;
@@ -56,7 +56,7 @@ Bytes font_file(int height, int width, int baseline, int count, std::uint32_t ro
     f[11] = std::uint8_t(65 + count - 1);
     const int bytes = (width + 7) / 8;
     for (int g = 0; g < count * std::max(height, 0); ++g)
-        for (int b = 0; b < bytes; ++b) f.push_back(std::uint8_t(row >> (8 * b)));
+        for (int b = 0; b < bytes; ++b) f.push_back(b < 4 ? std::uint8_t(row >> (8 * b)) : 0);
     return f;
 }
 

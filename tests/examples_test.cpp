@@ -565,7 +565,8 @@ TEST_F(Examples, TheModeSetByHandIsTheLibrarysAndDrawsTheSame) {
 TEST_F(Examples, PlaneWritesFillOnePixelInFourAndLatchCopiesRepeatTheTile) {
     const ExampleRun r = run("gw_planes");
     ASSERT_EQ(r.status, 0) << r.err;
-    const Page& p = r.checkpoint("planes").pages[0];
+    const Checkpoint planes = r.checkpoint("planes");
+    const Page& p = planes.pages[0];
     ASSERT_EQ(p.size(), 320u * 240u);
     for (int y : {0, 50, 99})
         for (int x = 0; x < 320; ++x) {

@@ -15,6 +15,7 @@
 #include "headless/recorders.h"
 #include "headless/wav.h"
 #include "machine.h"
+#include "messages.h"
 #include "mouse_script.h"
 #include "keys.h"
 #include "options.h"
@@ -65,6 +66,45 @@ TEST(Options, MalformedCommandLinesAreRefusedWithAReason) {
         const auto r = parse_options(args);
         EXPECT_NE(r.error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
     }
+}
+
+TEST(Options, AValueIsEchoedOnOneLineWithNothingATerminalWouldActOn) {
+    struct Case {
+        std::string value, shown;
+    };
+    const std::vector<Case> cases = {
+        {"fast", "'fast'"},
+        {"fast\nX", "'fast\\nX'"},
+        {"a\tb\rc", "'a\\tb\\rc'"},
+        {"\x1b[31mred\x1b[0m", "'\\x1B[31mred\\x1B[0m'"},
+        {std::string("nul\0x", 5), "'nul\\x00x'"},
+        {"del\x7f", "'del\\x7F'"},
+        {"back\\slash", "'back\\\\slash'"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "'caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80'"},
+        {"csi\x9b" "2J", "'csi\\x9B2J'"},              // a lone C1 byte
+        {"c1\xc2\x9b" "2J", "'c1\\xC2\\x9B2J'"},      // the same control, encoded
+        {"over\xc0\xaf", "'over\\xC0\\xAF'"},         // an overlong '/'
+        {"cut\xe2\x82", "'cut\\xE2\\x82'"},           // a sequence cut short
+        {"sur\xed\xa0\x80", "'sur\\xED\\xA0\\x80'"},  // a surrogate
+        {"", "''"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gw::host::quoted(c.value), c.shown) << c.shown;
+    EXPECT_EQ(gw::host::quoted("abcdef", 3), "'abc...'");
+    EXPECT_EQ(gw::host::quoted("ab\ncdef", 3), "'ab\\n...'");
+    EXPECT_EQ(gw::host::quoted("abc", 3), "'abc'");
+
+    // Every refusal that echoes what was given shows it so.
+    const std::string evil = "x\n\x1b[2Jy";
+    const std::string shown = "x\\n\\x1B[2Jy'";  // after the quote, or after "--"
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--speed", evil}, {"--scale", evil}, {"--clock", evil}, {"--key-at", evil}, {"--key-at", "1=" + evil},
+             {"--screenshot", evil}, {"--screenshot", evil + "=a.png"}, {"--inspect", evil + "=a.png"},
+             {"--mouse", evil}, {"--" + evil}, {"--speed=" + evil}}) {
+        const std::string error = parse_options(args).error;
+        EXPECT_NE(error.find(shown), std::string::npos) << args[0] << ": " << error;
+        EXPECT_EQ(error.find_first_of("\n\x1b"), std::string::npos) << args[0] << ": " << error;
+    }
+    EXPECT_NE(gw::host::parse_mouse_script("1 10 20 \x1b").error.find("'\\x1B'"), std::string::npos);
 }
 
 TEST(Options, WhatFollowsTheOptionsIsTheProgramsWhenItTakesArguments) {
@@ -183,6 +223,27 @@ TEST(Options, NumbersAreDecimal) {
     ASSERT_EQ(parse_options({"--key-at", ".25"}).options.keys_at.size(), 1u);
     EXPECT_EQ(parse_options({"--key-at", ".25"}).options.keys_at[0].time_ns, 250'000'000u);
     EXPECT_EQ(parse_options({"--speed", "pentium"}).error, "");
+}
+
+TEST(Options, ATimePastTheLatestSaysTheLimit) {
+    const std::string limit = "is later than 10000000 seconds, the latest time taken";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {{"--key-at", "10000000"}, ""},
+        {{"--key-at", "10000000.0"}, ""},
+        {{"--key-at", "10000000.5"}, "--key-at: '10000000.5' " + limit},
+        {{"--key-at", "20000000=Esc"}, "--key-at: '20000000' " + limit},
+        {{"--key-at", "99999999999999999999999"}, "--key-at: '99999999999999999999999' " + limit},
+        {{"--key-at", "1e8"}, "--key-at: '1e8' is not a number of seconds"},
+        {{"--screenshot", "10000001=a.png"}, "--screenshot: '10000001' " + limit},
+        {{"--inspect", "10000001=a.png"}, "--inspect: '10000001' " + limit},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_options(c.args).error, c.error) << c.args[1];
+    EXPECT_EQ(gw::host::parse_mouse_script("10000001 1 1 0\n").error, "line 1: time '10000001' " + limit);
+    EXPECT_EQ(gw::host::parse_mouse_script("10000000 1 1 0\n").error, "");
 }
 
 TEST(Options, DumpFolderNamesCannotLeaveTheFolder) {
@@ -885,12 +946,14 @@ TEST(Demo, AHeadlessRunEndsWithTheFarewell) {
 
 TEST(Demo, ABadOptionStopsWithAMessageAndStatusTwo) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--speed", "warp"}, {"--clock", "noon"}, {"--wat"}, {"--screenshot", "5"}}) {
+             {"--speed", "warp"}, {"--clock", "noon"}, {"--wat"}, {"--screenshot", "5"},
+             {"--speed", "fast\nX"}, {"--speed", "\x1b]0;title\x07\x1b[2J"}}) {
         const Ran p = run_demo(args);
         EXPECT_EQ(p.status, 2) << args[0];
         EXPECT_EQ(p.out, "") << args[0];
         EXPECT_EQ(p.err.rfind("gw_demo: ", 0), 0u) << p.err;
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+        EXPECT_EQ(p.err.find_first_of("\x1b\x07\r"), std::string::npos) << p.err;
     }
     const Ran help = run_demo({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -86,7 +86,7 @@ TEST_F(MousePaintRun, WithoutADriverItSaysSo) {
 TEST_F(MousePaintRun, AMalformedScriptStopsTheRunWithOneLine) {
     const std::string s = script("0.5 40 40 0\n0.6 40 forty 1\n");
     EXPECT_EQ(run({"--headless", "--mouse", s}), 2);
-    EXPECT_EQ(err_, "mouse_paint: --mouse " + s + ": line 2: y 'forty' is not a whole number from -32768 to 32767\n");
+    EXPECT_EQ(err_, "mouse_paint: --mouse '" + s + "': line 2: y 'forty' is not a whole number from -32768 to 32767\n");
     EXPECT_EQ(out_, "");
 }
 

@@ -64,7 +64,7 @@ TEST(MouseScript, BadLinesAreNamedWithTheirNumberAndReason) {
         {"1 10 20 8", "line 1: buttons '8' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
         {"1 10 20 -1", "line 1: buttons '-1' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
         {"1 10 20 L", "line 1: buttons 'L' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
-        {"1 10 20 1\x01", "line 1: buttons '1?' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
+        {"1 10 20 1\x01", "line 1: buttons '1\\x01' is not 0 to 7 (1 left, 2 right, 4 middle, or a sum)"},
         {"1 1234567890123456789012345678 20 1",
          "line 1: x '123456789012345678901234...' is not a whole number from -32768 to 32767"},
     };
@@ -112,9 +112,9 @@ TEST_F(ScriptFiles, TheMouseOptions) {
     EXPECT_FALSE(parse_options({}).options.no_mouse);
 
     EXPECT_EQ(error({"--mouse"}), "--mouse needs a script file");
-    EXPECT_EQ(error({"--mouse", bad}), "--mouse " + bad + ": line 2: expected TIME X Y BUTTONS, found 3 fields");
+    EXPECT_EQ(error({"--mouse", bad}), "--mouse '" + bad + "': line 2: expected TIME X Y BUTTONS, found 3 fields");
     EXPECT_EQ(error({"--mouse", good + ".none"}),
-              "--mouse " + good + ".none: cannot open it: No such file or directory");
+              "--mouse '" + good + ".none': cannot open it: No such file or directory");
     EXPECT_EQ(error({"--no-mouse=yes"}), "--no-mouse takes no value");
     EXPECT_EQ(error({"--no-mouse", "--mouse", good}), "--mouse and --no-mouse exclude each other");
 

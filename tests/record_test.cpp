@@ -3,7 +3,9 @@
 // ffmpeg, and the contact sheet.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -183,6 +185,33 @@ TEST_F(Recording, WithoutFfmpegOrAWritableFileTheRunDoesNotStart) {
 // A video that cannot be written ends the run with status 1 and one line that names
 // the cause, whether the disk is full from the start or fills during the run: ffmpeg
 // stops taking frames then, and the run must not wait on it.
+// Out of descriptors after the picture's pipe is made, before the sound's: the first
+// pipe is closed again and the file left unmade. In a child, with room for two more
+// descriptors, so that the picture's pipe is the one made.
+TEST_F(Recording, APipeThatCannotBeMadeLeavesNoneOpen) {
+    const std::string video = dir_.path("v.mp4");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int lowest = dup(0);
+        close(lowest);
+        if (lowest < 0 || fcntl(lowest + 1, F_GETFD) != -1) _exit(3);  // no room to arrange it
+        const rlimit room{rlim_t(lowest + 2), rlim_t(lowest + 2)};
+        if (setrlimit(RLIMIT_NOFILE, &room) != 0) _exit(3);
+        {
+            VideoRecorder r(video);
+            if (r.prepare()) _exit(4);
+        }
+        const bool open = fcntl(lowest, F_GETFD) != -1 || fcntl(lowest + 1, F_GETFD) != -1;
+        _exit(open ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a pipe left open; 3: no room to arrange it; 4: it started";
+    EXPECT_TRUE(fs::is_empty(dir_ / ""));
+}
+
 TEST_F(Recording, AVideoThatCannotBeWrittenEndsTheRunWithTheCause) {
     fs::create_symlink("/dev/full", dir_ / "full.mp4");
     fs::create_symlink("/dev/full", dir_ / "full.gif");

@@ -154,9 +154,12 @@ bool VideoRecorder::prepare() {
         return false;
     }
 
-    int vpipe[2], apipe[2] = {-1, -1};
+    int vpipe[2] = {-1, -1}, apipe[2] = {-1, -1};
     if (pipe2(vpipe, O_CLOEXEC) != 0 || (!gif_ && pipe2(apipe, O_CLOEXEC) != 0)) {
-        say(std::string("--record: cannot make a pipe: ") + std::strerror(errno));
+        const int err = errno;
+        for (int fd : vpipe)  // made when only the sound's pipe failed
+            if (fd >= 0) close(fd);
+        say(std::string("--record: cannot make a pipe: ") + std::strerror(err));
         return false;
     }
     for (int* fd : {&vpipe[0], &vpipe[1], &apipe[0], &apipe[1]})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messages.h"
 #include "options.h"
 
 namespace gw::host {
@@ -55,11 +56,11 @@ QueryArgs query_args(std::string_view query) {
         std::string name, value;
         const bool has_value = eq != std::string_view::npos;
         if (!decode(part.substr(0, eq), name) || (has_value && !decode(part.substr(eq + 1), value))) {
-            r.error = "'" + std::string(part) + "' in the address is not a well-formed parameter";
+            r.error = quoted(part) + " in the address is not a well-formed parameter";
             return r;
         }
         if (!option_name(name)) {
-            r.error = "'" + name + "' in the address is not an option name (see ?help)";
+            r.error = quoted(name) + " in the address is not an option name (see ?help)";
             return r;
         }
         const bool is_switch = gw::host::is_switch("--" + name);

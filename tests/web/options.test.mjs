@@ -41,11 +41,11 @@ test("a malformed query parameter shows its message and runs nothing", async () 
     ["?headless=maybe", "headless is 1 or 0"],
     ["?speed=%G1", "is not a well-formed parameter"],
     ["?Speed=486", "is not an option name"],
-    ["?mouse=moves.txt", "--mouse moves.txt:"],
+    ["?mouse=moves.txt", "--mouse 'moves.txt':"],
     ["?clock=25:00:00", "--clock: '25:00:00' is not a time of day HH:MM:SS"],
     ["?key-at=soon", "--key-at: 'soon' is not a number of seconds"],
     ["?record=run.mp4", "--record: a page cannot make a video"],
-    ["?arg=x.fnt", "arg=x.fnt: gw_demo takes no arguments of its own"],
+    ["?arg=x.fnt", "arg='x.fnt': gw_demo takes no arguments of its own"],
     // Without its value: never the options the page adds after the query's.
     ["?speed", "'speed' in the address needs a value: speed=..."],
     ["?headless&dump", "'dump' in the address needs a value: dump=..."],
