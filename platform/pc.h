@@ -166,11 +166,13 @@ inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
 // The same pixel write with the pixel named by its byte of video memory, `at` = 4
 // offset + plane (below kWindowBytes): video_point_write(at / 4, at % 4, value).
 namespace detail {
-// Map Mask with plane p alone, as the register and as byte lanes.
-struct PlaneAlone {
-    std::uint32_t mask, lanes;
-};
-inline constexpr PlaneAlone kPlaneAlone[4] = {{1, 0xFFu}, {2, 0xFF00u}, {4, 0xFF0000u}, {8, 0xFF000000u}};
+// Map Mask with plane p alone, as the pair Hot keeps: the register in the low half,
+// its byte lanes in the high half.
+inline constexpr std::uint64_t kPlaneAlone[4] = {0xFFull << 32 | 1, 0xFF00ull << 32 | 2,
+                                                 0xFF0000ull << 32 | 4, 0xFF000000ull << 32 | 8};
+inline void set_map_mask_pair(std::uint64_t pair) {
+    std::memcpy(reinterpret_cast<char*>(&hot) + offsetof(Hot, map_mask), &pair, sizeof pair);
+}
 }  // namespace detail
 inline void video_pixel_write(std::size_t at, std::uint8_t value) {
     using namespace detail;
@@ -179,8 +181,7 @@ inline void video_pixel_write(std::size_t at, std::uint8_t value) {
         const unsigned plane = unsigned(at) & 3;
         hot.now = t;
         hot.seq_index = 2;
-        hot.map_mask = kPlaneAlone[plane].mask;
-        hot.map_mask32 = kPlaneAlone[plane].lanes;
+        set_map_mask_pair(kPlaneAlone[plane]);
         vram_bytes()[at] = value;
         return;
     }

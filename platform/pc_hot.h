@@ -24,8 +24,12 @@ struct Hot {
     // store may alias anything, and would make the compiler reload the clock after it.
     std::uint32_t seq_index = 0;  // 3C4h
     std::uint32_t gc_index = 0;   // 3CEh
-    std::uint32_t map_mask = 0;   // Sequencer 2, four bits
     std::uint32_t read_map = 0;   // Graphics Controller 4, two bits
+    // Map Mask (Sequencer 2, four bits) and, next to it in the same eight bytes, the
+    // same mask as byte lanes (lane p all ones when bit p is set): a pixel write sets
+    // both with one store.
+    alignas(8) std::uint32_t map_mask = 0;
+    std::uint32_t map_mask32 = 0;
     std::uint32_t bit_mask = 0;   // Graphics Controller 8
     // The other registers. Entries 2 (Sequencer) and 4 and 8 (Graphics Controller) are
     // not kept here but in the fields above; seq_reg and gc_reg read either.
@@ -39,7 +43,6 @@ struct Hot {
     }
 
     // Derived from the registers above whenever they change.
-    std::uint32_t map_mask32 = 0;   // lane p all ones when Map Mask bit p is set
     std::uint32_t bit_mask32 = 0;   // Bit Mask repeated in all four lanes
     bool fast_mem = false;          // unchained, write mode 0 replace, read mode 0, no trace
     bool fast_io = false;           // no trace: plane-select writes may skip the slow path
@@ -68,6 +71,9 @@ struct Hot {
     std::uint64_t cost_out_write = 0;
     std::uint64_t cost_out_read = 0;
 };
+
+static_assert(offsetof(Hot, map_mask32) == offsetof(Hot, map_mask) + 4 && offsetof(Hot, map_mask) % 8 == 0,
+              "Map Mask and its lanes are one 8-byte pair");
 
 extern Hot hot;
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -198,6 +199,27 @@ void row_copy(uint8_t* d, const uint8_t* src, int n, int k) {
     std::memcpy(d + n - 16, src + n - 16, 16);
 }
 
+// The four copies' bytes of one row, as row_copy(d[k], src, n, k) for k = 0 to 3 one
+// after the other: each 16 bytes of the row read once and stored in all four.
+void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
+    if (n < 16) {
+        for (int k = 0; k < 4; ++k) row_copy(d[k], src, n, k);
+        return;
+    }
+    const uint32_t zero = 0;
+    for (int k = 1; k < 4; ++k) {
+        std::memcpy(d[k], &zero, 4);
+        std::memcpy(d[k] + n, &zero, 4);
+    }
+    uint8_t v[16];
+    for (int i = 0; i + 16 <= n; i += 16) {
+        std::memcpy(v, src + i, 16);
+        for (int k = 0; k < 4; ++k) std::memcpy(d[k] + k + i, v, 16);
+    }
+    std::memcpy(v, src + n - 16, 16);
+    for (int k = 0; k < 4; ++k) std::memcpy(d[k] + k + n - 16, v, 16);
+}
+
 // The rows of a capture: each whose accesses all end before the next deadline at once,
 // the one that meets it (handing the retrace over) by capture_row; all by capture_row
 // while the machine runs access by access, or where image space overlaps the rows.
@@ -256,7 +278,11 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
         }
         const uint8_t* src = vb + 4 * size_t(a);
         opaque_bits(src, n, bits);
-        for (int k = 0; k < 4; ++k) row_copy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w)), src, n, k);
+        uint8_t* const dest[4] = {vb + 4 * (size_t(uint16_t(im->stored_image[0])) + size_t(r * w)),
+                                  vb + 4 * (size_t(uint16_t(im->stored_image[1])) + size_t(r * w)),
+                                  vb + 4 * (size_t(uint16_t(im->stored_image[2])) + size_t(r * w)),
+                                  vb + 4 * (size_t(uint16_t(im->stored_image[3])) + size_t(r * w))};
+        row_copies(dest, src, n);
         uint8_t* const to[4] = {im->m[0] + r * w, im->m[1] + r * w, im->m[2] + r * w, im->m[3] + r * w};
         row_masks(bits, w, to, (c.rows - r) * w);
         pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
@@ -311,29 +337,25 @@ IMAGE* get_image(int8_t page, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         _video_error = GW_ERR_COORD;
         return nullptr;
     }
-    auto* im = static_cast<IMAGE*>(std::calloc(1, sizeof(IMAGE)));
-    if (!im) {
-        _video_error = GW_ERR_MEMORY;
-        return nullptr;
-    }
     if (!valid_page(page)) {
-        std::free(im);
         _video_error = GW_ERR_PAGE;
         return nullptr;
     }
     const Capture cap = capture_of(x1, y1, x2, y2);
     const uint32_t copy_bytes = capturable(cap) ? uint32_t(cap.width * cap.rows) : 0;
     if (copy_bytes == 0 || 4 * copy_bytes > image_space_left()) {
-        std::free(im);
         _video_error = GW_ERR_COORD;
         return nullptr;
     }
-    im->mask = static_cast<uint8_t*>(std::malloc(4 * copy_bytes));
-    if (!im->mask) {
-        std::free(im);
-        _video_error = GW_ERR_MASK_MEMORY;
+    // The record and its masks in one block, the masks right after the record: one
+    // allocation to make and one to release (free_image).
+    void* block = std::malloc(sizeof(IMAGE) + 4 * size_t(copy_bytes));
+    if (!block) {
+        _video_error = GW_ERR_MEMORY;
         return nullptr;
     }
+    auto* im = new (block) IMAGE{};
+    im->mask = reinterpret_cast<uint8_t*>(im + 1);
     im->width = int16_t(cap.width);
     im->image_size = uint16_t(copy_bytes);
     for (int k = 0; k < 4; ++k) {
@@ -386,8 +408,7 @@ int16_t erase_image(IMAGE* image, int8_t background_page, int8_t page, int16_t x
 
 void free_image(IMAGE* image) {
     if (!image) return;
-    std::free(image->mask);
-    std::free(image);
+    std::free(image);  // its masks with it: they share its block
 }
 
 void free_image_space(void) { _image_space_next = gw::kImageSpaceBase; }
