@@ -234,6 +234,37 @@ public:
         }
     }
 
+    // A cell of `rows` rows, eight columns wide, one below the other (320 bytes apart):
+    // row r's columns are the bits of (rows_at[r * stride] ^ invert), put_left_at from
+    // byte at + 320 r for each row in turn. Where every write of the cell ends before
+    // the deadline and the cell lies inside the window, the rows go in one sweep and
+    // the clock moves once by what their writes cost.
+    void put_left_rows(std::size_t at, const std::uint8_t* rows_at, std::ptrdiff_t stride, int rows,
+                       unsigned invert, std::uint8_t value) {
+        const std::size_t span = 320 * std::size_t(rows > 0 ? rows - 1 : 0);
+        if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
+            at + span < detail::kWindowBytes) [[likely]] {
+            const std::uint64_t fill = value * 0x0101010101010101ull;
+            std::uint8_t* row = bytes_ + at - 7;
+            unsigned written = 0;
+            std::size_t last = std::size_t(-1);  // the byte of the last write
+            for (int r = 0; r < rows; ++r, rows_at += stride, row += 320) {
+                const unsigned bits = (*rows_at ^ invert) & 0xFF;
+                const std::uint64_t m = kLeftwards[bits];
+                std::uint64_t v;
+                std::memcpy(&v, row, 8);
+                v = (v & ~m) | (fill & m);
+                std::memcpy(row, &v, 8);
+                written += kBitsSet[bits];
+                if (bits) last = at + 320 * std::size_t(r) - unsigned(31 - __builtin_clz(bits));
+            }
+            now_ += written * cost_;
+            if (written) plane_ = unsigned(last) & 3;
+            return;
+        }
+        for (int r = 0; r < rows; ++r, rows_at += stride, at += 320) put_left_at(at, *rows_at ^ invert, value);
+    }
+
     void close() {
         using namespace detail;
         if (plane_ > 3) return;  // nothing written since it opened

@@ -107,10 +107,7 @@ struct GlyphPainter {
         // and the row below is 320 bytes on.
         std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y + x);
         pc::PointWalk out;
-        if (width == 8) {
-            for (int r = 0; r < height; ++r, glyph += stride, at += 320) out.put_left_at(at, glyph[0] ^ invert, color);
-            return;
-        }
+        if (width == 8) return out.put_left_rows(at, glyph, stride, height, invert, color);
         for (int r = 0; r < height; ++r, glyph += stride, at += 320) {
             for (int k0 = 0; k0 < width; k0 += 8) {
                 const unsigned columns = width - k0 >= 8 ? 0xFFu : (1u << (width - k0)) - 1;
