@@ -245,21 +245,23 @@ public:
         if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
             at + span < detail::kWindowBytes) [[likely]] {
             const std::uint64_t fill = value * 0x0101010101010101ull;
-            std::uint8_t* row = bytes_ + at - 7;
+            std::uint8_t* const first = bytes_ + at - 7;
             unsigned written = 0;
-            std::size_t last = std::size_t(-1);  // the byte of the last write
-            for (int r = 0; r < rows; ++r, rows_at += stride, row += 320) {
-                const unsigned bits = (*rows_at ^ invert) & 0xFF;
-                const std::uint64_t m = kLeftwards[bits];
-                std::uint64_t v;
-                std::memcpy(&v, row, 8);
-                v = (v & ~m) | (fill & m);
-                std::memcpy(row, &v, 8);
-                written += kBitsSet[bits];
-                if (bits) last = at + 320 * std::size_t(r) - unsigned(31 - __builtin_clz(bits));
+            // Written out for the commonest heights, so that the rows need no loop.
+            switch (rows) {
+                case 8: written = sweep<8>(first, rows_at, stride, invert, fill); break;
+                case 14: written = sweep<14>(first, rows_at, stride, invert, fill); break;
+                case 16: written = sweep<16>(first, rows_at, stride, invert, fill); break;
+                default:
+                    for (int r = 0; r < rows; ++r) written += sweep<1>(first + 320 * r, rows_at + r * stride, 0, invert, fill);
             }
+            if (!written) return;
             now_ += written * cost_;
-            if (written) plane_ = unsigned(last) & 3;
+            // The last write is the leftmost column of the last row with any.
+            int r = rows - 1;
+            unsigned bits;
+            while (!(bits = (rows_at[r * stride] ^ invert) & 0xFF)) --r;
+            plane_ = unsigned(at + 320 * std::size_t(r) - unsigned(31 - __builtin_clz(bits))) & 3;
             return;
         }
         for (int r = 0; r < rows; ++r, rows_at += stride, at += 320) put_left_at(at, *rows_at ^ invert, value);
@@ -295,6 +297,24 @@ private:
             for (unsigned b = 0; b < 8; ++b) t.v[i] = std::uint8_t(t.v[i] + (i >> b & 1));
         return t;
     }();
+
+    // N rows of put_left_rows' sweep from the eight bytes at `row`: how many pixels
+    // were written.
+    template <int N>
+    static unsigned sweep(std::uint8_t* row, const std::uint8_t* rows_at, std::ptrdiff_t stride, unsigned invert,
+                          std::uint64_t fill) {
+        unsigned written = 0;
+        for (int r = 0; r < N; ++r) {
+            const unsigned bits = (rows_at[r * stride] ^ invert) & 0xFF;
+            const std::uint64_t m = kLeftwards[bits];
+            std::uint64_t v;
+            std::memcpy(&v, row + 320 * r, 8);
+            v = (v & ~m) | (fill & m);
+            std::memcpy(row + 320 * r, &v, 8);
+            written += kBitsSet[bits];
+        }
+        return written;
+    }
 
     void open() {
         using namespace detail;
