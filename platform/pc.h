@@ -235,12 +235,12 @@ public:
     }
 
     // A cell of `rows` rows, eight columns wide, one below the other (320 bytes apart):
-    // row r's columns are the bits of (rows_at[r * stride] ^ invert), put_left_at from
+    // row r's columns are the bits of (rows_at[r] ^ invert), put_left_at from
     // byte at + 320 r for each row in turn. Where every write of the cell ends before
     // the deadline and the cell lies inside the window, the rows go in one sweep and
     // the clock moves once by what their writes cost.
-    void put_left_rows(std::size_t at, const std::uint8_t* rows_at, std::ptrdiff_t stride, int rows,
-                       unsigned invert, std::uint8_t value) {
+    void put_left_rows(std::size_t at, const std::uint8_t* rows_at, int rows, unsigned invert,
+                       std::uint8_t value) {
         const std::size_t span = 320 * std::size_t(rows > 0 ? rows - 1 : 0);
         if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
             at + span < detail::kWindowBytes) [[likely]] {
@@ -249,22 +249,22 @@ public:
             unsigned written = 0;
             // Written out for the commonest heights, so that the rows need no loop.
             switch (rows) {
-                case 8: written = sweep<8>(first, rows_at, stride, invert, fill); break;
-                case 14: written = sweep<14>(first, rows_at, stride, invert, fill); break;
-                case 16: written = sweep<16>(first, rows_at, stride, invert, fill); break;
+                case 8: written = sweep<8>(first, rows_at, invert, fill); break;
+                case 14: written = sweep<14>(first, rows_at, invert, fill); break;
+                case 16: written = sweep<16>(first, rows_at, invert, fill); break;
                 default:
-                    for (int r = 0; r < rows; ++r) written += sweep<1>(first + 320 * r, rows_at + r * stride, 0, invert, fill);
+                    for (int r = 0; r < rows; ++r) written += sweep<1>(first + 320 * r, rows_at + r, invert, fill);
             }
             if (!written) return;
             now_ += written * cost_;
             // The last write is the leftmost column of the last row with any.
             int r = rows - 1;
             unsigned bits;
-            while (!(bits = (rows_at[r * stride] ^ invert) & 0xFF)) --r;
+            while (!(bits = (rows_at[r] ^ invert) & 0xFF)) --r;
             plane_ = unsigned(at + 320 * std::size_t(r) - unsigned(31 - __builtin_clz(bits))) & 3;
             return;
         }
-        for (int r = 0; r < rows; ++r, rows_at += stride, at += 320) put_left_at(at, *rows_at ^ invert, value);
+        for (int r = 0; r < rows; ++r, at += 320) put_left_at(at, rows_at[r] ^ invert, value);
     }
 
     void close() {
@@ -301,11 +301,10 @@ private:
     // N rows of put_left_rows' sweep from the eight bytes at `row`: how many pixels
     // were written.
     template <int N>
-    static unsigned sweep(std::uint8_t* row, const std::uint8_t* rows_at, std::ptrdiff_t stride, unsigned invert,
-                          std::uint64_t fill) {
+    static unsigned sweep(std::uint8_t* row, const std::uint8_t* rows_at, unsigned invert, std::uint64_t fill) {
         unsigned written = 0;
         for (int r = 0; r < N; ++r) {
-            const unsigned bits = (rows_at[r * stride] ^ invert) & 0xFF;
+            const unsigned bits = (rows_at[r] ^ invert) & 0xFF;
             const std::uint64_t m = kLeftwards[bits];
             std::uint64_t v;
             std::memcpy(&v, row + 320 * r, 8);

@@ -206,13 +206,6 @@ void Vga::write_attr(std::uint8_t value) {
     attr_data_next_ = !attr_data_next_;
 }
 
-void Vga::set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    index &= 0xFF;
-    dac_[index * 3] = r & 0x3F;
-    dac_[index * 3 + 1] = g & 0x3F;
-    dac_[index * 3 + 2] = b & 0x3F;
-}
-
 void Vga::set_dac_block(int first, int count, const std::uint8_t* rgb) {
     first &= 0xFF;
     while (count > 0) {
