@@ -77,6 +77,10 @@ Machine::~Machine() {
     detail::set_deadline(~std::uint64_t{0});
 }
 
+void Machine::record_entry(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value) {
+    trace_.push_back({kind, address, value, detail::hot.now});
+}
+
 Machine& Machine::current() {
     assert(g_machine && "no PC is switched on");
     return *g_machine;

@@ -248,7 +248,7 @@ public:
     const std::vector<TraceEntry>& trace() const { return trace_; }
     void clear_trace() { trace_.clear(); }
     void record(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value) {
-        if (tracing_ && !quiet_) trace_.push_back({kind, address, value, detail::hot.now});
+        if (tracing_ && !quiet_) [[unlikely]] record_entry(kind, address, value);
     }
     void quiet(bool on) { quiet_ = on; }  // the halves of a word write are not recorded again
     bool tracing() const { return tracing_; }
@@ -282,6 +282,9 @@ public:
 
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    // The trace's push, out of line: a caller that records only while tracing keeps
+    // its registers for its own work.
+    [[gnu::noinline]] void record_entry(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value);
     std::uint64_t next_change(Poll kind) const;
     std::uint64_t next_input_time() const;
     std::uint64_t next_hook_time() const;

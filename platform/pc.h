@@ -246,15 +246,12 @@ public:
             at + span < detail::kWindowBytes) [[likely]] {
             const std::uint64_t fill = value * 0x0101010101010101ull;
             std::uint8_t* const first = bytes_ + at - 7;
-            unsigned written = 0;
             // Written out for the commonest heights, so that the rows need no loop.
-            switch (rows) {
-                case 8: written = sweep<8>(first, rows_at, invert, fill); break;
-                case 14: written = sweep<14>(first, rows_at, invert, fill); break;
-                case 16: written = sweep<16>(first, rows_at, invert, fill); break;
-                default:
-                    for (int r = 0; r < rows; ++r) written += sweep<1>(first + 320 * r, rows_at + r, invert, fill);
-            }
+            if (invert & 0xFF)
+                sweep_rows<true>(first, rows_at, rows, fill);
+            else
+                sweep_rows<false>(first, rows_at, rows, fill);
+            const unsigned written = ones(rows_at, rows, invert);
             if (!written) return;
             now_ += written * cost_;
             // The last write is the leftmost column of the last row with any.
@@ -298,21 +295,44 @@ private:
         return t;
     }();
 
-    // N rows of put_left_rows' sweep from the eight bytes at `row`: how many pixels
-    // were written.
-    template <int N>
-    static unsigned sweep(std::uint8_t* row, const std::uint8_t* rows_at, unsigned invert, std::uint64_t fill) {
-        unsigned written = 0;
+    // N rows of put_left_rows' sweep from the eight bytes at `row`.
+    template <int N, bool Invert>
+    static void sweep(std::uint8_t* row, const std::uint8_t* rows_at, std::uint64_t fill) {
         for (int r = 0; r < N; ++r) {
-            const unsigned bits = (rows_at[r] ^ invert) & 0xFF;
+            const unsigned bits = Invert ? ~unsigned(rows_at[r]) & 0xFF : rows_at[r];
             const std::uint64_t m = kLeftwards[bits];
             std::uint64_t v;
             std::memcpy(&v, row + 320 * r, 8);
-            v = (v & ~m) | (fill & m);
+            v ^= (v ^ fill) & m;
             std::memcpy(row + 320 * r, &v, 8);
-            written += kBitsSet[bits];
         }
-        return written;
+    }
+    template <bool Invert>
+    static void sweep_rows(std::uint8_t* row, const std::uint8_t* rows_at, int rows, std::uint64_t fill) {
+        switch (rows) {
+            case 8: return sweep<8, Invert>(row, rows_at, fill);
+            case 14: return sweep<14, Invert>(row, rows_at, fill);
+            case 16: return sweep<16, Invert>(row, rows_at, fill);
+            default:
+                for (int r = 0; r < rows; ++r) sweep<1, Invert>(row + 320 * r, rows_at + r, fill);
+        }
+    }
+    // How many bits are set in the `n` bytes at p, each taken ^ invert.
+    static unsigned ones(const std::uint8_t* p, int n, unsigned invert) {
+        const std::uint64_t flip = (invert & 0xFF) * 0x0101010101010101ull;
+        unsigned total = 0;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p + i, 8);
+            x ^= flip;
+            x -= (x >> 1) & 0x5555555555555555ull;
+            x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+            x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+            total += unsigned((x * 0x0101010101010101ull) >> 56);
+        }
+        for (; i < n; ++i) total += kBitsSet[(p[i] ^ invert) & 0xFF];
+        return total;
     }
 
     void open() {
