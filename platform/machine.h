@@ -186,7 +186,7 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver* mouse() { return mouse_.get(); }  // null when no driver is loaded
     const MouseDriver* mouse() const { return mouse_.get(); }
-    std::uint8_t* memory() { return memory_.data(); }  // conventional memory, 1 MiB
+    std::uint8_t* memory() { return memory_.get(); }  // conventional memory, 1 MiB
     std::uint64_t now() const { return detail::hot.now; }
     std::uint32_t tick_count() const;  // what int 1Ah would report now
     std::uint32_t tick_count_at(std::uint64_t t) const;
@@ -296,7 +296,13 @@ private:
 
     MachineConfig config_;
     Costs costs_;
-    std::vector<std::uint8_t> memory_;
+    // Conventional memory, zero at power-on: taken zeroed from the system, so that the
+    // pages no program touches cost nothing to start.
+    struct FreeBytes {
+        void operator()(std::uint8_t* p) const;
+    };
+    static std::unique_ptr<std::uint8_t[], FreeBytes> zeroed_memory();
+    std::unique_ptr<std::uint8_t[], FreeBytes> memory_;
     Vga vga_;
     Speaker speaker_;
     Keyboard keyboard_;
