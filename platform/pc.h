@@ -598,6 +598,11 @@ void video_get_rows(std::uint16_t offset, unsigned plane, std::uint32_t count, s
 // then a write of src[i] at its offset.
 void video_point_row(std::uint16_t offset, unsigned plane, std::uint32_t count, const std::uint8_t* src);
 
+// REP STOSB into the video window: for each of `count` bytes from `offset` upwards
+// (wrapping at 65,536), video_write(offset + i, value). Same accesses, time and
+// results as that loop.
+void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count);
+
 // REP MOVSB with source and destination both in the video window: for each of
 // `count` bytes from the start upwards, a read at src + i (which loads the latches)
 // and a write at dest + i of the byte read. With Bit Mask 00h this is the adapter's
