@@ -264,6 +264,29 @@ public:
         for (int r = 0; r < rows; ++r, at += 320) put_left_at(at, rows_at[r] ^ invert, value);
     }
 
+    // put_left_rows for a cell of sixteen rows whose bytes, already taken ^ invert, are
+    // those of `top` (rows 0 to 7, row r in bits 8 r up) and `bottom` (rows 8 to 15).
+    // Four rows with no column drawn are passed over at once.
+    void put_left_16(std::size_t at, std::uint64_t top, std::uint64_t bottom, std::uint8_t value) {
+        if (!(top | bottom)) return;
+        if (!(now_ + 8 * 16 * cost_ < deadline_ && at >= 7 && at + 320 * 15 < detail::kWindowBytes)) [[unlikely]] {
+            std::uint8_t rows[16];
+            std::memcpy(rows, &top, 8);
+            std::memcpy(rows + 8, &bottom, 8);
+            return put_left_rows(at, rows, 16, 0x00, value);
+        }
+        const std::uint64_t fill = value * 0x0101010101010101ull;
+        std::uint8_t* const first = bytes_ + at - 7;
+        sweep_word(first, top, fill);
+        sweep_word(first + 320 * 8, bottom, fill);
+        now_ += (ones_word(top) + ones_word(bottom)) * cost_;
+        const bool low = bottom == 0;
+        const std::uint64_t w = low ? top : bottom;
+        const int r = (63 - __builtin_clzll(w)) >> 3;  // the last row with any, in its word
+        const unsigned bits = unsigned(w >> (8 * r)) & 0xFF;
+        plane_ = unsigned(at + 320 * std::size_t(r + (low ? 0 : 8)) - unsigned(31 - __builtin_clz(bits))) & 3;
+    }
+
     void close() {
         using namespace detail;
         if (plane_ > 3) return;  // nothing written since it opened
@@ -306,6 +329,25 @@ private:
             v ^= (v ^ fill) & m;
             std::memcpy(row + 320 * r, &v, 8);
         }
+    }
+    // Eight rows of the sweep, their bytes those of `w`, four at a time where any is drawn.
+    static void sweep_word(std::uint8_t* row, std::uint64_t w, std::uint64_t fill) {
+        for (int half = 0; half < 2; ++half, w >>= 32, row += 320 * 4) {
+            if (!std::uint32_t(w)) continue;
+            for (int r = 0; r < 4; ++r) {
+                const std::uint64_t m = kLeftwards[unsigned(w >> (8 * r)) & 0xFF];
+                std::uint64_t v;
+                std::memcpy(&v, row + 320 * r, 8);
+                v ^= (v ^ fill) & m;
+                std::memcpy(row + 320 * r, &v, 8);
+            }
+        }
+    }
+    static unsigned ones_word(std::uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555ull;
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return unsigned((x * 0x0101010101010101ull) >> 56);
     }
     template <bool Invert>
     static void sweep_rows(std::uint8_t* row, const std::uint8_t* rows_at, int rows, std::uint64_t fill) {

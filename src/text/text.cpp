@@ -147,11 +147,25 @@ struct GlyphPainter {
         const uint8_t color = fg ? fgcolor : bgcolor;
         const unsigned invert = fg ? 0x00 : 0xFF;
         std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y0 + x0);
+        const uint8_t first = f.first, last = f.last;
+        const uint8_t* const glyphs = f.glyphs;
         pc::PointWalk out;
+        if (h == 16) {  // the commonest, each cell two words
+            const std::uint64_t flip = invert * 0x0101010101010101ull;
+            for (std::size_t i = 0; i < n; ++i, at += 8) {
+                const uint8_t ch = chars[i];
+                if (ch < first || ch > last) continue;  // its cell is left as it is
+                std::uint64_t top, bottom;
+                std::memcpy(&top, glyphs + (ch - first) * 16, 8);
+                std::memcpy(&bottom, glyphs + (ch - first) * 16 + 8, 8);
+                out.put_left_16(at, top ^ flip, bottom ^ flip, color);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i, at += 8) {
             const uint8_t ch = chars[i];
-            if (ch < f.first || ch > f.last) continue;  // its cell is left as it is
-            const uint8_t* glyph = f.glyphs + (ch - f.first) * h;
+            if (ch < first || ch > last) continue;  // its cell is left as it is
+            const uint8_t* glyph = glyphs + (ch - first) * h;
             if (!blank(glyph)) out.put_left_rows(at, glyph, h, invert, color);
         }
     }
