@@ -19,7 +19,6 @@ using detail::hot;
 
 namespace {
 
-Machine* g_machine = nullptr;
 
 std::uint64_t pit_counts(std::uint64_t t_ns) {
     return std::uint64_t((u128)t_ns * 1'193'182u / 1'000'000'000u);
@@ -61,8 +60,8 @@ Machine::Machine(const MachineConfig& config)
       vga_(),
       speaker_(),
       keyboard_(memory_.get() + layout::kBda) {
-    if (g_machine) throw std::logic_error("only one PC can be on at a time");
-    g_machine = this;
+    if (Machine::on_) throw std::logic_error("only one PC can be on at a time");
+    Machine::on_ = this;
     hot.now = 0;
     hot.tracing = false;
     hot.access_by_access = config.access_by_access;
@@ -80,7 +79,7 @@ Machine::Machine(const MachineConfig& config)
 }
 
 Machine::~Machine() {
-    g_machine = nullptr;
+    Machine::on_ = nullptr;
     hot.vram = nullptr;
     detail::derive_fast_state();  // every short path closed: there is no memory behind them
     detail::set_deadline(~std::uint64_t{0});
@@ -90,12 +89,6 @@ void Machine::record_entry(TraceEntry::Kind kind, std::uint32_t address, std::ui
     trace_.push_back({kind, address, value, detail::hot.now});
 }
 
-Machine& Machine::current() {
-    assert(g_machine && "no PC is switched on");
-    return *g_machine;
-}
-
-bool Machine::exists() { return g_machine != nullptr; }
 
 void Machine::set_vectors() {
     std::uint8_t* m = memory_.get();

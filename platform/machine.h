@@ -22,6 +22,7 @@
 // output reaches the text screen at safe points too (console_output).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -175,8 +176,11 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // The machine pc.h talks to; there is one at a time.
-    static Machine& current();
-    static bool exists();
+    static Machine& current() {
+        assert(on_ && "no PC is switched on");
+        return *on_;
+    }
+    static bool exists() { return on_ != nullptr; }
 
     // ---- devices and inspection
     Vga& vga() { return vga_; }
@@ -282,6 +286,7 @@ public:
 
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    static inline Machine* on_ = nullptr;  // the PC switched on, if any
     // The trace's push, out of line: a caller that records only while tracing keeps
     // its registers for its own work.
     [[gnu::noinline]] void record_entry(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value);
