@@ -164,10 +164,19 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
             continue;
         }
         std::uint32_t* const vram = hot.vram;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t mm = expand_planes(masks[i]);
-            std::uint32_t& cell = vram[std::uint16_t(dest + i)];
-            cell = (cell & ~mm) | (vram[std::uint16_t(src + i)] & mm);
+        if (dest + n <= 0x10000 && src + n <= 0x10000) {  // neither end wraps round the window
+            std::uint32_t* d = vram + dest;
+            const std::uint32_t* s = vram + src;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t mm = expand_planes(masks[i]);
+                d[i] = (d[i] & ~mm) | (s[i] & mm);
+            }
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t mm = expand_planes(masks[i]);
+                std::uint32_t& cell = vram[std::uint16_t(dest + i)];
+                cell = (cell & ~mm) | (vram[std::uint16_t(src + i)] & mm);
+            }
         }
         set_map_mask(masks[n - 1]);
         hot.latch = vram[std::uint16_t(src + n - 1)];
