@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, x] : collector.x_real_time)
         std::printf("%-44s %12.1f %12s %8s %6s\n", (name + ", x real time (median)").c_str(), x, "-", "-",
-                    name == "BM_DemoRunHeadless" ? (x >= 500 ? "ok >=500" : "MISS >=500") : "-");
+                    name == "BM_DemoRunHeadless" ? (x >= 10000 ? "ok >=1e4" : "MISS >=1e4") : "-");
     benchmark::Shutdown();
     return 0;
 }

@@ -160,9 +160,24 @@ void bios_teletype(std::uint8_t ch) {
     place_cursor(m);
 }
 
+namespace {
+
+[[gnu::noinline]] void set_dac_apart(Machine& m, std::uint16_t index, std::uint8_t red, std::uint8_t green,
+                                     std::uint8_t blue) {
+    service(m, 0x10, 0x10, 0x1000u | index, m.costs().dac_call + m.costs().dac_entry);
+    m.vga().set_dac(index & 0xFF, red, green, blue);
+}
+
+}  // namespace
+
+// The service as set_dac_apart gives it; the commonest case, untraced, clear of the
+// next deadline and not run access by access, without a call.
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     Machine& m = Machine::current();
-    service(m, 0x10, 0x10, 0x1000u | index, m.costs().dac_call + m.costs().dac_entry);
+    const std::uint64_t t = detail::hot.now + m.costs().dac_call + m.costs().dac_entry;
+    if (m.tracing() || detail::hot.access_by_access || t >= detail::hot.deadline) [[unlikely]]
+        return set_dac_apart(m, index, red, green, blue);
+    detail::hot.now = t;
     m.vga().set_dac(index & 0xFF, red, green, blue);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,7 +19,6 @@ using detail::hot;
 
 namespace {
 
-Machine* g_machine = nullptr;
 
 std::uint64_t pit_counts(std::uint64_t t_ns) {
     return std::uint64_t((u128)t_ns * 1'193'182u / 1'000'000'000u);
@@ -45,15 +45,23 @@ Costs Costs::for_speed(double factor) {
 
 // ---------------------------------------------------------------- machine
 
+void Machine::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
+
+std::unique_ptr<std::uint8_t[], Machine::FreeBytes> Machine::zeroed_memory() {
+    void* p = std::calloc((std::size_t(1) << 20) + 16, 1);  // 1 MiB and a little room past its end
+    if (!p) throw std::bad_alloc();
+    return std::unique_ptr<std::uint8_t[], FreeBytes>(static_cast<std::uint8_t*>(p));
+}
+
 Machine::Machine(const MachineConfig& config)
     : config_(config),
       costs_(Costs::for_speed(config.speed.factor)),
-      memory_((std::size_t(1) << 20) + 16, 0),
+      memory_(zeroed_memory()),
       vga_(),
       speaker_(),
-      keyboard_(memory_.data() + layout::kBda) {
-    if (g_machine) throw std::logic_error("only one PC can be on at a time");
-    g_machine = this;
+      keyboard_(memory_.get() + layout::kBda) {
+    if (Machine::on_) throw std::logic_error("only one PC can be on at a time");
+    Machine::on_ = this;
     hot.now = 0;
     hot.tracing = false;
     hot.access_by_access = config.access_by_access;
@@ -71,21 +79,19 @@ Machine::Machine(const MachineConfig& config)
 }
 
 Machine::~Machine() {
-    g_machine = nullptr;
+    Machine::on_ = nullptr;
     hot.vram = nullptr;
     detail::derive_fast_state();  // every short path closed: there is no memory behind them
     detail::set_deadline(~std::uint64_t{0});
 }
 
-Machine& Machine::current() {
-    assert(g_machine && "no PC is switched on");
-    return *g_machine;
+void Machine::record_entry(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value) {
+    trace_.push_back({kind, address, value, detail::hot.now});
 }
 
-bool Machine::exists() { return g_machine != nullptr; }
 
 void Machine::set_vectors() {
-    std::uint8_t* m = memory_.data();
+    std::uint8_t* m = memory_.get();
     auto set_vector = [m](int n, FarPtr p) {
         m[4 * n] = std::uint8_t(p.offset);
         m[4 * n + 1] = std::uint8_t(p.offset >> 8);
@@ -134,7 +140,7 @@ std::uint32_t Machine::read_ticks_service() {
     const auto count = std::uint32_t(total % kTicksPerDay);
     midnight_flag_ = day > last_day_read_;
     last_day_read_ = day;
-    std::uint8_t* bda = memory_.data() + layout::kBda;
+    std::uint8_t* bda = memory_.get() + layout::kBda;
     for (int i = 0; i < 4; ++i) bda[0x6C + i] = std::uint8_t(count >> (8 * i));
     bda[0x70] = 0;  // the flag is handed over, and cleared, by the read
     return count;
@@ -194,7 +200,7 @@ std::uint64_t Machine::digest(bool with_video_memory) const {
     if (mouse_) mouse_->add_to(d);
     d.add(hot.now);
     d.add(hot.deadline);
-    d.add_bytes(memory_.data(), layout::kBda + 0x100);  // the vectors and the BIOS data area
+    d.add_bytes(memory_.get(), layout::kBda + 0x100);  // the vectors and the BIOS data area
     // The input still to come was posted alike; how much of it is left, and the next
     // event, tell how far delivery has gone.
     d.add(events_.size());

@@ -22,6 +22,7 @@
 // output reaches the text screen at safe points too (console_output).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -175,8 +176,11 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // The machine pc.h talks to; there is one at a time.
-    static Machine& current();
-    static bool exists();
+    static Machine& current() {
+        assert(on_ && "no PC is switched on");
+        return *on_;
+    }
+    static bool exists() { return on_ != nullptr; }
 
     // ---- devices and inspection
     Vga& vga() { return vga_; }
@@ -186,7 +190,7 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver* mouse() { return mouse_.get(); }  // null when no driver is loaded
     const MouseDriver* mouse() const { return mouse_.get(); }
-    std::uint8_t* memory() { return memory_.data(); }  // conventional memory, 1 MiB
+    std::uint8_t* memory() { return memory_.get(); }  // conventional memory, 1 MiB
     std::uint64_t now() const { return detail::hot.now; }
     std::uint32_t tick_count() const;  // what int 1Ah would report now
     std::uint32_t tick_count_at(std::uint64_t t) const;
@@ -248,7 +252,7 @@ public:
     const std::vector<TraceEntry>& trace() const { return trace_; }
     void clear_trace() { trace_.clear(); }
     void record(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value) {
-        if (tracing_ && !quiet_) trace_.push_back({kind, address, value, detail::hot.now});
+        if (tracing_ && !quiet_) [[unlikely]] record_entry(kind, address, value);
     }
     void quiet(bool on) { quiet_ = on; }  // the halves of a word write are not recorded again
     bool tracing() const { return tracing_; }
@@ -282,6 +286,10 @@ public:
 
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    static inline Machine* on_ = nullptr;  // the PC switched on, if any
+    // The trace's push, out of line: a caller that records only while tracing keeps
+    // its registers for its own work.
+    [[gnu::noinline]] void record_entry(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value);
     std::uint64_t next_change(Poll kind) const;
     std::uint64_t next_input_time() const;
     std::uint64_t next_hook_time() const;
@@ -293,7 +301,13 @@ private:
 
     MachineConfig config_;
     Costs costs_;
-    std::vector<std::uint8_t> memory_;
+    // Conventional memory, zero at power-on: taken zeroed from the system, so that the
+    // pages no program touches cost nothing to start.
+    struct FreeBytes {
+        void operator()(std::uint8_t* p) const;
+    };
+    static std::unique_ptr<std::uint8_t[], FreeBytes> zeroed_memory();
+    std::unique_ptr<std::uint8_t[], FreeBytes> memory_;
     Vga vga_;
     Speaker speaker_;
     Keyboard keyboard_;

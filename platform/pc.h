@@ -244,6 +244,59 @@ public:
         }
     }
 
+    // A cell of `rows` rows, eight columns wide, one below the other (320 bytes apart):
+    // row r's columns are the bits of (rows_at[r] ^ invert), put_left_at from
+    // byte at + 320 r for each row in turn. Where every write of the cell ends before
+    // the deadline and the cell lies inside the window, the rows go in one sweep and
+    // the clock moves once by what their writes cost.
+    void put_left_rows(std::size_t at, const std::uint8_t* rows_at, int rows, unsigned invert,
+                       std::uint8_t value) {
+        const std::size_t span = 320 * std::size_t(rows > 0 ? rows - 1 : 0);
+        if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
+            at + span < detail::kWindowBytes) [[likely]] {
+            const std::uint64_t fill = value * 0x0101010101010101ull;
+            std::uint8_t* const first = bytes_ + at - 7;
+            // Written out for the commonest heights, so that the rows need no loop.
+            if (invert & 0xFF)
+                sweep_rows<true>(first, rows_at, rows, fill);
+            else
+                sweep_rows<false>(first, rows_at, rows, fill);
+            const unsigned written = ones(rows_at, rows, invert);
+            if (!written) return;
+            now_ += written * cost_;
+            // The last write is the leftmost column of the last row with any.
+            int r = rows - 1;
+            unsigned bits;
+            while (!(bits = (rows_at[r] ^ invert) & 0xFF)) --r;
+            plane_ = unsigned(at + 320 * std::size_t(r) - unsigned(31 - __builtin_clz(bits))) & 3;
+            return;
+        }
+        for (int r = 0; r < rows; ++r, at += 320) put_left_at(at, rows_at[r] ^ invert, value);
+    }
+
+    // put_left_rows for a cell of sixteen rows whose bytes, already taken ^ invert, are
+    // those of `top` (rows 0 to 7, row r in bits 8 r up) and `bottom` (rows 8 to 15).
+    // Four rows with no column drawn are passed over at once.
+    void put_left_16(std::size_t at, std::uint64_t top, std::uint64_t bottom, std::uint8_t value) {
+        if (!(top | bottom)) return;
+        if (!(now_ + 8 * 16 * cost_ < deadline_ && at >= 7 && at + 320 * 15 < detail::kWindowBytes)) [[unlikely]] {
+            std::uint8_t rows[16];
+            std::memcpy(rows, &top, 8);
+            std::memcpy(rows + 8, &bottom, 8);
+            return put_left_rows(at, rows, 16, 0x00, value);
+        }
+        const std::uint64_t fill = value * 0x0101010101010101ull;
+        std::uint8_t* const first = bytes_ + at - 7;
+        sweep_word(first, top, fill);
+        sweep_word(first + 320 * 8, bottom, fill);
+        now_ += (ones_word(top) + ones_word(bottom)) * cost_;
+        const bool low = bottom == 0;
+        const std::uint64_t w = low ? top : bottom;
+        const int r = (63 - __builtin_clzll(w)) >> 3;  // the last row with any, in its word
+        const unsigned bits = unsigned(w >> (8 * r)) & 0xFF;
+        plane_ = unsigned(at + 320 * std::size_t(r + (low ? 0 : 8)) - unsigned(31 - __builtin_clz(bits))) & 3;
+    }
+
     void close() {
         using namespace detail;
         if (plane_ > 3) return;  // nothing written since it opened
@@ -274,6 +327,65 @@ private:
             for (unsigned b = 0; b < 8; ++b) t.v[i] = std::uint8_t(t.v[i] + (i >> b & 1));
         return t;
     }();
+
+    // N rows of put_left_rows' sweep from the eight bytes at `row`.
+    template <int N, bool Invert>
+    static void sweep(std::uint8_t* row, const std::uint8_t* rows_at, std::uint64_t fill) {
+        for (int r = 0; r < N; ++r) {
+            const unsigned bits = Invert ? ~unsigned(rows_at[r]) & 0xFF : rows_at[r];
+            const std::uint64_t m = kLeftwards[bits];
+            std::uint64_t v;
+            std::memcpy(&v, row + 320 * r, 8);
+            v ^= (v ^ fill) & m;
+            std::memcpy(row + 320 * r, &v, 8);
+        }
+    }
+    // Eight rows of the sweep, their bytes those of `w`, four at a time where any is drawn.
+    static void sweep_word(std::uint8_t* row, std::uint64_t w, std::uint64_t fill) {
+        for (int half = 0; half < 2; ++half, w >>= 32, row += 320 * 4) {
+            if (!std::uint32_t(w)) continue;
+            for (int r = 0; r < 4; ++r) {
+                const std::uint64_t m = kLeftwards[unsigned(w >> (8 * r)) & 0xFF];
+                std::uint64_t v;
+                std::memcpy(&v, row + 320 * r, 8);
+                v ^= (v ^ fill) & m;
+                std::memcpy(row + 320 * r, &v, 8);
+            }
+        }
+    }
+    static unsigned ones_word(std::uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555ull;
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return unsigned((x * 0x0101010101010101ull) >> 56);
+    }
+    template <bool Invert>
+    static void sweep_rows(std::uint8_t* row, const std::uint8_t* rows_at, int rows, std::uint64_t fill) {
+        switch (rows) {
+            case 8: return sweep<8, Invert>(row, rows_at, fill);
+            case 14: return sweep<14, Invert>(row, rows_at, fill);
+            case 16: return sweep<16, Invert>(row, rows_at, fill);
+            default:
+                for (int r = 0; r < rows; ++r) sweep<1, Invert>(row + 320 * r, rows_at + r, fill);
+        }
+    }
+    // How many bits are set in the `n` bytes at p, each taken ^ invert.
+    static unsigned ones(const std::uint8_t* p, int n, unsigned invert) {
+        const std::uint64_t flip = (invert & 0xFF) * 0x0101010101010101ull;
+        unsigned total = 0;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p + i, 8);
+            x ^= flip;
+            x -= (x >> 1) & 0x5555555555555555ull;
+            x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+            x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+            total += unsigned((x * 0x0101010101010101ull) >> 56);
+        }
+        for (; i < n; ++i) total += kBitsSet[(p[i] ^ invert) & 0xFF];
+        return total;
+    }
 
     void open() {
         using namespace detail;
@@ -537,6 +649,11 @@ void video_get_rows(std::uint16_t offset, unsigned plane, std::uint32_t count, s
 // writes one: OUTW 3C4h with Map Mask (index 2) selecting the pixel's plane alone,
 // then a write of src[i] at its offset.
 void video_point_row(std::uint16_t offset, unsigned plane, std::uint32_t count, const std::uint8_t* src);
+
+// REP STOSB into the video window: for each of `count` bytes from `offset` upwards
+// (wrapping at 65,536), video_write(offset + i, value). Same accesses, time and
+// results as that loop.
+void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count);
 
 // REP MOVSB with source and destination both in the video window: for each of
 // `count` bytes from the start upwards, a read at src + i (which loads the latches)

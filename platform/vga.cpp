@@ -206,13 +206,6 @@ void Vga::write_attr(std::uint8_t value) {
     attr_data_next_ = !attr_data_next_;
 }
 
-void Vga::set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    index &= 0xFF;
-    dac_[index * 3] = r & 0x3F;
-    dac_[index * 3 + 1] = g & 0x3F;
-    dac_[index * 3 + 2] = b & 0x3F;
-}
-
 void Vga::set_dac_block(int first, int count, const std::uint8_t* rgb) {
     first &= 0xFF;
     while (count > 0) {
@@ -533,8 +526,11 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
     } else if (mode != 0x13) {
         // Text memory: blanks in light grey on black in planes 0 and 1, and the
         // 8 x 16 character generator in plane 2, 32 bytes a character.
-        for (std::size_t o = 0; o < vram_.size(); ++o) vram_[o] = 0;
-        for (std::uint32_t o = 0; o < 0x8000; o += 2) vram_[o] = 0x0720 | (vram_[o] & 0xFFFF0000u);
+        for (std::uint32_t o = 0; o < 0x8000; o += 2) {
+            vram_[o] = 0x0720;
+            vram_[o + 1] = 0;
+        }
+        std::fill(vram_.begin() + 0x8000, vram_.end(), 0);
         load_font(rom::font_8x16, 16, 0);
         // 9-dot cells: the glyphs drawn for eight dots that look better with nine.
         for (std::size_t i = 0; i < rom::font_9x16_alternate_count; ++i) {

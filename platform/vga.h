@@ -119,7 +119,12 @@ public:
     std::uint32_t latches() const { return detail::hot.latch; }
     std::uint8_t pel_mask() const { return pel_mask_; }
     std::array<std::uint8_t, 3> dac(int index) const;
-    void set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    void set_dac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::uint8_t* d = dac_.data() + (index & 0xFF) * 3;
+        d[0] = r & 0x3F;
+        d[1] = g & 0x3F;
+        d[2] = b & 0x3F;
+    }
     std::uint16_t start_address() const {
         return std::uint16_t(crtc_[vga_reg::kCrtcStartHigh] << 8 | crtc_[vga_reg::kCrtcStartLow]);
     }

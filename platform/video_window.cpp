@@ -114,6 +114,33 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
     }
 }
 
+void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count) {
+    using namespace detail;
+    while (count > 0) {
+        // The writes that end before the next deadline go at once, nothing the machine
+        // does on its own falling among them; the one that meets it goes the ordinary
+        // way, which hands the retrace over before it.
+        const std::uint64_t per = cost_write();
+        std::uint64_t n = 0;
+        if (hot.batch_deadline > hot.now && per > 0)
+            n = std::min<std::uint64_t>(count, (hot.batch_deadline - hot.now - 1) / per);
+        if (n == 0) {
+            video_write(offset++, value);
+            --count;
+            continue;
+        }
+        const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
+        const std::uint32_t keep = ~hot.map_mask32, put = data & hot.map_mask32;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            std::uint32_t& cell = hot.vram[std::uint16_t(offset + i)];
+            cell = (cell & keep) | put;
+        }
+        hot.now += n * per;
+        offset = std::uint16_t(offset + n);
+        count -= std::uint32_t(n);
+    }
+}
+
 namespace detail {
 
 void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
@@ -137,10 +164,19 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
             continue;
         }
         std::uint32_t* const vram = hot.vram;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t mm = expand_planes(masks[i]);
-            std::uint32_t& cell = vram[std::uint16_t(dest + i)];
-            cell = (cell & ~mm) | (vram[std::uint16_t(src + i)] & mm);
+        if (dest + n <= 0x10000 && src + n <= 0x10000) {  // neither end wraps round the window
+            std::uint32_t* d = vram + dest;
+            const std::uint32_t* s = vram + src;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t mm = expand_planes(masks[i]);
+                d[i] = (d[i] & ~mm) | (s[i] & mm);
+            }
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t mm = expand_planes(masks[i]);
+                std::uint32_t& cell = vram[std::uint16_t(dest + i)];
+                cell = (cell & ~mm) | (vram[std::uint16_t(src + i)] & mm);
+            }
         }
         set_map_mask(masks[n - 1]);
         hot.latch = vram[std::uint16_t(src + n - 1)];

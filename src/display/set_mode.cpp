@@ -33,8 +33,5 @@ extern "C" void _set_mode(void) {
     for (const auto& r : kCrtcSetup) pc::outpw(kCrtcIndex, uint16_t(r[1] << 8 | r[0]));
     // All four planes at once: clear the three pages and image space to colour 0.
     pc::outpw(kSeqIndex, 0x0F02);
-    uint16_t offset = 0;
-    do {
-        pc::video_write(offset, 0);
-    } while (++offset != 0);
+    pc::video_stosb(0, 0, 65536);
 }

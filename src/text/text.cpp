@@ -107,10 +107,7 @@ struct GlyphPainter {
         // and the row below is 320 bytes on.
         std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y + x);
         pc::PointWalk out;
-        if (width == 8) {
-            for (int r = 0; r < height; ++r, glyph += stride, at += 320) out.put_left_at(at, glyph[0] ^ invert, color);
-            return;
-        }
+        if (width == 8) return out.put_left_rows(at, glyph, height, invert, color);  // rows a byte apart
         for (int r = 0; r < height; ++r, glyph += stride, at += 320) {
             for (int k0 = 0; k0 < width; k0 += 8) {
                 const unsigned columns = width - k0 >= 8 ? 0xFFu : (1u << (width - k0)) - 1;
@@ -126,6 +123,12 @@ struct GlyphPainter {
         if (fg && bg) return false;
         const unsigned want = fg ? 0x00 : 0xFF;
         const long long n = row_bytes * h;
+        if (n == 16) {  // the commonest, 8 x 16
+            std::uint64_t a, b;
+            std::memcpy(&a, glyph, 8);
+            std::memcpy(&b, glyph + 8, 8);
+            return ((a ^ want * 0x0101010101010101ull) | (b ^ want * 0x0101010101010101ull)) == 0;
+        }
         long long i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t v;
@@ -135,6 +138,36 @@ struct GlyphPainter {
         for (; i < n; ++i)
             if (glyph[i] != want) return false;
         return true;
+    }
+
+    // A left-to-right string at magnification 1 in 8-column glyphs of `f`, wholly on
+    // the page, in the one colour drawn: every cell in one walk, the cell of chars[i]
+    // having its rightmost column at x0 + 8 i and its top row at y0.
+    void row_of_cells(const uint8_t* chars, std::size_t n, const gw::FontInfo& f, int x0, int y0) const {
+        const uint8_t color = fg ? fgcolor : bgcolor;
+        const unsigned invert = fg ? 0x00 : 0xFF;
+        std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y0 + x0);
+        const uint8_t first = f.first, last = f.last;
+        const uint8_t* const glyphs = f.glyphs;
+        pc::PointWalk out;
+        if (h == 16) {  // the commonest, each cell two words
+            const std::uint64_t flip = invert * 0x0101010101010101ull;
+            for (std::size_t i = 0; i < n; ++i, at += 8) {
+                const uint8_t ch = chars[i];
+                if (ch < first || ch > last) continue;  // its cell is left as it is
+                std::uint64_t top, bottom;
+                std::memcpy(&top, glyphs + (ch - first) * 16, 8);
+                std::memcpy(&bottom, glyphs + (ch - first) * 16 + 8, 8);
+                out.put_left_16(at, top ^ flip, bottom ^ flip, color);
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i, at += 8) {
+            const uint8_t ch = chars[i];
+            if (ch < first || ch > last) continue;  // its cell is left as it is
+            const uint8_t* glyph = glyphs + (ch - first) * h;
+            if (!blank(glyph)) out.put_left_rows(at, glyph, h, invert, color);
+        }
     }
 
     template <typename Put>
@@ -184,6 +217,11 @@ int16_t draw_text(int16_t x, int16_t y, const uint8_t* chars, std::size_t n) {
                              !(_trans_on && t.bgcolor == _transparent_color),
                              t.fgcolor, t.bgcolor, w, h, mx, my, row_bytes};
     if (!quick.fg && !quick.bg && !pc::access_by_access()) return 0;  // nothing is drawn
+    if (quick.fg != quick.bg && !pc::access_by_access() && t.direction == 0 && w == 8 && mx == 1 && my == 1 &&
+        px + 8 * count <= 319 && py + v >= 0 && py + v + h - 1 <= 239) {
+        quick.row_of_cells(chars, n, f, int(px + 8), int(py + v));
+        return 0;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const uint8_t ch = chars[i];
         if (ch < f.first || ch > f.last) continue;  // its cell is left as it is
