@@ -43,6 +43,32 @@ void BM_InspectorDrawPanel(benchmark::State& st) {
 }
 BENCHMARK(BM_InspectorDrawPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// In mode 3, every cell of the 80 x 25 screen a character in its colours, the pointer
+// moving over them. The PC is left in the library's mode again.
+void BM_InspectorDrawTextPanel(benchmark::State& st) {
+    pc::Machine& m = machine();
+    pc::bios_set_mode(0x03);
+    std::uint32_t seed = 7;
+    for (std::uint32_t i = 0; i < 80 * 25; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        m.vga().set_text_cell(i, std::uint8_t(seed >> 8), std::uint8_t(seed >> 16));
+    }
+    m.advance_to(m.vga().next_retrace_after(m.now()));
+    gw::host::Inspector panel;
+    panel.draw(m, gw::host::read_library_view());
+    const gw::host::TextScreen screen = panel.model().text;
+    int n = 0;
+    for (auto _ : st) {
+        const int cell = n++ % 2000;
+        panel.draw(m, gw::host::read_library_view(), gw::host::Inspector::text_cell(screen, cell / 80, cell % 80));
+        benchmark::DoNotOptimize(panel.canvas().data());
+    }
+    st.counters["items"] = 1;
+    st.SetLabel("mode 3 at 70.09 Hz: a frame is 14,270 us; the goal is under 2,000");
+    video_mode();
+}
+BENCHMARK(BM_InspectorDrawTextPanel)->Unit(benchmark::kMicrosecond);
+
 // Baseline: copying a canvas of the panel's size once.
 void BM_CopyPanelCanvas(benchmark::State& st) {
     const std::size_t n = std::size_t(gw::host::Inspector::kWidth) * gw::host::Inspector::kHeight;
@@ -56,6 +82,7 @@ void BM_CopyPanelCanvas(benchmark::State& st) {
 BENCHMARK(BM_CopyPanelCanvas)->Unit(benchmark::kMicrosecond);
 GW_RATIO("inspector: draw the panel (goal < 2 ms)", BM_InspectorDrawPanel/0, BM_CopyPanelCanvas, 0);
 GW_RATIO("inspector: ... with the pointer over it", BM_InspectorDrawPanel/1, BM_CopyPanelCanvas, 0);
+GW_RATIO("inspector: ... a text screen, pointed at", BM_InspectorDrawTextPanel, BM_CopyPanelCanvas, 0);
 
 }  // namespace
 }  // namespace gwbench

@@ -300,6 +300,43 @@ TEST_F(InspectorModel, TheClockFrameBeamAndTheEntryPointedAt) {
     EXPECT_EQ(text_of(mid, "time.beam").find("retrace"), std::string::npos) << text_of(mid, "time.beam");
 }
 
+
+// The raster each mode programs, as the timing section prints it: the dot clock and
+// the character's dots, the totals and what is shown of them, and the frame rate.
+TEST_F(InspectorModel, TheRasterOfEachModeItsClockTotalsAndRate) {
+    auto nothing = [](pc::Machine&) {};
+    auto mode3 = [](pc::Machine&) { pc::bios_set_mode(0x03); };
+    auto wide360 = [](pc::Machine&) {
+        pc::inp(0x3DA);
+        pc::outpw(0x3C4, 0x0100);  // synchronous reset while the clock changes
+        pc::outp(0x3C2, 0xE7);     // the 28 MHz clock
+        pc::outpw(0x3C4, 0x0300);
+        pc::outpw(0x3D4, 0x2C11);  // CRTC 0-7 writable
+        for (std::uint16_t w : {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x2D13}) pc::outpw(0x3D4, w);
+    };
+    auto halved = [](pc::Machine&) {
+        pc::bios_set_mode(0x03);
+        pc::outpw(0x3C4, 0x0801);  // Clocking: the dot clock halved, 9 dots kept
+    };
+    struct Raster {
+        const char* what;
+        std::function<void(pc::Machine&)> setup;
+        const char *clock, *totals, *rate;
+    };
+    const Raster cases[] = {
+        {"the 240-line mode", nothing, "25.175 MHz, 8 dots a char", "800 x 527, shown 640 x 480", "at 59.71 Hz"},
+        {"mode 3", mode3, "28.322 MHz, 9 dots a char", "900 x 449, shown 720 x 400", "at 70.09 Hz"},
+        {"360 wide", wide360, "28.322 MHz, 8 dots a char", "896 x 527, shown 720 x 480", "at 59.98 Hz"},
+        {"mode 3, clock halved", halved, "14.161 MHz /2, 9 dots a char", "900 x 449, shown 720 x 400", "at 35.04 Hz"},
+    };
+    for (const Raster& c : cases) {
+        const Model md = model_after(c.setup);
+        EXPECT_EQ(text_of(md, "time.dot_clock"), c.clock) << c.what;
+        EXPECT_EQ(text_of(md, "time.totals"), c.totals) << c.what;
+        EXPECT_NE(text_of(md, "time.frame").find(c.rate), std::string::npos) << c.what << ": " << text_of(md, "time.frame");
+    }
+}
+
 // ---------------------------------------------------------------- the panel
 
 class InspectorPanel : public ModeTest {};
@@ -578,6 +615,100 @@ TEST_F(DemoMoments, TheEffectsScreenAndItsPalette) {
     }
 }
 
+// Mode 3's colours as its palette registers give them (0-5, 14h, 7, 38h-3Fh), in the DAC.
+std::uint32_t mode3_colour(const pc::Vga& v, int attribute_colour) {
+    static const int palette[16] = {0, 1, 2, 3, 4, 5, 0x14, 7, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    return v.dac_rgb32(palette[attribute_colour & 15]);
+}
+
+// Cell (row, column) of the text view drawn as glyph `ch` of the 8 x 16 ROM font in
+// `fg` on `bg`: the pixels that are not.
+long cell_wrong(const Canvas& c, const gw::host::TextScreen& t, int row, int column, std::uint8_t ch,
+                std::uint32_t fg, std::uint32_t bg) {
+    const CanvasPoint at = Inspector::text_cell(t, row, column);
+    long wrong = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int b = 0; b < 8; ++b) {
+            const bool set = pc::rom::font_8x16[ch * 16 + y] & (0x80 >> b);
+            wrong += c.at(at.x + b, at.y + y) != (set ? fg : bg);
+        }
+    return wrong;
+}
+
+// In a text mode the memory view is the text screen: the displayed page's cells as
+// characters in their attribute colours, from the latched start address, with blink
+// or bright backgrounds as the attribute mode says, the cursor, and the pointer over a
+// cell naming its bytes.
+TEST_F(InspectorPanel, ATextModeShowsItsScreenAsCharactersInTheirAttributeColours) {
+    pc::bios_set_mode(0x03);
+    struct Cell {
+        int row, column;
+        std::uint8_t ch, attribute;
+    };
+    const Cell cells[] = {{0, 0, 'A', 0x1F}, {24, 79, 0xDB, 0x4E}, {12, 40, 'z', 0x8C}, {1, 0, 0xC4, 0x70}};
+    // Row 0 of memory is scrolled off: the display starts one row (80 cells) on.
+    for (const Cell& c : cells) vga().set_text_cell(std::uint32_t((c.row + 1) * 80 + c.column), c.ch, c.attribute);
+    pc::bios_set_cursor(5, 10);
+    pc::bios_set_cursor_shape(3, 9);
+    pc::outpw(0x3D4, 0x000C);
+    pc::outpw(0x3D4, 0x500D);
+    m().advance_to(vga().next_retrace_after(m().now()));
+    Inspector panel;
+    panel.draw(m(), gw::host::read_library_view());
+    const gw::host::TextScreen& t = panel.model().text;
+    ASSERT_TRUE(t.shown);
+    EXPECT_EQ(t.columns, 80);
+    EXPECT_EQ(t.rows, 25);
+    const Canvas& c = panel.canvas();
+    for (const Cell& cell : cells) {
+        const int bg = (cell.attribute >> 4) & 7;  // bit 7 blinks
+        EXPECT_EQ(cell_wrong(c, t, cell.row, cell.column, cell.ch, mode3_colour(vga(), cell.attribute & 15),
+                             mode3_colour(vga(), bg)), 0)
+            << cell.row << "," << cell.column;
+    }
+    // The cursor, scrolled with the screen: row 5 of memory is row 4 on it, over
+    // scan lines 3 to 9 of a blank cell (grey on black).
+    EXPECT_EQ(t.cursor_row, 4);
+    EXPECT_EQ(t.cursor_column, 10);
+    EXPECT_TRUE(t.cursor_on);
+    const CanvasPoint cur = Inspector::text_cell(t, 4, 10);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(c.at(cur.x + x, cur.y + y), mode3_colour(vga(), y >= 3 && y <= 9 ? 7 : 0))
+                << "cursor cell " << x << "," << y;
+    // The pointer over a cell.
+    struct Over {
+        int row, column;
+        const char *where, *offset, *attribute;
+    };
+    const Over overs[] = {
+        {0, 0, "text row 0, column 0", "00A0h  char 41h (65) 'A'", "1Fh  fg 15, bg 1, blink off"},
+        {24, 79, "text row 24, column 79", "103Eh  char DBh (219)", "4Eh  fg 14, bg 4, blink off"},
+        {12, 40, "text row 12, column 40", "0870h  char 7Ah (122) 'z'", "8Ch  fg 12, bg 0, blink on"},
+    };
+    for (const Over& o : overs) {
+        const CanvasPoint at = Inspector::text_cell(t, o.row, o.column);
+        const CanvasPoint inside{at.x + 5, at.y + 11};
+        const Pointed got = panel.under(vga(), inside);
+        ASSERT_EQ(got.kind, Pointed::Kind::text) << o.where;
+        panel.draw(m(), gw::host::read_library_view(), inside);
+        EXPECT_EQ(text_of(panel.model(), "at.where"), o.where);
+        EXPECT_EQ(text_of(panel.model(), "at.offset"), o.offset);
+        EXPECT_EQ(text_of(panel.model(), "at.attribute"), o.attribute);
+    }
+    EXPECT_EQ(panel.under(vga(), {Inspector::kPixelLeft + 80 * 8 + 4, Inspector::kViewTop + 4}).kind, Pointed::Kind::none);
+    EXPECT_EQ(panel.under(vga(), {Inspector::kPixelLeft + 4, Inspector::kViewTop + 25 * 16 + 2}).kind, Pointed::Kind::none);
+    // Attribute bit 7 as a bright background: the blinking cell on colour 8.
+    pc::inp(0x3DA);
+    for (std::uint8_t b : {0x30, 0x04}) pc::outp(0x3C0, b);  // mode control: blink off, line graphics kept
+    panel.draw(m(), gw::host::read_library_view(), Inspector::text_cell(t, 12, 40));
+    EXPECT_EQ(cell_wrong(panel.canvas(), panel.model().text, 12, 40, 'z', mode3_colour(vga(), 12), mode3_colour(vga(), 8)), 0);
+    EXPECT_EQ(text_of(panel.model(), "at.attribute"), "8Ch  fg 12, bg 8, no blink");
+    // Every field still lies inside the panel, the pointer's three lines and all.
+    for (const auto& s : panel.model().sections)
+        for (const auto& f : s.fields) EXPECT_LE(f.y + 8, Inspector::kHeight) << f.id;
+}
+
 TEST_F(InspectorPanel, ThePointerOverTheDacGridNamesTheEntry) {
     set_palette_element(200, 1, 2, 63);
     Inspector panel;
@@ -727,6 +858,39 @@ TEST(InspectOption, Mode13hAsTheFileShowsIt) {
         for (int x = f.x; x < f.x + int(text.size()) * 8; ++x)
             glyph_wrong += (want.at(x, y) == 0xFFFFFF) != (png.at(x, y) == 0xE8EAED);
     EXPECT_EQ(glyph_wrong, 0);
+}
+
+// A text-mode program through --inspect: its title, white on blue, drawn cell by cell
+// in the ROM's characters where the text view puts them, and its block cursor.
+TEST(InspectOption, ATextScreenAsTheFileShowsIt) {
+    const ScratchDir dir("inspect-text");
+    auto [status, out] = run_command({std::string(GW_EXAMPLES_DIR) + "/gw_text_screen", "--headless", "--inspect",
+                                      "1=" + (dir / "text.png").string()});
+    ASSERT_EQ(status, 0) << out;
+    const Rgb png = read_rgb_png(dir / "text.png");
+    ASSERT_EQ(png.width, Inspector::kWidth);
+    gw::host::TextScreen t;  // the layout of an 80 x 25 screen
+    t.columns = 80;
+    t.rows = 25;
+    const std::string title = "Programming the adapter yourself: the text screen";
+    long wrong = 0;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const CanvasPoint at = Inspector::text_cell(t, 1, 2 + int(i));
+        for (int y = 0; y < 16; ++y)
+            for (int b = 0; b < 8; ++b) {
+                const bool set = pc::rom::font_8x16[std::uint8_t(title[i]) * 16 + y] & (0x80 >> b);
+                wrong += png.at(at.x + b, at.y + y) != (set ? 0xFFFFFFu : 0x0000AAu);
+            }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The block cursor after the prompt: the whole cell in one colour, not the blue.
+    const CanvasPoint cur = Inspector::text_cell(t, 10, 6);
+    const std::uint32_t block = png.at(cur.x, cur.y);
+    EXPECT_NE(block, 0x0000AAu);
+    long uneven = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) uneven += png.at(cur.x + x, cur.y + y) != block;
+    EXPECT_EQ(uneven, 0);
 }
 
 }  // namespace

@@ -52,15 +52,42 @@ CanvasPoint Inspector::in_plane_view(std::uint16_t offset, int plane) {
     return {kPlaneLeft + (plane & 3) * kPlaneStep + offset % 80, row_top(row_of_offset(offset))};
 }
 
+int Inspector::text_cell_height(const TextScreen& t) { return t.rows * 16 <= kRows ? 16 : 8; }
+
+int Inspector::text_columns(const TextScreen& t) {
+    return std::min(t.columns, (kTextLeft - 8 - kPixelLeft) / Canvas::glyph_width);
+}
+
+int Inspector::text_rows(const TextScreen& t) { return std::min(t.rows, kRows / text_cell_height(t)); }
+
+CanvasPoint Inspector::text_cell(const TextScreen& t, int row, int column) {
+    return {kPixelLeft + column * Canvas::glyph_width, kViewTop + row * text_cell_height(t)};
+}
+
 CanvasPoint Inspector::dac_cell(int entry) const {
     return {dac_left_ + (entry & 15) * (kDacCell + 1) + kDacCell / 2, dac_top_ + ((entry >> 4) & 15) * (kDacCell + 1) + kDacCell / 2};
 }
 
 Pointed Inspector::under(const pc::Vga& v, CanvasPoint p) const {
     Pointed out;
+    const TextScreen t = text_screen(v);
+    if (t.shown) {
+        const int h = text_cell_height(t);
+        const int column = (p.x - kPixelLeft) / Canvas::glyph_width, row = (p.y - kViewTop) / h;
+        if (p.x >= kPixelLeft && p.y >= kViewTop && column < text_columns(t) && row < text_rows(t)) {
+            out.kind = Pointed::Kind::text;
+            out.row = row;
+            out.column = column;
+            out.offset = t.offset(row, column);
+            out.character = v.plane_byte(0, out.offset);
+            out.attribute = v.plane_byte(1, out.offset);
+            out.dac = t.dac_index[out.attribute & 0x0F];
+            return out;
+        }
+    }
     // The views: which row, if any, and which column.
     int row = -1;
-    for (int a = 0; a < 4; ++a) {
+    for (int a = 0; a < 4 && !t.shown; ++a) {
         const int first = kAreaRows[a], count = a == 3 ? kRows - 720 : 240;
         const int top = row_top(first);
         if (p.y >= top && p.y < top + count) row = first + (p.y - top);
@@ -104,6 +131,10 @@ void Inspector::draw(const pc::Machine& m, const LibraryView& lib, std::optional
 }
 
 void Inspector::draw_memory(const pc::Machine& m, const LibraryView& lib) {
+    if (model_.text.shown) {
+        draw_text_screen(m.vga());
+        return;
+    }
     memory_heading(lib);
     memory_bytes(m.vga());
     memory_areas(lib);
@@ -198,6 +229,50 @@ void Inspector::memory_pointer() {
         c.fill(52, px.y, 3, 1, kPointer);
         c.fill(px.x, kViewTop - 3, 1, 2, kPointer);
         c.fill(pl.x, kViewTop - 3, 1, 2, kPointer);
+    }
+}
+
+// The text screen: every cell's character in its attribute's colours, the background
+// without blink's bright half when bit 7 blinks (the character itself always drawn),
+// the cursor over its scan lines, and the cell pointed at outlined.
+void Inspector::draw_text_screen(const pc::Vga& v) {
+    Canvas& c = canvas_;
+    const TextScreen& t = model_.text;
+    c.text(8, 8, "TEXT SCREEN", kHeading, Glyphs::tall);
+    char line[96];
+    std::snprintf(line, sizeof line, "%d x %d from %04Xh, %d x %d cells", t.columns, t.rows, model_.latched_start,
+                  t.cell_width, t.cell_height);
+    c.text(120, 12, line, kLabel);
+    const int h = text_cell_height(t), rows = text_rows(t), columns = text_columns(t);
+    const Glyphs g = h == 16 ? Glyphs::tall : Glyphs::small;
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < columns; ++col) {
+            const std::uint16_t o = t.offset(r, col);
+            const std::uint8_t ch = v.plane_byte(0, o), a = v.plane_byte(1, o);
+            const CanvasPoint at = text_cell(t, r, col);
+            c.fill(at.x, at.y, Canvas::glyph_width, h, t.colour[t.blink ? (a >> 4) & 7 : a >> 4]);
+            c.text(at.x, at.y, std::string_view(reinterpret_cast<const char*>(&ch), 1), t.colour[a & 0x0F], g);
+        }
+    if (t.cursor_on && t.cursor_row >= 0 && t.cursor_row < rows && t.cursor_column < columns) {
+        const CanvasPoint at = text_cell(t, t.cursor_row, t.cursor_column);
+        const int first = t.cursor_first * h / t.cell_height;
+        const int last = std::min(t.cell_height, t.cursor_last + 1) * h / t.cell_height;
+        const std::uint8_t a = v.plane_byte(1, t.offset(t.cursor_row, t.cursor_column));
+        c.fill(at.x, at.y + first, Canvas::glyph_width, std::max(1, last - first), t.colour[a & 0x0F]);
+    }
+    c.outline(kPixelLeft - 1, kViewTop - 1, columns * Canvas::glyph_width + 2, rows * h + 2, kRule);
+    // Below it, the cursor and what attribute bit 7 does.
+    const std::string where = t.cursor_row >= 0 ? "row " + std::to_string(t.cursor_row) + ", column " +
+                                                      std::to_string(t.cursor_column)
+                                                : std::string("off the screen");
+    std::snprintf(line, sizeof line, "cursor %04Xh: %s, lines %d-%d%s", t.cursor_address, where.c_str(), t.cursor_first,
+                  t.cursor_last, t.cursor_on ? "" : ", hidden");
+    const int below = kViewTop + rows * h + 10;
+    c.text(kPixelLeft, below, line, kLabel);
+    c.text(kPixelLeft, below + 12, t.blink ? "attribute bit 7: blink" : "attribute bit 7: bright background", kLabel);
+    if (model_.pointed.kind == Pointed::Kind::text) {
+        const CanvasPoint at = text_cell(t, model_.pointed.row, model_.pointed.column);
+        c.outline(at.x - 1, at.y - 1, Canvas::glyph_width + 2, h + 2, kPointer);
     }
 }
 

@@ -7,6 +7,10 @@
 // right, the model's fields (inspector_model.h): registers, latches, the DAC as a
 // 16 x 16 grid, timing, the library's state and what the pointer is over.
 //
+// In a text mode the memory view shows the text screen instead: each character cell
+// as its character in its attribute's colours (in the panel's own 8 x 16 or 8 x 8
+// characters), with the cursor, and the pointer over a cell names its bytes.
+//
 // It draws into a canvas of its own, so that every front end shows the same panel.
 // Drawing only reads the PC: no register, memory, clock or sound changes.
 #pragma once
@@ -53,8 +57,13 @@ public:
     static constexpr int kRows = 820;        // rows of 80 offsets, the last one 16 long
     static constexpr int kTextLeft = 744;    // the fields' column
     static constexpr int kValueLeft = kTextLeft + 96;
-    static constexpr int kDacCell = 11;      // the DAC grid's cells, a pixel apart
+    static constexpr int kDacCell = 10;      // the DAC grid's cells, a pixel apart
     static int row_top(int row);             // canvas y of a row of 80 offsets
+    // The text view: where cell (row, column) of `t` is drawn, and its size.
+    static CanvasPoint text_cell(const TextScreen& t, int row, int column);
+    static int text_cell_height(const TextScreen& t);
+    static int text_columns(const TextScreen& t);  // those that fit beside the fields
+    static int text_rows(const TextScreen& t);
 
 private:
     void draw_memory(const pc::Machine& m, const LibraryView& lib);
@@ -63,6 +72,7 @@ private:
     void memory_areas(const LibraryView& lib);
     void memory_pointer();
     void memory_key();
+    void draw_text_screen(const pc::Vga& v);
     void draw_fields(const pc::Machine& m);
     Canvas canvas_;
     Model model_;

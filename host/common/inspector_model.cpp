@@ -60,6 +60,70 @@ Field* Model::find(const std::string& id) {
     return const_cast<Field*>(static_cast<const Model*>(this)->find(id));
 }
 
+namespace {
+
+// The DAC entry of attribute colour `colour`: through the palette registers, Colour
+// Plane Enable and Colour Select (its bits 5-4 taking the palette's when mode control
+// bit 7 says so), then the Pel Mask.
+int attribute_dac_index(const pc::Vga& v, int colour) {
+    colour &= v.attr(0x12) & 0x0F;
+    int index = v.attr(colour) & 0x3F;
+    const int select = v.attr(0x14);
+    if (bit(v.attr(0x10), 7)) index = (index & 0x0F) | (select & 0x03) << 4;
+    return (index | (select & 0x0C) << 4) & v.pel_mask();
+}
+
+// The plane offset the display reads for CRTC address `counter`.
+std::uint16_t cell_offset(const pc::Vga& v, const pc::Geometry& g, std::uint32_t counter) {
+    counter &= 0xFFFF;
+    if (g.address_shift == 0) return std::uint16_t(counter);
+    if (g.address_shift == 2) return std::uint16_t(counter << 2);
+    const int wrap_bit = bit(v.crtc(0x17), 5) ? 15 : 13;
+    return std::uint16_t(counter << 1 | ((counter >> wrap_bit) & 1));
+}
+
+}  // namespace
+
+TextScreen text_screen(const pc::Vga& v) {
+    TextScreen t;
+    const pc::Geometry g = v.geometry();
+    if (g.graphics) return t;
+    t.shown = true;
+    t.cell_width = bit(v.seq(1), 0) ? 8 : 9;
+    t.cell_height = (v.crtc(0x09) & 0x1F) + 1;
+    t.columns = std::clamp(g.width / t.cell_width, 1, 256);
+    t.rows = std::clamp(g.height / std::max(1, g.scanlines_per_row), 1, 256);
+    t.blink = bit(v.attr(0x10), 3);
+    for (int i = 0; i < 16; ++i) {
+        t.dac_index[i] = attribute_dac_index(v, i);
+        t.colour[i] = v.dac_rgb32(t.dac_index[i]);
+    }
+    t.cursor_first = v.crtc(0x0A) & 0x1F;
+    t.cursor_last = v.crtc(0x0B) & 0x1F;
+    t.cursor_on = !bit(v.crtc(0x0A), 5) && t.cursor_first <= t.cursor_last;
+    t.cursor_address = std::uint16_t(v.crtc(0x0E) << 8 | v.crtc(0x0F));
+    // Row by row from the latched start, and from address 0 below the split line.
+    t.offsets.resize(std::size_t(t.rows) * t.columns);
+    std::uint32_t counter = v.latched_start();
+    bool split = false;
+    for (int r = 0; r < t.rows; ++r) {
+        if (!split && r * g.scanlines_per_row > g.line_compare) {
+            split = true;
+            counter = 0;
+        }
+        for (int c = 0; c < t.columns; ++c) {
+            const std::uint32_t at = (counter + std::uint32_t(c)) & 0xFFFF;
+            t.offsets[std::size_t(r) * t.columns + c] = cell_offset(v, g, at);
+            if (at == t.cursor_address && t.cursor_row < 0) {
+                t.cursor_row = r;
+                t.cursor_column = c;
+            }
+        }
+        counter += std::uint32_t(g.pitch);
+    }
+    return t;
+}
+
 std::string area_name(std::uint16_t offset, const LibraryView& lib) {
     const bool expanded = lib.known && lib.image_space_next < kImageSpace;
     if (offset >= kImageSpace) return offset >= kImageSpaceEnd ? "beyond image space" : "image space";
@@ -190,6 +254,14 @@ Section timing_section(const pc::Machine& m) {
     timing.fields.push_back({"time.frame", "Frame", format("%llu  at %.2f Hz", static_cast<unsigned long long>(v.frames_handed()),
                                                            t.refresh_hz())});
     timing.fields.push_back({"time.beam", "Beam", format("line %d, dot %d: %s", r.line, r.dot, where)});
+    // The raster: the dot clock Miscellaneous Output picks (halved by Clocking bit 3),
+    // the character clock's dots, and the totals (the frame's rate above follows from them).
+    const int char_dots = bit(v.seq(1), 0) ? 8 : 9;
+    timing.fields.push_back({"time.dot_clock", "Dot Clock",
+                             format("%.3f MHz%s, %d dots a char", t.dot_clock_hz / 1e6, bit(v.seq(1), 3) ? " /2" : "",
+                                    char_dots)});
+    timing.fields.push_back({"time.totals", "Totals", format("%d x %d, shown %d x %d", t.dots_per_line, t.total_lines,
+                                                             t.display_dots, t.display_lines)});
     const std::uint32_t ticks = m.tick_count();
     const std::uint64_t day_s = (std::uint64_t(ticks) * 65536 + 596'591) / 1'193'182;  // to the nearest second
     timing.fields.push_back({"time.ticks", "BIOS Ticks",
@@ -242,7 +314,8 @@ Section library_section(const LibraryView& lib, const std::string& shown) {
 
 // ---------------------------------------------------------------- pointer
 
-Section pointer_section(const Pointed& pointed, const LibraryView& lib) {
+// `text_blinks`: attribute bit 7 blinks, rather than brightening the background.
+Section pointer_section(const Pointed& pointed, const LibraryView& lib, bool text_blinks) {
     Section at{"POINTER", "", {}};
     if (pointed.kind == Pointed::Kind::memory) {
         const unsigned o = pointed.offset;
@@ -254,6 +327,15 @@ Section pointer_section(const Pointed& pointed, const LibraryView& lib) {
         at.fields.push_back({"at.where", "Over", place});
         at.fields.push_back({"at.offset", "Offset", format("%04Xh  plane %d, value %d (%02Xh)", o, pointed.plane,
                                                            pointed.dac, pointed.dac)});
+    } else if (pointed.kind == Pointed::Kind::text) {
+        const int ch = pointed.character, a = pointed.attribute;
+        at.fields.push_back({"at.where", "Over", format("text row %d, column %d", pointed.row, pointed.column)});
+        at.fields.push_back({"at.offset", "Offset", format("%04Xh  char %02Xh (%d)%s", pointed.offset, ch, ch,
+                                                           ch >= 0x20 && ch < 0x7F ? format(" '%c'", ch).c_str() : "")});
+        at.fields.push_back(
+            {"at.attribute", "Attribute",
+             text_blinks ? format("%02Xh  fg %d, bg %d, blink %s", a, a & 0x0F, (a >> 4) & 7, on_off(a & 0x80))
+                         : format("%02Xh  fg %d, bg %d, no blink", a, a & 0x0F, a >> 4)});
     } else if (pointed.kind == Pointed::Kind::dac) {
         at.fields.push_back({"at.where", "Over", format("DAC entry %d", pointed.dac)});
         at.fields.push_back({"at.offset", "Offset", "-"});
@@ -285,6 +367,7 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
     md.rows_shown = std::max(1, lines * (g.pitch << g.address_shift) / 80);
 
     md.dac_entry = pointed.kind == Pointed::Kind::none ? -1 : pointed.dac;
+    md.text = text_screen(v);
     const std::string shown =
         md.shown_page >= 0 ? format("page %d", md.shown_page) : format("%04Xh", md.shown_offset);
     md.sections = {sequencer(v),
@@ -294,7 +377,7 @@ Model build_model(const pc::Machine& m, const LibraryView& lib, const Pointed& p
                    dac_section(v, md.dac_entry),
                    timing_section(m),
                    library_section(lib, shown),
-                   pointer_section(pointed, lib)};
+                   pointer_section(pointed, lib, md.text.blink)};
     return md;
 }
 

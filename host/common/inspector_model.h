@@ -22,13 +22,37 @@ inline constexpr unsigned kImageSpace = 0xE100;          // image space's first 
 inline constexpr unsigned kExpandedImageSpace = 0x9600;  // with page 2 given to images
 inline constexpr unsigned kImageSpaceEnd = 0xFFFC;       // first offset never handed out
 
-// What the pointer is over, in video memory or the DAC.
+// What the pointer is over: a byte of video memory, a DAC entry, or a cell of the
+// text screen.
 struct Pointed {
-    enum class Kind { none, memory, dac } kind = Kind::none;
-    std::uint16_t offset = 0;  // memory: the plane offset
+    enum class Kind { none, memory, dac, text } kind = Kind::none;
+    std::uint16_t offset = 0;  // memory: the plane offset; text: the cell's
     int plane = 0;             // memory: 0 to 3
-    int dac = 0;               // dac: the entry; memory: the byte's value
+    int dac = 0;               // dac: the entry; memory: the byte's value; text: the foreground's entry
+    int row = 0, column = 0;   // text: the cell
+    std::uint8_t character = 0, attribute = 0;  // text: the cell's two bytes
 };
+
+// The text screen as the display shows it, in a text mode: which plane offset each
+// character cell is read from (its character in plane 0, its attribute in plane 1),
+// the sixteen attribute colours through the palette and the DAC, and the cursor.
+struct TextScreen {
+    bool shown = false;             // the adapter is in a text mode
+    int columns = 0, rows = 0;      // character cells
+    int cell_width = 9, cell_height = 16;
+    bool blink = true;              // attribute bit 7 blinks (else: a bright background)
+    bool cursor_on = false;         // enabled, with a first line at or above its last
+    int cursor_row = -1, cursor_column = -1;  // the cell, or -1 when not on the screen
+    int cursor_first = 0, cursor_last = 0;    // its scan lines within the cell
+    std::uint16_t cursor_address = 0;         // CRTC 0Eh-0Fh
+    std::vector<std::uint16_t> offsets;       // rows x columns, row by row
+    std::uint32_t colour[16] = {};
+    int dac_index[16] = {};                   // the DAC entry of each attribute colour
+
+    std::uint16_t offset(int row, int column) const { return offsets[std::size_t(row) * columns + column]; }
+};
+
+TextScreen text_screen(const pc::Vga& v);
 
 struct Field {
     std::string id;     // stable: "seq.map_mask", "crtc.start", "lib.draw_page", ...
@@ -53,6 +77,7 @@ struct Model {
     int shown_page = -1;               // 0 to 2 when the display starts at a page's first offset
     int rows_shown = 240;              // rows of 80 offsets the display covers
     int dac_entry = -1;                // the entry the DAC line shows, or -1
+    TextScreen text;                   // in a text mode, what the memory view shows instead
     Pointed pointed;
 
     const Field* find(const std::string& id) const;
