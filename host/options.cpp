@@ -39,7 +39,7 @@ namespace {
 // else the reason it refuses it.
 using Apply = std::optional<std::string> (*)(Options& o, const std::string& value);
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;      // "--scale"
     std::string_view value;     // what --help calls its value ("N"); empty for a switch
     std::string_view missing;   // the reason when the value is not given
@@ -87,7 +87,7 @@ Refusal mouse(Options& o, const std::string& value) {
 }
 
 // Every option of the host, in the order --help and the README list them.
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"--help", "", "", false, "show this text and exit",
      [](Options& o, const std::string&) -> Refusal { o.help = true; return std::nullopt; }},
     {"--headless", "", "", false,
@@ -152,10 +152,10 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) -> Refusal { o.dump_dir = v; return std::nullopt; }},
 };
 
-const OptionSpec* find_option(const std::string& name) {
+const OptionEntry* find_option(const std::string& name) {
     if (name == "-h") return &kOptions[0];
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.name) return &spec;
+    for (const OptionEntry& entry : kOptions)
+        if (name == entry.name) return &entry;
     return nullptr;
 }
 
@@ -190,14 +190,14 @@ std::string wrapped(std::string lead, std::string_view text) {
 
 std::vector<std::string> option_synopses() {
     std::vector<std::string> all;
-    for (const OptionSpec& spec : kOptions)
-        all.push_back(std::string(spec.name) + (spec.value.empty() ? "" : " " + std::string(spec.value)));
+    for (const OptionEntry& entry : kOptions)
+        all.push_back(std::string(entry.name) + (entry.value.empty() ? "" : " " + std::string(entry.value)));
     return all;
 }
 
 bool is_switch(const std::string& name) {
-    const OptionSpec* spec = find_option(name);
-    return spec && spec->value.empty();
+    const OptionEntry* entry = find_option(name);
+    return entry && entry->value.empty();
 }
 
 std::string help_text(const std::string& program, const std::string& usage) {
@@ -228,16 +228,16 @@ Refusal take_option(const std::vector<std::string>& args, std::size_t& i, Option
             has_value = true;
         }
     }
-    const OptionSpec* spec = find_option(name);
-    if (!spec) return "unknown option " + quoted(args[i]) + " (see --help)";
-    if (spec->value.empty()) {
-        if (has_value) return std::string(spec->name) + " takes no value";
+    const OptionEntry* entry = find_option(name);
+    if (!entry) return "unknown option " + quoted(args[i]) + " (see --help)";
+    if (entry->value.empty()) {
+        if (has_value) return std::string(entry->name) + " takes no value";
     } else if (!has_value) {
-        if (i + 1 >= args.size()) return std::string(spec->missing);
+        if (i + 1 >= args.size()) return std::string(entry->missing);
         value = args[++i];
     }
-    if (spec->empty_is_missing && value.empty()) return std::string(spec->missing);
-    return spec->apply(o, value);
+    if (entry->empty_is_missing && value.empty()) return std::string(entry->missing);
+    return entry->apply(o, value);
 }
 
 }  // namespace
