@@ -1,4 +1,5 @@
 #include "speaker.h"
+#include "pit_count.h"
 #include "wide.h"
 
 namespace pc {
@@ -81,14 +82,7 @@ std::uint16_t Speaker::count_now(std::uint64_t now) const {
     if (!state_.counting) return std::uint16_t(state_.divisor);
     const std::uint64_t n = state_.divisor;
     const std::uint64_t e = counts_between(state_.origin_ns, now);
-    if (state_.mode != 3) return std::uint16_t(n - e % n);
-    // Mode 3 counts down by two, twice a period. An even count runs N, N - 2, ... 2 in
-    // each half. An odd one loads N - 1: N - 1 ... 0 while the output is high, for
-    // (N + 1) / 2 counts, then N - 1 ... 2 while it is low, so only even values show.
-    if (n % 2 == 0) return std::uint16_t(n - (2 * e) % n);
-    const std::uint64_t phase = e % n, high = (n + 1) / 2;
-    const std::uint64_t into_half = phase < high ? phase : phase - high;
-    return std::uint16_t(n - 1 - 2 * into_half);
+    return pit_count(n, state_.mode, e % n);
 }
 
 std::uint8_t Speaker::read_data(std::uint64_t now) {

@@ -2,6 +2,7 @@
 // hook it: the rate they program, the counter they read back, and their function
 // called once for every interrupt, in virtual time.
 #include "machine.h"
+#include "pit_count.h"
 
 #include "wide.h"
 
@@ -56,19 +57,11 @@ std::uint64_t TimerChannel0::irq_after(std::uint64_t c) const {
     return base_ + ((c - base_) / divisor_ + 1) * divisor_;
 }
 
-// What the counter holds at count `c`. In mode 3 it counts down by two, twice a period:
-// an even N from N to 2 in each half; an odd N loads N - 1 and counts the longer half
-// (N + 1) / 2 counts, from N - 1 to 0, and the shorter one from N - 1 to 2. In the other
-// modes it counts down by one from N to 1. 65,536 reads as 0.
+// What the counter holds at count `c`.
 std::uint16_t TimerChannel0::count_at(std::uint64_t c) const {
     const std::uint64_t n = divisor_;
     const std::uint64_t start = c < base_ ? base_ - n : base_;  // the period under way began there
-    const std::uint64_t phase = c < start ? 0 : (c - start) % n;
-    if (mode_ != 3) return std::uint16_t(n - phase);
-    const std::uint64_t first_half = (n + 1) / 2;
-    const std::uint64_t load = n & ~std::uint64_t{1};
-    const std::uint64_t into = phase < first_half ? phase : phase - first_half;
-    return std::uint16_t(load - 2 * into);
+    return pit_count(n, mode_, c < start ? 0 : (c - start) % n);
 }
 
 std::uint8_t TimerChannel0::read_data(std::uint64_t count_now) {
