@@ -12,13 +12,40 @@
 #include "messages.h"
 #include "output_file.h"
 #include "checkpoint.h"
+#include "gif_recorder.h"
 #include "png_file.h"
+#include "record.h"
 #include "render.h"
 #include "wav.h"
 
 namespace gw::host {
 
 namespace fs = std::filesystem;
+
+// ------------------------------------------------------------------- video
+
+namespace {
+
+// ffmpeg's video behind the same door as the GIF.
+class FfmpegVideo final : public VideoOutput {
+public:
+    explicit FfmpegVideo(const std::string& path) : video_(path) {}
+    bool prepare() override { return video_.prepare(); }
+    void start(const pc::Machine& m) override { video_.start(m); }
+    void frame(const pc::Frame& f) override { video_.frame(f); }
+    bool finish(const pc::Machine& m) override { return video_.finish(m); }
+    std::uint64_t slots_written() const override { return video_.slots_written(); }
+
+private:
+    VideoRecorder video_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoOutput> make_video_output(const std::string& path) {
+    if (GifRecorder::wanted_for(path)) return std::make_unique<GifRecorder>(path);
+    return std::make_unique<FfmpegVideo>(path);
+}
 
 // -------------------------------------------------------------- screenshots
 

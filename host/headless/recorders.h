@@ -14,9 +14,14 @@
 #include "output_file.h"
 #include "render.h"
 #include "shot_times.h"
+#include "video_output.h"
 #include "wav.h"
 
 namespace gw::host {
+
+// The video --record asks for: a GIF written here for a name ending in .gif, else an
+// MP4 made by ffmpeg (record.h).
+std::unique_ptr<VideoOutput> make_video_output(const std::string& path);
 
 // At the end of a run: `save` each picture still pending whose time the run reached,
 // and say of each later one (`option` names it) that it was not written. False if any
