@@ -1,6 +1,7 @@
 // Around the model: what a user waits for before and beside a run. Starting a program
 // that sets the mode and ends, headless, against a plain C program that does nothing;
-// the demonstration's run with a contact sheet against the same run without one.
+// the demonstration's run with a contact sheet, or recording a GIF, against the same run
+// without.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +71,16 @@ void BM_DemoRunContactSheet(benchmark::State& st) {
 }
 BENCHMARK(BM_DemoRunContactSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 GW_RATIO("demo run: with a contact sheet / without", BM_DemoRunContactSheet, BM_DemoRunPlain, 1.5);
+
+// Its GIF (--record x.gif): the goal is the time itself, 10 s at most; the ratio puts it
+// beside the run that records nothing.
+void BM_DemoRunGif(benchmark::State& st) {
+    const std::string gif = "/tmp/glimwave-bench-" + std::to_string(getpid()) + ".gif";
+    demo_run(st, {"--record", gif.c_str()});
+    unlink(gif.c_str());
+}
+BENCHMARK(BM_DemoRunGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("demo run: recording a GIF / without", BM_DemoRunGif, BM_DemoRunPlain, 0);
 
 }  // namespace
 }  // namespace gwbench
