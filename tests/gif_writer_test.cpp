@@ -202,5 +202,21 @@ TEST(GifWriter, ARecordingNeverFinishedLeavesNothing) {
     }
 }
 
+// The program writes its GIF itself: a run with no ffmpeg to be found makes one, whole,
+// of the slots from the start to the run's end.
+TEST(GifWriter, AGifNeedsNoFfmpeg) {
+    ScratchDir dir("gif");
+    const fs::path gif = dir / "run.gif";
+    auto [status, out] = run_command({GW_TEST_PROGRAMS, "modes", "--headless", "--record", gif.string()},
+                                     {{"PATH", "/nonexistent"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_EQ(status, 0) << out;
+    const double end = double(printed_number(out, "end")) / 1e9;
+    ASSERT_GT(end, 3.0);
+    const Decoded d = decode(gif, dir);
+    EXPECT_EQ(d.times.size(), std::size_t(end * 1e9 / double(GifRecorder::slot_time(1))) + 1);
+    EXPECT_EQ(d.frames.size(), d.times.size());
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.dir()), {}).size(), 2u) << "the GIF and the frames";
+}
+
 }  // namespace
 }  // namespace gwtest
