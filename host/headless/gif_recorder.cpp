@@ -1,6 +1,7 @@
 #include "gif_recorder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "contact_sheet.h"
 #include "messages.h"
@@ -89,7 +91,11 @@ bool GifRecorder::prepare() {
     sigemptyset(&ignore.sa_mask);
     sigpipe_saved_ = sigaction(SIGPIPE, &ignore, &old_sigpipe_) == 0;
     gif_begin(pending_, kWidth * kScale, kHeight * kScale);
-    for (int i = 0; i < threads_wanted_; ++i) threads_.emplace_back([this] { work(); });
+    // Where no thread can be started, the images are coded as they come.
+    try {
+        for (int i = 0; i < threads_wanted_; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
     return true;
 }
 
@@ -234,6 +240,9 @@ void GifRecorder::write_out(std::vector<std::uint8_t>& bytes, bool all) {
             done += std::size_t(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd_, POLLOUT, 0};  // a pipe left non-blocking by whoever made it
+            poll(&p, 1, -1);
         } else {
             fail(n < 0 ? errno : ENOSPC);
             break;
