@@ -152,9 +152,18 @@ std::vector<Stored> stored_frames(const fs::path& video, std::string& time_base)
 }
 
 // The video decoded at one frame a slot, as a player shows it: a hash of each frame.
-std::vector<std::string> frames_at_the_slot_rate(const fs::path& video) {
-    auto [status, out] = run_command({"ffmpeg", "-v", "error", "-i", "file:" + video.string(), "-map", "0:v",
-                                      "-fps_mode", "cfr", "-r", kSlotRate, "-f", "framemd5", "-"});
+// By the fps filter, each frame exactly at its slots; or by ffmpeg's constant-rate
+// output (-fps_mode cfr), which gives as many frames but may move the frame after a
+// still stretch a slot early.
+enum class SlotRate { filter, fps_mode_cfr };
+std::vector<std::string> frames_at_the_slot_rate(const fs::path& video, SlotRate how = SlotRate::filter) {
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", "file:" + video.string(), "-map", "0:v"};
+    if (how == SlotRate::filter)
+        argv.insert(argv.end(), {"-vf", std::string("fps=") + kSlotRate});
+    else
+        argv.insert(argv.end(), {"-fps_mode", "cfr", "-r", kSlotRate});
+    argv.insert(argv.end(), {"-f", "framemd5", "-"});
+    auto [status, out] = run_command(argv);
     EXPECT_EQ(status, 0) << out;
     std::vector<std::string> hashes;
     std::istringstream in(out);
@@ -203,7 +212,8 @@ TEST_F(Recording, AnMp4KeepsOneSizeAndTheSlotGridThroughModeChangesWithTheSound)
     }
     EXPECT_NEAR(v.duration, slots * kFrame, 1e-5);
     // Decoded at the slot rate, a frame for each slot.
-    EXPECT_EQ(long(frames_at_the_slot_rate(video).size()), slots);
+    EXPECT_EQ(long(frames_at_the_slot_rate(video, SlotRate::fps_mode_cfr).size()), slots);
+    EXPECT_EQ(long(frames_at_the_slot_rate(video, SlotRate::filter).size()), slots);
     const Probe a = probe(video, "a:0");
     EXPECT_EQ(a.codec, "aac");
     EXPECT_EQ(a.sample_rate, 48000);
