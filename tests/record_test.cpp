@@ -18,6 +18,7 @@
 
 
 #include "headless/contact_sheet.h"
+#include "headless/gif_recorder.h"
 #include "headless/record.h"
 #include "pictures.h"
 #include "process.h"
@@ -33,15 +34,15 @@ using gw::host::VideoRecorder;
 constexpr double kFrame = 800.0 * 527 / 25'175'000;  // the library's mode, in seconds
 
 TEST(VideoRecorder, SlotsFallOnTheModesOwnRateExactly) {
-    VideoRecorder mp4("x.mp4"), gif("x.GIF");
-    EXPECT_FALSE(mp4.gif());
-    EXPECT_TRUE(gif.gif());
+    VideoRecorder mp4("x.mp4");
+    EXPECT_FALSE(gw::host::GifRecorder::wanted_for("x.mp4"));
+    EXPECT_TRUE(gw::host::GifRecorder::wanted_for("x.GIF"));
     // 125,875 frames of 25,175,000 / 421,600 Hz last 2,108 seconds to the nanosecond.
     EXPECT_EQ(mp4.slot_time(0), 0u);
     EXPECT_EQ(mp4.slot_time(1), 16'746'772u);
     EXPECT_EQ(mp4.slot_time(125'875), 2'108'000'000'000u);
     EXPECT_EQ(mp4.slot_time(125'875 * 100), 210'800'000'000'000u);
-    EXPECT_EQ(gif.slot_time(125'875), 4'216'000'000'000u);  // every second frame
+    EXPECT_EQ(gw::host::GifRecorder::slot_time(125'875), 4'216'000'000'000u);  // every second frame
     // The output name goes behind "file:", so that no name is an option or a protocol.
     VideoRecorder odd("-i http:x.mp4");
     EXPECT_EQ(odd.ffmpeg_arguments().back(), "file:-i http:x.mp4");

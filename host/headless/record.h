@@ -1,5 +1,5 @@
-// A video of the run, made by ffmpeg: MP4 (H.264 with the speaker's sound in AAC) or,
-// for a file name ending in .gif, a GIF without sound.
+// An MP4 of the run, made by ffmpeg: H.264 with the speaker's sound in AAC. (A name
+// ending in .gif is written by the program itself: gif_recorder.h.)
 //
 // The video keeps one size and one grid of frame times whatever the adapter does (mode
 // 13h, the text mode at the end): slot k of the video shows what was on the screen at
@@ -10,14 +10,12 @@
 // frame lasts until the next one stored, each at its slot's time on a time base of
 // 1/125,875 s (2,108 to the slot), and the last one to the end of the run. Played, or
 // decoded at the slot rate, every slot shows its picture; a still screen costs the
-// encoder nothing. A GIF, whose delays come in hundredths of a second and are read as
-// a tenth when shorter than two, keeps every second slot (29.86 Hz).
+// encoder nothing.
 //
 // ffmpeg runs as a child process with an argument vector (no shell), the output name
 // behind "file:" so that no name is taken for an option or another protocol; it writes
-// under a temporary name, given the file's own when the video is whole. Frames (in NUT
-// for an MP4, which carries each one's time; raw for a GIF) and sound reach it through
-// two pipes, fed together so that neither waits on the other; its
+// under a temporary name, given the file's own when the video is whole. Frames (in NUT,
+// which carries each one's time) and sound reach it through two pipes, fed together so that neither waits on the other; its
 // messages come back through a third, read as the run goes: a line there means it has
 // failed (a full disk, say), and it is stopped at once rather than waited on.
 #pragma once
@@ -55,7 +53,6 @@ public:
     void frame(const pc::Frame& f);    // every frame the adapter hands over
     bool finish(const pc::Machine& m);  // the rest of the run, then waits for ffmpeg
 
-    bool gif() const { return gif_; }
     std::uint64_t slot_time(std::uint64_t k) const;
     std::vector<std::string> ffmpeg_arguments() const;
     // Starts ffmpeg reading the frames from video_in and the sound from audio_in (-1:
@@ -90,8 +87,6 @@ private:
 
     std::string path_;
     OutputFile out_;
-    bool gif_ = false;
-    int step_ = 1;  // model-rate slots per video slot
     HeldPicture held_{kWidth, kHeight};
     std::uint64_t next_slot_ = 0;
     // MP4: the frames go to ffmpeg in NUT, only those that differ from the one before.
