@@ -265,6 +265,7 @@
     },
 
     begin(fast, fullscreen) {
+      mark("begin");
       $("gw-overlay").hidden = true;
       if (fast || started) {
         page.state = "running";
@@ -385,6 +386,7 @@
     },
 
     ended(status) {
+      mark("ended");
       page.status = status;
       $("gw-overlay").hidden = true;
       if (status === 2 && page.stdout.length === 0) {
@@ -421,6 +423,11 @@
 
   // ------------------------------------------------------------------ runs
 
+  // The moments of a run, for the page's benchmark: "gw-create" (the program's script
+  // asked to load and compile its code), "gw-instantiated", "gw-begin" (main has
+  // reached the PC's start) and "gw-ended"; each run adds its own.
+  const mark = (name) => performance.mark("gw-" + name);
+
   function run() {
     page.state = "loading";
     page.status = null;
@@ -449,8 +456,10 @@
     overlay.textContent = "Loading\u2026";
     overlay.classList.remove("gw-start");
     overlay.hidden = false;
+    mark("create");
     config.create({
       gw,
+      onRuntimeInitialized: () => mark("instantiated"),
       arguments: [window.location.search],
       thisProgram: config.program,
       print: (line) => {
@@ -473,6 +482,9 @@
   window.GlimwavePage = {
     start(c) {
       config = c;
+      // Which of the program's two builds runs: "jspi" (suspended on a promise by the
+      // browser) or "asyncify" (saving and restoring its own stack).
+      page.build = c.jspi ? "jspi" : "asyncify";
       document.title = c.program + " - GLIMWAVE";
       $("gw-title").textContent = c.program;
       window.addEventListener("keydown", onKey);

@@ -23,10 +23,15 @@ after(async () => {
   fs.rmSync(native, { recursive: true, force: true });
 });
 
-test("fast mode: every checkpoint equals the native headless run's, and the farewell follows", async () => {
-  const page = await web.open(browser, `${server.url}/gw_demo.html?headless&dump=run`);
+// Each of the page's two builds: the one a browser with JavaScript Promise Integration
+// runs, and the one that saves and restores its own stack, which any other runs (here
+// with the browser's promise integration hidden from the page).
+for (const build of ["jspi", "asyncify"])
+test(`fast mode (${build}): every checkpoint equals the native headless run's, and the farewell follows`, async () => {
+  const page = await web.open(browser, `${server.url}/gw_demo.html?headless&dump=run`, { jspi: build === "jspi" });
   await web.waitForState(page, ["ended", "refused"], 120000);
   const summary = await page.evaluate(() => ({
+    build: glimwave.build,
     state: glimwave.state,
     status: glimwave.status,
     stdout: glimwave.stdout,
@@ -48,6 +53,7 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
     })(),
   }));
   assert.equal(summary.state, "ended", JSON.stringify(summary));
+  assert.equal(summary.build, build);
   assert.equal(summary.status, 0);
 
   const folders = web.dumpFolders(native);

@@ -89,8 +89,9 @@ export async function launch() {
 }
 
 // A fresh page (a context of its own, so a fresh profile) at `url`, with the test's
-// hooks in place before the page's script runs.
-export async function open(browser, url, { hooks = {}, viewport = { width: 1024, height: 800 } } = {}) {
+// hooks in place before the page's script runs. With `jspi` false the page sees a
+// browser without JavaScript Promise Integration, and runs the program's other build.
+export async function open(browser, url, { hooks = {}, viewport = { width: 1024, height: 800 }, jspi = true } = {}) {
   const context = await browser.newContext({ viewport, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
@@ -101,6 +102,11 @@ export async function open(browser, url, { hooks = {}, viewport = { width: 1024,
   await page.addInitScript((h) => {
     window.glimwaveHooks = h;
   }, hooks);
+  if (!jspi)
+    await page.addInitScript(() => {
+      delete WebAssembly.Suspending;
+      delete WebAssembly.promising;
+    });
   await page.goto(url);
   page.errors = errors;
   return page;

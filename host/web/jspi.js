@@ -1,0 +1,39 @@
+// Put before the program's own script in the page's second build, the one for browsers
+// that can suspend WebAssembly on a promise (JavaScript Promise Integration: the
+// shell picks it where WebAssembly.Suspending and WebAssembly.promising exist).
+//
+// That build is linked without Asyncify: its code neither saves nor restores its own
+// stack, which makes it a third smaller and its run about twice as fast on the first
+// visit. Instead main runs on a stack of its own (WebAssembly.promising), and the
+// page's two waits (page.cpp's gwjs_begin and gwjs_sleep, the only imports that
+// return a promise) suspend it there (WebAssembly.Suspending) until the promise
+// settles. Their EM_ASYNC_JS bodies ask Asyncify to wait on the promise; here that
+// hands the promise itself to the browser.
+var Asyncify = { handleAsync: (start) => start() };
+
+Module["instantiateWasm"] = function (imports, receive) {
+  const env = imports["env"];
+  for (const name of ["__asyncjs__gwjs_begin", "__asyncjs__gwjs_sleep"]) {
+    if (typeof env[name] !== "function") throw new Error("the page's build lacks " + name);
+    env[name] = new WebAssembly.Suspending(env[name]);
+  }
+  const ready = ({ instance, module }) => {
+    const exports = Object.assign({}, instance.exports);
+    const main = exports["__main_argc_argv"] ? "__main_argc_argv" : "main";
+    exports[main] = WebAssembly.promising(instance.exports[main]);
+    receive({ exports }, module);
+  };
+  // Compiled while it downloads, as the other build is.
+  const streaming = () => WebAssembly.instantiateStreaming(fetch(wasmBinaryFile, { credentials: "same-origin" }), imports);
+  const whole = () =>
+    fetch(wasmBinaryFile, { credentials: "same-origin" })
+      .then((r) => {
+        if (!r.ok) throw new Error("failed to load " + wasmBinaryFile + ": " + r.status);
+        return r.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.instantiate(bytes, imports));
+  // A server that sends the code under another type than application/wasm defeats the
+  // streaming compiler: the code is then compiled once it has all arrived.
+  streaming().catch(whole).then(ready).catch((e) => readyPromiseReject(e));
+  return {};
+};
