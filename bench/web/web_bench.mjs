@@ -46,8 +46,8 @@ async function visit(build) {
   const again = await p.evaluate(() => glimwave.stats.wall_ms);
   await p.context().close();
   return {
-    script: m["gw-create"],                          // the page and the program's script loaded
-    compile: m["gw-instantiated"] - m["gw-create"],  // the code downloaded, compiled, instantiated
+    script: m["gw-create"],                          // the page and the program's script loaded and run
+    compile: m["gw-instantiated"] - m["gw-create"],  // then the code instantiated (compiled meanwhile)
     start: m["gw-begin"] - m["gw-instantiated"],     // the packed files, main up to the PC's start
     run: m.wall,                                     // the run, as the page times it
     total: m["gw-ended"],                            // from the navigation to the end of the run
@@ -73,8 +73,9 @@ for (const b of builds) {
   console.log(`  first run in a fresh page:      ${f("run")} ms: ${(fig(b, "run") / n).toFixed(2)}x native` +
               (b === "jspi" ? " (goal: at most 2)" : ""));
   console.log(`  run again in the same page:     ${f("again")} ms: ${(fig(b, "again") / n).toFixed(2)}x native`);
-  console.log(`  before the run: page and script ${f("script")} ms, code downloaded (${f("download")} ms), compiled and ` +
-              `instantiated ${f("compile")} ms, packed files and main ${f("start")} ms`);
+  console.log(`  before the run: page and script ${f("script")} ms (the code downloading meanwhile, ${f("download")} ms, ` +
+              `and compiled as it comes), then the code instantiated ${f("compile")} ms, the packed files and main ` +
+              `to the PC's start ${f("start")} ms`);
   console.log(`  navigation to the run's end:    ${f("total")} ms: ${(fig(b, "total") / n).toFixed(2)}x native`);
 }
 

@@ -23,17 +23,18 @@ Module["instantiateWasm"] = function (imports, receive) {
     exports[main] = WebAssembly.promising(instance.exports[main]);
     receive({ exports }, module);
   };
-  // Compiled while it downloads, as the other build is.
-  const streaming = () => WebAssembly.instantiateStreaming(fetch(wasmBinaryFile, { credentials: "same-origin" }), imports);
-  const whole = () =>
-    fetch(wasmBinaryFile, { credentials: "same-origin" })
-      .then((r) => {
-        if (!r.ok) throw new Error("failed to load " + wasmBinaryFile + ": " + r.status);
-        return r.arrayBuffer();
-      })
-      .then((bytes) => WebAssembly.instantiate(bytes, imports));
-  // A server that sends the code under another type than application/wasm defeats the
-  // streaming compiler: the code is then compiled once it has all arrived.
-  streaming().catch(whole).then(ready).catch((e) => readyPromiseReject(e));
+  // The code as the page compiled it while it loaded (page.js), else compiled here as
+  // it downloads, or where the server does not send it as application/wasm, once it
+  // has all arrived.
+  const get = () =>
+    fetch(wasmBinaryFile, { credentials: "same-origin" }).then((r) => {
+      if (!r.ok) throw new Error("failed to load " + wasmBinaryFile + ": " + r.status);
+      return r;
+    });
+  const code = Module["gwCode"] ||
+    WebAssembly.compileStreaming(get()).catch(() => get().then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+  code
+    .then((module) => WebAssembly.instantiate(module, imports).then((instance) => ready({ instance, module })))
+    .catch((e) => readyPromiseReject(e));
   return {};
 };

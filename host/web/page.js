@@ -460,6 +460,13 @@
     config.create({
       gw,
       onRuntimeInitialized: () => mark("instantiated"),
+      // The code compiled while the page loaded (each run instantiates it afresh); the
+      // promise integration's build takes it as gwCode (jspi.js).
+      gwCode: config.code,
+      instantiateWasm: config.jspi ? undefined : (imports, receive) => {
+        config.code.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance), fail);
+        return {};
+      },
       arguments: [window.location.search],
       thisProgram: config.program,
       print: (line) => {
@@ -470,16 +477,31 @@
         page.stderr.push(line);
         console.warn(line);
       },
-    }).catch((err) => {
-      page.state = "refused";
-      page.stderr.push(String(err));
-      const m = $("gw-message");
-      m.textContent = config.program + ": " + err;
-      m.hidden = false;
-    });
+    }).catch(fail);
+  }
+
+  function fail(err) {
+    page.state = "refused";
+    page.stderr.push(String(err));
+    const m = $("gw-message");
+    m.textContent = config.program + ": " + err;
+    m.hidden = false;
   }
 
   window.GlimwavePage = {
+    // The program's code at `url`, compiled as it downloads; where the server does not
+    // send it as application/wasm, compiled once it has all arrived.
+    compile(url) {
+      const get = () => fetch(url, { credentials: "same-origin" }).then((r) => {
+        if (!r.ok) throw new Error("failed to load " + url + ": " + r.status);
+        return r;
+      });
+      const code = WebAssembly.compileStreaming(get())
+        .catch(() => get().then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
+      code.catch(() => {});  // a failure is told when a run waits for the code
+      return code;
+    },
+
     start(c) {
       config = c;
       // Which of the program's two builds runs: "jspi" (suspended on a promise by the
