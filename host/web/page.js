@@ -502,6 +502,13 @@
       return code;
     },
 
+    // The program's script could not be loaded: the page says so instead of loading.
+    unavailable(program, src) {
+      config = { program };
+      $("gw-overlay").hidden = true;
+      fail(new Error("could not load " + src));
+    },
+
     start(c) {
       config = c;
       // Which of the program's two builds runs: "jspi" (suspended on a promise by the

@@ -84,3 +84,39 @@ test(`fast mode (${build}): every checkpoint equals the native headless run's, a
                            `again: ${folders[13]}`);
   assert.deepEqual(page.errors, []);
 });
+
+// Servers the page meets: one that sends the code under another type than
+// application/wasm (no compiling as it downloads, then), and a site where only the
+// Asyncify build was put (the page falls back to it). The run is the same.
+const servers = [
+  { what: "the code sent as application/octet-stream", types: { ".wasm": "application/octet-stream" }, build: "jspi" },
+  { what: "no jspi build on the server", missing: ["/gw_demo.jspi.js", "/gw_demo.jspi.wasm"], build: "asyncify" },
+];
+for (const { what, types, missing, build } of servers)
+test(`fast mode, ${what}: the ${build} build runs to the same farewell`, async () => {
+  const other = await web.serve(path.join(web.webBuild(), "demo"), { types, missing });
+  try {
+    const page = await web.open(browser, `${other.url}/gw_demo.html?headless`);
+    await web.waitForState(page, ["ended", "refused"], 120000);
+    const got = await page.evaluate(() => ({ build: glimwave.build, state: glimwave.state, status: glimwave.status,
+                                             stdout: glimwave.stdout, stderr: glimwave.stderr }));
+    assert.deepEqual(got, { build, state: "ended", status: 0, stdout: nativeOut.trimEnd().split("\n"), stderr: [] });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await other.close();
+  }
+});
+
+
+test("a page whose program's script cannot be loaded says so", async () => {
+  const other = await web.serve(path.join(web.webBuild(), "demo"), { missing: ["/gw_demo.jspi.js", "/gw_demo.js"] });
+  try {
+    const page = await web.open(browser, `${other.url}/gw_demo.html?headless`);
+    await web.waitForState(page, ["refused"], 10000);
+    const shown = await page.evaluate(() => ({ message: document.getElementById("gw-message").textContent,
+                                               overlay: document.getElementById("gw-overlay").hidden }));
+    assert.deepEqual(shown, { message: "gw_demo: Error: could not load gw_demo.js", overlay: true });
+  } finally {
+    await other.close();
+  }
+});

@@ -42,8 +42,9 @@ export function chromiumPath() {
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png" };
 
 // Serves `root` on 127.0.0.1 at a free port; resolves to { url, close, bytes() }:
-// bytes() is what was sent so far, by path.
-export function serve(root) {
+// bytes() is what was sent so far, by path. A server set up otherwise: `types` gives
+// the Content-Type by extension instead, `missing` the paths it answers 404 for.
+export function serve(root, { types: given = {}, missing = [] } = {}) {
   const sent = {};
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
@@ -52,13 +53,18 @@ export function serve(root) {
       res.writeHead(403).end();
       return;
     }
+    if (missing.includes(rel)) {
+      res.writeHead(404).end();
+      return;
+    }
     fs.readFile(file, (err, data) => {
       if (err) {
         res.writeHead(404).end();
         return;
       }
       sent[rel] = (sent[rel] || 0) + data.length;
-      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+      const ext = path.extname(file);
+      res.writeHead(200, { "Content-Type": given[ext] || types[ext] || "application/octet-stream" });
       res.end(data);
     });
   });
