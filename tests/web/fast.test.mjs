@@ -27,7 +27,8 @@ after(async () => {
 // runs, and the one that saves and restores its own stack, which any other runs (here
 // with the browser's promise integration hidden from the page).
 for (const build of ["jspi", "asyncify"])
-test(`fast mode (${build}): every checkpoint equals the native headless run's, and the farewell follows`, async () => {
+test(`fast mode (${build}): every checkpoint equals the native headless run's, and the farewell follows`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
   const page = await web.open(browser, `${server.url}/gw_demo.html?headless&dump=run`, { jspi: build === "jspi" });
   await web.waitForState(page, ["ended", "refused"], 120000);
   const summary = await page.evaluate(() => ({
@@ -93,7 +94,8 @@ const servers = [
   { what: "no jspi build on the server", missing: ["/gw_demo.jspi.js", "/gw_demo.jspi.wasm"], build: "asyncify" },
 ];
 for (const { what, types, missing, build } of servers)
-test(`fast mode, ${what}: the ${build} build runs to the same farewell`, async () => {
+test(`fast mode, ${what}: the ${build} build runs to the same farewell`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
   const other = await web.serve(path.join(web.webBuild(), "demo"), { types, missing });
   try {
     const page = await web.open(browser, `${other.url}/gw_demo.html?headless`);

@@ -184,7 +184,8 @@ test("real time: the picture, the clock, the sound and the key, as the native ru
 // In each of the page's two builds (fast.test.mjs): the start on a key, the waits in
 // real time, the keys going down and up between them.
 for (const build of ["jspi", "asyncify"])
-test(`keys held in the page are held for the program until they come up (${build})`, async () => {
+test(`keys held in the page are held for the program until they come up (${build})`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
   const pages = await web.serve(path.join(web.webBuild(), "install", "bin"));
   try {
     const page = await web.open(browser, `${pages.url}/gw_key_loop.html`, { jspi: build === "jspi" });

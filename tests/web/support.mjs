@@ -118,6 +118,18 @@ export async function open(browser, url, { hooks = {}, viewport = { width: 1024,
   return page;
 }
 
+// Whether this browser has JavaScript Promise Integration, with which a page runs the
+// program's jspi build (without it, the Asyncify build only).
+export async function hasJspi(browser) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    return await page.evaluate(() => typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function");
+  } finally {
+    await context.close();
+  }
+}
+
 // Waits until the page's run is in one of `states`; fails with what the page said.
 export async function waitForState(page, states, timeoutMs) {
   try {
