@@ -11,6 +11,9 @@
 # fopen finds them. In a build for any other platform it does nothing, so that one
 # CMakeLists.txt serves both.
 #
+# GLIMWAVE_WEB_LINK_OPTIONS (a cache list, empty unless set) adds link options to every
+# page's two builds, after their own.
+#
 # The page takes the host's options from its address: page.html?speed=pentium&mouse=0,
 # and the program's own arguments, each as arg=: page.html?arg=LOGO.PCX.
 

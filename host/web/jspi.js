@@ -3,7 +3,7 @@
 // shell picks it where WebAssembly.Suspending and WebAssembly.promising exist).
 //
 // That build is linked without Asyncify: its code neither saves nor restores its own
-// stack, which makes it a third smaller and its run about twice as fast on the first
+// stack, which makes it a third smaller and its run nearly twice as fast on a first
 // visit. Instead main runs on a stack of its own (WebAssembly.promising), and the
 // page's two waits (page.cpp's gwjs_begin and gwjs_sleep, the only imports that
 // return a promise) suspend it there (WebAssembly.Suspending) until the promise

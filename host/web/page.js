@@ -424,8 +424,9 @@
   // ------------------------------------------------------------------ runs
 
   // The moments of a run, for the page's benchmark: "gw-create" (the program's script
-  // asked to load and compile its code), "gw-instantiated", "gw-begin" (main has
-  // reached the PC's start) and "gw-ended"; each run adds its own.
+  // is asked for a fresh instance), "gw-instantiated" (the instance and its runtime
+  // ready), "gw-begin" (main has reached the PC's start) and "gw-ended"; each run
+  // adds its own.
   const mark = (name) => performance.mark("gw-" + name);
 
   function run() {
