@@ -32,6 +32,7 @@ install(FILES ${PROJECT_BINARY_DIR}/glimwaveConfig.cmake ${PROJECT_BINARY_DIR}/g
 # What glimwave_add_web_page() makes a page of.
 install(FILES ${PROJECT_SOURCE_DIR}/host/web/shell.html ${PROJECT_SOURCE_DIR}/host/web/page.js
         ${PROJECT_SOURCE_DIR}/host/web/page.css ${PROJECT_SOURCE_DIR}/host/web/make_page.cmake
+        ${PROJECT_SOURCE_DIR}/host/web/jspi.js
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/glimwave/web)
 
 # The pkg-config file finds its prefix from where it lies, so that an install moved or

@@ -16,8 +16,8 @@ cmake --build --preset web --target gw_demo gw_fonted
 site="$root/build-web/site"
 rm -rf "$site"
 mkdir -p "$site"
-for f in gw_demo.html gw_demo.js gw_demo.wasm; do ln -s "$root/build-web/demo/$f" "$site/$f"; done
-for f in gw_fonted.html gw_fonted.js gw_fonted.wasm; do ln -s "$root/build-web/fonted/$f" "$site/$f"; done
+for f in gw_demo.html gw_demo.js gw_demo.wasm gw_demo.jspi.js gw_demo.jspi.wasm; do ln -s "$root/build-web/demo/$f" "$site/$f"; done
+for f in gw_fonted.html gw_fonted.js gw_fonted.wasm gw_fonted.jspi.js gw_fonted.jspi.wasm; do ln -s "$root/build-web/fonted/$f" "$site/$f"; done
 ln -s gw_demo.html "$site/index.html"
 
 port="${1:-8000}"

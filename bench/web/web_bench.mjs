@@ -1,8 +1,9 @@
 // The page's figures, each beside its baseline measured in the same run:
-//   - the demonstration in the page's fast mode against the native headless run (goal: within 3x);
+//   - the demonstration in the page's fast mode against the native headless run, the first run
+//     in a fresh page (goal: within 2x), with where the time before it goes, for each build;
 //   - a pause in real time: the browser's share of a core, beside an empty page's (goal: under 5 %);
 //   - the demonstration page's download, compressed, pictures included (goal: under 1 MB).
-// node web_bench.mjs WEB_BUILD NATIVE_GW_DEMO DEMO_DIR
+// node web_bench.mjs WEB_BUILD NATIVE_GW_DEMO DEMO_DIR [--fast-mode-only] [RUNS]
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -11,8 +12,9 @@ import zlib from "node:zlib";
 
 import * as web from "../../tests/web/support.mjs";
 
-const [webBuild, nativeDemo, demoDir] = process.argv.slice(2);
-const runs = 5;
+const [webBuild, nativeDemo, demoDir, ...rest] = process.argv.slice(2);
+const fastOnly = rest.includes("--fast-mode-only");
+const runs = Number(rest.find((a) => /^\d+$/.test(a)) || 5);
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -24,23 +26,64 @@ function nativeRun() {
   return Number(process.hrtime.bigint() - t0) / 1e6;
 }
 
+// One visit to the demonstration's page in fast mode, in a fresh profile, with the
+// build the browser picks (jspi) or the other one: the page's moments (page.js's
+// marks, from the start of the navigation), then "Run again" in the same page.
+async function visit(build) {
+  const p = await web.open(browser, `${demo.url}/gw_demo.html?headless`, { jspi: build === "jspi" });
+  await web.waitForState(p, ["ended"], 120000);
+  const m = await p.evaluate(() => {
+    const at = {};
+    for (const e of performance.getEntriesByType("mark")) if (!(e.name in at)) at[e.name] = e.startTime;
+    const nav = performance.getEntriesByType("navigation")[0];
+    const code = performance.getEntriesByType("resource").find((e) => e.name.endsWith(".wasm"));
+    return { ...at, parsed: nav.domInteractive, codeStart: code.startTime, codeEnd: code.responseEnd,
+             build: glimwave.build, wall: glimwave.stats.wall_ms };
+  });
+  if (m.build !== build) throw new Error(`the page ran its ${m.build} build, not ${build}`);
+  await p.click("#gw-again");
+  await p.waitForFunction(() => glimwave.state === "ended" && glimwave.stats.wall_ms > 0, null, { polling: 10 });
+  const again = await p.evaluate(() => glimwave.stats.wall_ms);
+  await p.context().close();
+  return {
+    script: m["gw-create"],                          // the page and the program's script loaded and run
+    compile: m["gw-instantiated"] - m["gw-create"],  // then the code instantiated (compiled meanwhile)
+    start: m["gw-begin"] - m["gw-instantiated"],     // the packed files, main up to the PC's start
+    run: m.wall,                                     // the run, as the page times it
+    total: m["gw-ended"],                            // from the navigation to the end of the run
+    download: m.codeEnd - m.codeStart,
+    again,
+  };
+}
+
 const browser = await web.launch();
 const demo = await web.serve(path.join(webBuild, "demo"));
-const native = [], page = [], load = [];
+const builds = ["jspi", "asyncify"];
+const native = [], page = Object.fromEntries(builds.map((b) => [b, []]));
 for (let i = 0; i < runs; i++) {
   native.push(nativeRun());
-  const t0 = Date.now();
-  const p = await web.open(browser, `${demo.url}/gw_demo.html?headless`);
-  await web.waitForState(p, ["ended"], 120000);
-  const s = await p.evaluate(() => glimwave.stats);
-  page.push(s.wall_ms);
-  load.push(Date.now() - t0 - s.wall_ms);
-  await p.context().close();
+  for (const b of builds) page[b].push(await visit(b));
 }
-const ratio = median(page) / median(native);
-console.log(`demonstration, native headless:   ${median(native).toFixed(0)} ms (median of ${runs})`);
-console.log(`demonstration, page's fast mode:  ${median(page).toFixed(0)} ms (and ${median(load).toFixed(0)} ms to load and start)`);
-console.log(`  ratio page / native:            ${ratio.toFixed(2)} (goal: at most 3)`);
+const n = median(native);
+const fig = (b, k) => median(page[b].map((r) => r[k]));
+console.log(`demonstration, native headless:   ${n.toFixed(1)} ms (median of ${runs}, each beside a visit to the page with each build)`);
+for (const b of builds) {
+  const f = (k) => fig(b, k).toFixed(1);
+  console.log(`demonstration, page's fast mode, ${b} build${b === "jspi" ? " (what this browser runs)" : ""}:`);
+  console.log(`  first run in a fresh page:      ${f("run")} ms: ${(fig(b, "run") / n).toFixed(2)}x native` +
+              (b === "jspi" ? " (goal: at most 2)" : ""));
+  console.log(`  run again in the same page:     ${f("again")} ms: ${(fig(b, "again") / n).toFixed(2)}x native`);
+  console.log(`  before the run: page and script ${f("script")} ms (the code downloading meanwhile, ${f("download")} ms, ` +
+              `and compiled as it comes), then the code instantiated ${f("compile")} ms, the packed files and main ` +
+              `to the PC's start ${f("start")} ms`);
+  console.log(`  navigation to the run's end:    ${f("total")} ms: ${(fig(b, "total") / n).toFixed(2)}x native`);
+}
+
+if (fastOnly) {
+  await browser.close();
+  await demo.close();
+  process.exit(0);
+}
 
 // ---------------------------------------------------------------- a pause
 
@@ -129,19 +172,18 @@ console.log(`  the page's own share of a core in the pause (its main thread): ${
 
 // ---------------------------------------------------------------- the download
 
-let raw = 0, packed = 0;
-const parts = [];
-for (const f of ["gw_demo.html", "gw_demo.js", "gw_demo.wasm"]) {
-  const bytes = fs.readFileSync(path.join(webBuild, "demo", f));
-  const gz = zlib.gzipSync(bytes, { level: 9 }).length;
-  raw += bytes.length;
-  packed += gz;
-  parts.push(`${f} ${(gz / 1024).toFixed(0)} KiB`);
-}
+// What a visitor downloads: the page and one of the program's two builds.
+const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(webBuild, "demo", f)), { level: 9 }).length;
+const size = (f) => fs.statSync(path.join(webBuild, "demo", f)).size;
 const pictures = ["GW_DEMO.PCX", "KESTOLOG.PCX", "GLIMWAVE.PCX"].reduce(
   (n, f) => n + fs.statSync(path.join(demoDir, f)).size, 0);
 console.log(`the demonstration's page, pictures included (${(pictures / 1024).toFixed(0)} KiB of them, packed in):`);
-console.log(`  ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB compressed with gzip -9 (goal: under 1024 KiB): ${parts.join(", ")}`);
+for (const [build, stem] of [["jspi", "gw_demo.jspi"], ["asyncify", "gw_demo"]]) {
+  const files = ["gw_demo.html", `${stem}.js`, `${stem}.wasm`];
+  const raw = files.reduce((t, f) => t + size(f), 0), packed = files.reduce((t, f) => t + gz(f), 0);
+  console.log(`  with the ${build} build: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB compressed with ` +
+              `gzip -9 (goal: under 1024 KiB): ${files.map((f) => `${f} ${(gz(f) / 1024).toFixed(0)} KiB`).join(", ")}`);
+}
 
 await browser.close();
 await demo.close();

@@ -133,8 +133,12 @@ namespace {
 
 double wall_ms() { return emscripten_get_now(); }
 
-// Fast mode yields to the browser this often (wall time).
+// Fast mode yields to the browser this often (wall time), and reads the wall clock
+// about this often: each read is a call out to the page's script, and the PC's
+// retraces come hundreds to a millisecond.
 constexpr double kYieldMs = 40;
+constexpr double kClockMs = 1;
+constexpr int kMostRetracesUnread = 64;
 
 std::uint32_t rgba(std::uint32_t rgb) {
     // 0x00RRGGBB to the bytes R, G, B, 255 in memory.
@@ -179,15 +183,32 @@ void PageFrontEnd::start(pc::Machine& m) {
         queue_ = std::make_unique<SoundQueue>(rate_, 128);
     }
     lay_out();
-    wall_start_ms_ = last_yield_ms_ = wall_ms();
+    wall_start_ms_ = last_yield_ms_ = last_clock_ms_ = wall_ms();
     virtual_start_ = m.now();
     pacer_.anchor(m.now(), Pacer::Clock::now());
 }
 
 bool PageFrontEnd::wants_frame(std::uint64_t t) {
+    // Fast mode shows a frame each time it yields, which this retrace decides.
+    if (fast_) due_ = yield_due();
     if (shots_.near(t)) return true;
-    // Fast mode shows a frame each time it yields.
-    return !fast_ || wall_ms() - last_yield_ms_ >= kYieldMs;
+    return !fast_ || due_;
+}
+
+// Whether fast mode yields at this retrace: the wall clock read at one retrace in
+// clock_every_, which doubles while the reads come closer than half of kClockMs and
+// halves while they come further apart than twice it.
+bool PageFrontEnd::yield_due() {
+    if (++since_clock_ < clock_every_) return false;
+    since_clock_ = 0;
+    const double now = wall_ms();
+    const double step = now - last_clock_ms_;
+    last_clock_ms_ = now;
+    if (step < kClockMs / 2 && clock_every_ < kMostRetracesUnread)
+        clock_every_ *= 2;
+    else if (step > kClockMs * 2 && clock_every_ > 1)
+        clock_every_ /= 2;
+    return now - last_yield_ms_ >= kYieldMs;
 }
 
 void PageFrontEnd::frame(const pc::Frame& f) {
@@ -220,10 +241,11 @@ void PageFrontEnd::retrace(std::uint64_t t) {
     if (!machine_) return;
     take_printed_output();  // for the text screen, at the PC's next safe point
     if (fast_) {
-        if (wall_ms() - last_yield_ms_ < kYieldMs) return;
+        if (!due_) return;
+        due_ = false;
         present();
         gwjs_sleep(0);
-        last_yield_ms_ = wall_ms();
+        last_yield_ms_ = last_clock_ms_ = wall_ms();
         take_input();
         lay_out();
         report(t);

@@ -60,6 +60,7 @@ private:
     void release_keys(const char* code);
     void hold(std::uint64_t t);
     void draw_panel();
+    bool yield_due();
 
     std::string program_;
     Options options_;
@@ -67,6 +68,11 @@ private:
     pc::Machine* machine_ = nullptr;
     Pacer pacer_;
     double last_yield_ms_ = 0;
+    // Fast mode reads the wall clock at one retrace in clock_every_, so often that the
+    // reads come about a millisecond apart; due_: this retrace yields.
+    int clock_every_ = 1, since_clock_ = 0;
+    double last_clock_ms_ = 0;
+    bool due_ = false;
 
     // The picture: the last frame handed over, and whether the canvas shows it yet.
     std::vector<std::uint32_t> shown_;  // as the adapter handed it over

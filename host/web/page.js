@@ -265,6 +265,7 @@
     },
 
     begin(fast, fullscreen) {
+      mark("begin");
       $("gw-overlay").hidden = true;
       if (fast || started) {
         page.state = "running";
@@ -385,6 +386,7 @@
     },
 
     ended(status) {
+      mark("ended");
       page.status = status;
       $("gw-overlay").hidden = true;
       if (status === 2 && page.stdout.length === 0) {
@@ -421,6 +423,12 @@
 
   // ------------------------------------------------------------------ runs
 
+  // The moments of a run, for the page's benchmark: "gw-create" (the program's script
+  // is asked for a fresh instance), "gw-instantiated" (the instance and its runtime
+  // ready), "gw-begin" (main has reached the PC's start) and "gw-ended"; each run
+  // adds its own.
+  const mark = (name) => performance.mark("gw-" + name);
+
   function run() {
     page.state = "loading";
     page.status = null;
@@ -449,8 +457,17 @@
     overlay.textContent = "Loading\u2026";
     overlay.classList.remove("gw-start");
     overlay.hidden = false;
+    mark("create");
     config.create({
       gw,
+      onRuntimeInitialized: () => mark("instantiated"),
+      // The code compiled while the page loaded (each run instantiates it afresh); the
+      // promise integration's build takes it as gwCode (jspi.js).
+      gwCode: config.code,
+      instantiateWasm: config.jspi ? undefined : (imports, receive) => {
+        config.code.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance), fail);
+        return {};
+      },
       arguments: [window.location.search],
       thisProgram: config.program,
       print: (line) => {
@@ -461,18 +478,43 @@
         page.stderr.push(line);
         console.warn(line);
       },
-    }).catch((err) => {
-      page.state = "refused";
-      page.stderr.push(String(err));
-      const m = $("gw-message");
-      m.textContent = config.program + ": " + err;
-      m.hidden = false;
-    });
+    }).catch(fail);
+  }
+
+  function fail(err) {
+    page.state = "refused";
+    page.stderr.push(String(err));
+    const m = $("gw-message");
+    m.textContent = config.program + ": " + err;
+    m.hidden = false;
   }
 
   window.GlimwavePage = {
+    // The program's code at `url`, compiled as it downloads; where the server does not
+    // send it as application/wasm, compiled once it has all arrived.
+    compile(url) {
+      const get = () => fetch(url, { credentials: "same-origin" }).then((r) => {
+        if (!r.ok) throw new Error("failed to load " + url + ": " + r.status);
+        return r;
+      });
+      const code = WebAssembly.compileStreaming(get())
+        .catch(() => get().then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
+      code.catch(() => {});  // a failure is told when a run waits for the code
+      return code;
+    },
+
+    // The program's script could not be loaded: the page says so instead of loading.
+    unavailable(program, src) {
+      config = { program };
+      $("gw-overlay").hidden = true;
+      fail(new Error("could not load " + src));
+    },
+
     start(c) {
       config = c;
+      // Which of the program's two builds runs: "jspi" (suspended on a promise by the
+      // browser) or "asyncify" (saving and restoring its own stack).
+      page.build = c.jspi ? "jspi" : "asyncify";
       document.title = c.program + " - GLIMWAVE";
       $("gw-title").textContent = c.program;
       window.addEventListener("keydown", onKey);

@@ -23,10 +23,16 @@ after(async () => {
   fs.rmSync(native, { recursive: true, force: true });
 });
 
-test("fast mode: every checkpoint equals the native headless run's, and the farewell follows", async () => {
-  const page = await web.open(browser, `${server.url}/gw_demo.html?headless&dump=run`);
+// Each of the page's two builds: the one a browser with JavaScript Promise Integration
+// runs, and the one that saves and restores its own stack, which any other runs (here
+// with the browser's promise integration hidden from the page).
+for (const build of ["jspi", "asyncify"])
+test(`fast mode (${build}): every checkpoint equals the native headless run's, and the farewell follows`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
+  const page = await web.open(browser, `${server.url}/gw_demo.html?headless&dump=run`, { jspi: build === "jspi" });
   await web.waitForState(page, ["ended", "refused"], 120000);
   const summary = await page.evaluate(() => ({
+    build: glimwave.build,
     state: glimwave.state,
     status: glimwave.status,
     stdout: glimwave.stdout,
@@ -48,6 +54,7 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
     })(),
   }));
   assert.equal(summary.state, "ended", JSON.stringify(summary));
+  assert.equal(summary.build, build);
   assert.equal(summary.status, 0);
 
   const folders = web.dumpFolders(native);
@@ -77,4 +84,41 @@ test("fast mode: every checkpoint equals the native headless run's, and the fare
   web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, 13), web.nativeCheckpoint(path.join(native, folders[13])),
                            `again: ${folders[13]}`);
   assert.deepEqual(page.errors, []);
+});
+
+// Servers the page meets: one that sends the code under another type than
+// application/wasm (no compiling as it downloads, then), and a site where only the
+// Asyncify build was put (the page falls back to it). The run is the same.
+const servers = [
+  { what: "the code sent as application/octet-stream", types: { ".wasm": "application/octet-stream" }, build: "jspi" },
+  { what: "no jspi build on the server", missing: ["/gw_demo.jspi.js", "/gw_demo.jspi.wasm"], build: "asyncify" },
+];
+for (const { what, types, missing, build } of servers)
+test(`fast mode, ${what}: the ${build} build runs to the same farewell`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
+  const other = await web.serve(path.join(web.webBuild(), "demo"), { types, missing });
+  try {
+    const page = await web.open(browser, `${other.url}/gw_demo.html?headless`);
+    await web.waitForState(page, ["ended", "refused"], 120000);
+    const got = await page.evaluate(() => ({ build: glimwave.build, state: glimwave.state, status: glimwave.status,
+                                             stdout: glimwave.stdout, stderr: glimwave.stderr }));
+    assert.deepEqual(got, { build, state: "ended", status: 0, stdout: nativeOut.trimEnd().split("\n"), stderr: [] });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await other.close();
+  }
+});
+
+
+test("a page whose program's script cannot be loaded says so", async () => {
+  const other = await web.serve(path.join(web.webBuild(), "demo"), { missing: ["/gw_demo.jspi.js", "/gw_demo.js"] });
+  try {
+    const page = await web.open(browser, `${other.url}/gw_demo.html?headless`);
+    await web.waitForState(page, ["refused"], 10000);
+    const shown = await page.evaluate(() => ({ message: document.getElementById("gw-message").textContent,
+                                               overlay: document.getElementById("gw-overlay").hidden }));
+    assert.deepEqual(shown, { message: "gw_demo: Error: could not load gw_demo.js", overlay: true });
+  } finally {
+    await other.close();
+  }
 });

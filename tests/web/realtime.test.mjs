@@ -181,10 +181,14 @@ test("real time: the picture, the clock, the sound and the key, as the native ru
 
 // Keys held down in the page stay held for the program as long as they are, two at
 // once: gw_key_loop moves its ship on every frame both arrows are down.
-test("keys held in the page are held for the program until they come up", async () => {
+// In each of the page's two builds (fast.test.mjs): the start on a key, the waits in
+// real time, the keys going down and up between them.
+for (const build of ["jspi", "asyncify"])
+test(`keys held in the page are held for the program until they come up (${build})`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
   const pages = await web.serve(path.join(web.webBuild(), "install", "bin"));
   try {
-    const page = await web.open(browser, `${pages.url}/gw_key_loop.html`);
+    const page = await web.open(browser, `${pages.url}/gw_key_loop.html`, { jspi: build === "jspi" });
     await web.waitForState(page, ["waiting"], 30000);
     await page.keyboard.press("Space");  // starts the run; the PC does not get it
     await web.waitForState(page, ["running"], 10000);
@@ -197,6 +201,7 @@ test("keys held in the page are held for the program until they come up", async 
     await sleep(300);
     await page.keyboard.press("Escape");
     await web.waitForState(page, ["ended"], 30000);
+    assert.equal(await page.evaluate(() => glimwave.build), build);
     const out = await page.evaluate(() => glimwave.stdout.join("\n"));
     const m = out.match(/moved on (\d+), ship at (\d+),(\d+)/);
     assert.ok(m, out);

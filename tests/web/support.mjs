@@ -42,8 +42,9 @@ export function chromiumPath() {
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".png": "image/png" };
 
 // Serves `root` on 127.0.0.1 at a free port; resolves to { url, close, bytes() }:
-// bytes() is what was sent so far, by path.
-export function serve(root) {
+// bytes() is what was sent so far, by path. A server set up otherwise: `types` gives
+// the Content-Type by extension instead, `missing` the paths it answers 404 for.
+export function serve(root, { types: given = {}, missing = [] } = {}) {
   const sent = {};
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
@@ -52,13 +53,18 @@ export function serve(root) {
       res.writeHead(403).end();
       return;
     }
+    if (missing.includes(rel)) {
+      res.writeHead(404).end();
+      return;
+    }
     fs.readFile(file, (err, data) => {
       if (err) {
         res.writeHead(404).end();
         return;
       }
       sent[rel] = (sent[rel] || 0) + data.length;
-      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+      const ext = path.extname(file);
+      res.writeHead(200, { "Content-Type": given[ext] || types[ext] || "application/octet-stream" });
       res.end(data);
     });
   });
@@ -89,8 +95,9 @@ export async function launch() {
 }
 
 // A fresh page (a context of its own, so a fresh profile) at `url`, with the test's
-// hooks in place before the page's script runs.
-export async function open(browser, url, { hooks = {}, viewport = { width: 1024, height: 800 } } = {}) {
+// hooks in place before the page's script runs. With `jspi` false the page sees a
+// browser without JavaScript Promise Integration, and runs the program's other build.
+export async function open(browser, url, { hooks = {}, viewport = { width: 1024, height: 800 }, jspi = true } = {}) {
   const context = await browser.newContext({ viewport, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
@@ -101,9 +108,26 @@ export async function open(browser, url, { hooks = {}, viewport = { width: 1024,
   await page.addInitScript((h) => {
     window.glimwaveHooks = h;
   }, hooks);
+  if (!jspi)
+    await page.addInitScript(() => {
+      delete WebAssembly.Suspending;
+      delete WebAssembly.promising;
+    });
   await page.goto(url);
   page.errors = errors;
   return page;
+}
+
+// Whether this browser has JavaScript Promise Integration, with which a page runs the
+// program's jspi build (without it, the Asyncify build only).
+export async function hasJspi(browser) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    return await page.evaluate(() => typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function");
+  } finally {
+    await context.close();
+  }
 }
 
 // Waits until the page's run is in one of `states`; fails with what the page said.

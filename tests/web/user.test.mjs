@@ -37,8 +37,9 @@ after(async () => {
 });
 
 test("the installed page is whole, and the project's ordinary program builds beside it", () => {
-  // The script, the program and the page; the packed file travels inside the program.
-  assert.deepEqual(fs.readdirSync(path.join(work, "installed", "www")).sort(), ["user.html", "user.js", "user.wasm"]);
+  // The page and the program's two builds, each a script and its code; the packed file
+  // travels inside the program.
+  assert.deepEqual(fs.readdirSync(path.join(work, "installed", "www")).sort(), ["user.html", "user.js", "user.jspi.js", "user.jspi.wasm", "user.wasm"]);
   // Run by Node.js (this Emscripten's script takes a global fetch for the browser's).
   const plain = execFileSync(process.execPath, ["--no-experimental-fetch", path.join(work, "build", "plain.js")],
                              { encoding: "utf8" });
