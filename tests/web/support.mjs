@@ -72,7 +72,12 @@ export function serve(root, { types: given = {}, missing = [] } = {}) {
     server.listen(0, "127.0.0.1", () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
-        close: () => new Promise((r) => server.close(r)),
+        // Every connection too: the browser keeps some open (kept alive, or opened
+        // ahead for requests that never come), and close() alone waits on them.
+        close: () => new Promise((r) => {
+          server.close(r);
+          server.closeAllConnections();
+        }),
         bytes: () => ({ ...sent }),
       });
     });
