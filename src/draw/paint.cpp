@@ -59,55 +59,165 @@ void fill_by_calls(Ring& q, uint8_t fill_color, uint8_t border_color) {
 
 // A slot as one word: x in the low half, y above it, the padding byte 0. A neighbour
 // left or right is the word one less or more, one above or below 10000h less or more.
-uint32_t slot_word(uint16_t i) {
+uint32_t slot_word(uint32_t i) {
     uint32_t w;
     std::memcpy(&w, &paint_queue[i], 4);
     return w;
 }
-void set_slot_word(uint16_t i, uint32_t w) { std::memcpy(&paint_queue[i], &w, 4); }
+void set_slot_word(uint32_t i, uint32_t w) { std::memcpy(&paint_queue[i], &w, 4); }
+uint32_t pixel_of(uint32_t w) { return 320 * (w >> 16) + (w & 0xFFFF); }
+
+constexpr uint32_t kMask = kSlots - 1;
+
+// The quick fill's scratch, which no result depends on between calls. A position taken
+// from the queue paints its pixel if and only if the pixel is neither colour then. Its
+// pixel changes only when a position of the same pixel paints it, and the queue is
+// first in, first out: so while nothing else writes the page, a position's fate is
+// known when it goes in. It will paint if its pixel is neither colour and no position
+// waits ahead of it that will paint the pixel: `waiting` holds `mark_now` there.
+uint8_t waiting[320 * 240];
+uint8_t mark_now;
+uint64_t to_paint[kSlots];  // the waiting positions that will paint: slot word | index << 32
+
+// The fill between calls of its steps: the ring, the positions that will paint, and
+// the walk of the PC's accesses.
+struct Fill {
+    uint32_t in, out;
+    int most;
+    uint8_t fill_color, border_color;
+    std::size_t page;  // the page's first pixel, in video memory's bytes
+    uint32_t pin = 0, pout = 0;  // to_paint's ends
+    pc::PixelWalk walk;
+};
+
+// Decides the fate of every waiting position from the page as it is now.
+void decide(Fill& f) {
+    if (++mark_now == 0) {  // every mark reused: none is left on the page
+        std::memset(waiting, 0, sizeof waiting);
+        mark_now = 1;
+    }
+    const uint8_t* px = f.walk.bytes() + f.page;
+    uint32_t pin = 0;
+    for (uint32_t i = f.out; i != f.in;) {
+        i = (i + 1) & kMask;
+        const uint32_t w = slot_word(i), p = pixel_of(w);
+        if (px[p] == f.fill_color || px[p] == f.border_color || waiting[p] == mark_now) continue;
+        waiting[p] = mark_now;
+        to_paint[pin++] = w | uint64_t(i) << 32;
+    }
+    f.pin = pin;
+    f.pout = 0;
+}
+
+// The steps while the walk's accesses end before the next deadline, without a look at
+// a position that will not paint: such a position is one access, a read, and what it
+// read is on the page still (a pixel of either colour stays so). Between two that
+// paint, the ring's distance is the reads of the ones that do not. Stops where the
+// next position that paints would meet the deadline.
+void quick_steps(Fill& f) {
+    uint8_t* const px = f.walk.bytes() + f.page;
+    const uint8_t fill = f.fill_color, border = f.border_color, mark = mark_now;
+    uint32_t in = f.in, out = f.out, pin = f.pin, pout = f.pout;
+    int most = f.most;
+    const uint64_t budget = f.walk.left();
+    uint64_t made = 0, writes = 0;
+    uint32_t read_p = 0, painted_p = 0;
+    uint8_t read_value = 0;
+    auto push = [&](uint32_t w, uint32_t p) {
+        in = (in + 1) & kMask;
+        set_slot_word(in, w);
+        const uint8_t c = px[p];
+        const bool paints = (c != fill) & (c != border) & (waiting[p] != mark);
+        waiting[p] = mark;
+        to_paint[pin] = w | uint64_t(in) << 32;
+        pin = (pin + paints) & kMask;
+    };
+    auto enqueue = [&](uint32_t w, uint32_t p) {
+        if (((in + 1) & kMask) != out) push(w, p);  // else full: the neighbour is dropped
+    };
+    while (pout != pin) {
+        const uint64_t e = to_paint[pout];
+        const uint32_t r = uint32_t(e >> 32), w = uint32_t(e);
+        const uint64_t need = ((r - out) & kMask) + 1;  // the reads up to r's, and its write
+        if (need > budget - made) break;
+        made += need;
+        ++writes;
+        out = r;
+        pout = (pout + 1) & kMask;
+        const uint32_t x = w & 0xFFFF, y = w >> 16, p = 320 * y + x;
+        read_value = px[p];
+        px[p] = fill;
+        read_p = painted_p = p;
+        if (((in - out) & kMask) < kSlots - 5 && x - 1 < 318 && y - 1 < 238) {  // none dropped
+            push(w + 1, p + 1);
+            push(w - 1, p - 1);
+            push(w + 0x10000, p + 320);
+            push(w - 0x10000, p - 320);
+        } else {
+            if (x < 319) enqueue(w + 1, p + 1);
+            if (x > 0) enqueue(w - 1, p - 1);
+            if (y < 239) enqueue(w + 0x10000, p + 320);
+            if (y > 0) enqueue(w - 0x10000, p - 320);
+        }
+        const int pending = int((in - out) & kMask);
+        most = pending > most ? pending : most;
+    }
+    const uint64_t rest = (in - out) & kMask;  // when none will paint: the last reads
+    if (pout == pin && rest != 0 && rest <= budget - made) {
+        made += rest;
+        out = in;
+        read_p = pixel_of(slot_word(out));
+        read_value = px[read_p];
+    }
+    f.walk.made(made - writes, writes, f.page + read_p, read_value, f.page + painted_p);
+    f.in = in, f.out = out, f.pin = pin, f.pout = pout, f.most = most;
+}
+
+// The steps one access at a time, each as the walk makes it, until the next deadline
+// is past and there is room again for quick steps: an access that meets a deadline
+// hands the machine over first, and what runs then (the mouse driver's cursor) may
+// change the page.
+constexpr uint64_t kRoom = 2 * kSlots;  // more than the most a quick step needs
+void slow_steps(Fill& f) {
+    uint32_t in = f.in, out = f.out;
+    int most = f.most;
+    auto enqueue = [&](uint32_t w) {
+        const uint32_t next = (in + 1) & kMask;
+        if (next == out) return;  // full: the neighbour is dropped
+        in = next;
+        set_slot_word(in, w);
+    };
+    while (in != out && f.walk.left() < kRoom) {
+        out = (out + 1) & kMask;
+        const uint32_t s = slot_word(out), cx = s & 0xFFFF, cy = s >> 16;
+        const std::size_t at = f.page + 320 * cy + cx;
+        const uint8_t c = f.walk.get(at);  // getcolor
+        if (c == f.fill_color || c == f.border_color) continue;
+        f.walk.put(at, f.fill_color);  // point
+        if (cx < 319) enqueue(s + 1);
+        if (cx > 0) enqueue(s - 1);
+        if (cy < 239) enqueue(s + 0x10000);
+        if (cy > 0) enqueue(s - 0x10000);
+        const int pending = int((in - out) & kMask);
+        if (pending > most) most = pending;
+    }
+    f.in = in, f.out = out, f.most = most;
+}
 
 // The same steps with the queue's words and one walk of the pixel accesses: the queued
 // positions all lie on the page, so a position's pixel is the byte 320 y + x after the
-// page's first (`page`, for a page that ends within video memory). A position's
-// neighbours go in without a test of room while four more fit, and the most pending is
-// taken once they are in (within one position's turn the count only grows).
+// page's first (`page`, for a page that ends within video memory).
 void fill_by_walk(Ring& q, uint8_t fill_color, uint8_t border_color, std::size_t page) {
-    uint32_t in = q.in, out = q.out;
-    int most = q.most;
-    pc::PixelWalk walk;
-    while (in != out) {
-        out = (out + 1) & (kSlots - 1);
-        const uint32_t s = slot_word(uint16_t(out));
-        const uint32_t cx = s & 0xFFFF, cy = s >> 16;
-        const std::size_t at = page + 320 * cy + cx;
-        const uint8_t c = walk.get(at);  // getcolor
-        if (c == fill_color || c == border_color) continue;
-        walk.put(at, fill_color);  // point
-        if (((in - out) & (kSlots - 1)) < kSlots - 5) {  // room for four: none is dropped
-            auto push = [&](uint32_t w) {
-                in = (in + 1) & (kSlots - 1);
-                set_slot_word(uint16_t(in), w);
-            };
-            if (cx < 319) push(s + 1);
-            if (cx > 0) push(s - 1);
-            if (cy < 239) push(s + 0x10000);
-            if (cy > 0) push(s - 0x10000);
+    Fill f{q.in, q.out, q.most, fill_color, border_color, page};
+    while (f.in != f.out) {
+        if (f.walk.left() >= kRoom) {
+            decide(f);
+            quick_steps(f);
         } else {
-            auto enqueue = [&](uint32_t w) {
-                const uint32_t next = (in + 1) & (kSlots - 1);
-                if (next == out) return;  // full: the neighbour is dropped
-                in = next;
-                set_slot_word(uint16_t(in), w);
-            };
-            if (cx < 319) enqueue(s + 1);
-            if (cx > 0) enqueue(s - 1);
-            if (cy < 239) enqueue(s + 0x10000);
-            if (cy > 0) enqueue(s - 0x10000);
+            slow_steps(f);
         }
-        const int pending = int((in - out) & (kSlots - 1));
-        if (pending > most) most = pending;
     }
-    q = {uint16_t(in), uint16_t(out), most};
+    q = {uint16_t(f.in), uint16_t(f.out), f.most};
 }
 
 }  // namespace
@@ -138,4 +248,6 @@ void gw::reset_draw_state() {
     forget_circle_table();
     forget_outline_shape();
     forget_filled_shape();
+    std::memset(waiting, 0, sizeof waiting);
+    mark_now = 0;
 }
