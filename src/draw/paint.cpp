@@ -7,6 +7,7 @@
 // It reads through getcolor and writes through point, one pixel at a time: the same
 // accesses as those calls make, made through one walk of the PC's pixel accesses while
 // the machine allows it (the reference runs, access by access, make the calls).
+#include <algorithm>
 #include <cstring>
 
 #include "display/display.h"
@@ -74,102 +75,130 @@ constexpr uint32_t kMask = kSlots - 1;
 // pixel changes only when a position of the same pixel paints it, and the queue is
 // first in, first out: so while nothing else writes the page, a position's fate is
 // known when it goes in. It will paint if its pixel is neither colour and no position
-// waits ahead of it that will paint the pixel: `waiting` holds `mark_now` there.
-uint8_t waiting[320 * 240];
-uint8_t mark_now;
-uint64_t to_paint[kSlots];  // the waiting positions that will paint: slot word | index << 32
+// waits ahead of it that will paint the pixel: `fresh` is 1 for such a pixel, 0 for
+// every other, on the rows from `Fill::top` to `Fill::bottom` (made from the page as
+// they are first needed).
+uint8_t fresh[320 * 240];
+constexpr uint32_t kToPaint = 4 * kSlots;
+uint32_t to_paint[kToPaint];  // the waiting positions that will paint, by their numbers
 
-// The fill between calls of its steps: the ring, the positions that will paint, and
-// the walk of the PC's accesses.
+// The fill between calls of its steps. Positions are numbered as they go in, the first
+// 1: position n is in slot n mod 2,048, and `in` and `out` are the numbers of the last
+// in and the last taken out.
 struct Fill {
     uint32_t in, out;
     int most;
     uint8_t fill_color, border_color;
     std::size_t page;  // the page's first pixel, in video memory's bytes
-    uint32_t pin = 0, pout = 0;  // to_paint's ends
+    uint32_t pin, pout;  // to_paint[pout] to to_paint[pin - 1] wait, in order
+    int top, bottom;  // the rows of `fresh` made, or top > bottom
     pc::PixelWalk walk;
+    Fill(const Ring& q, uint8_t fill, uint8_t border, std::size_t at)
+        : in(q.in), out(q.out), most(q.most), fill_color(fill), border_color(border), page(at) {}
 };
+
+// Makes `fresh` of the rows from `from` to `to`, which lie next to those made or begin them.
+void make_rows(Fill& f, int from, int to) {
+    const uint8_t* px = f.walk.bytes() + f.page;
+    const uint8_t fill = f.fill_color, border = f.border_color;
+    for (std::size_t i = std::size_t(320 * from); i < std::size_t(320 * (to + 1)); ++i)
+        fresh[i] = uint8_t((px[i] != fill) & (px[i] != border));
+    if (f.top > f.bottom) f.top = from, f.bottom = to;
+    f.top = std::min(f.top, from);
+    f.bottom = std::max(f.bottom, to);
+}
+
+// Rows from y - 1 to y + 1 (those on the page) and a few beyond in `fresh`.
+void cover_rows(Fill& f, int y) {
+    constexpr int kMore = 8;
+    if (f.top > f.bottom) return make_rows(f, std::max(0, y - kMore), std::min(239, y + kMore));
+    if (y - 1 < f.top) make_rows(f, std::max(0, y - kMore), f.top - 1);
+    if (y + 1 > f.bottom) make_rows(f, f.bottom + 1, std::min(239, y + kMore));
+}
 
 // Decides the fate of every waiting position from the page as it is now.
 void decide(Fill& f) {
-    if (++mark_now == 0) {  // every mark reused: none is left on the page
-        std::memset(waiting, 0, sizeof waiting);
-        mark_now = 1;
+    f.top = 0, f.bottom = -1;
+    f.pin = f.pout = 0;
+    for (uint32_t n = f.out; n != f.in;) {
+        ++n;
+        const uint32_t w = slot_word(n & kMask), p = pixel_of(w);
+        cover_rows(f, int(w >> 16));
+        to_paint[f.pin] = n;
+        f.pin += fresh[p];
+        fresh[p] = 0;
     }
-    const uint8_t* px = f.walk.bytes() + f.page;
-    uint32_t pin = 0;
-    for (uint32_t i = f.out; i != f.in;) {
-        i = (i + 1) & kMask;
-        const uint32_t w = slot_word(i), p = pixel_of(w);
-        if (px[p] == f.fill_color || px[p] == f.border_color || waiting[p] == mark_now) continue;
-        waiting[p] = mark_now;
-        to_paint[pin++] = w | uint64_t(i) << 32;
-    }
-    f.pin = pin;
+}
+
+// to_paint's waiting numbers moved to its start.
+void compact(Fill& f) {
+    std::memmove(to_paint, to_paint + f.pout, (f.pin - f.pout) * sizeof *to_paint);
+    f.pin -= f.pout;
     f.pout = 0;
 }
 
 // The steps while the walk's accesses end before the next deadline, without a look at
 // a position that will not paint: such a position is one access, a read, and what it
-// read is on the page still (a pixel of either colour stays so). Between two that
-// paint, the ring's distance is the reads of the ones that do not. Stops where the
+// read is on the page still (a pixel of either colour stays so). The numbers of two
+// that paint, one after the other, tell the reads of those between. Stops where the
 // next position that paints would meet the deadline.
 void quick_steps(Fill& f) {
     uint8_t* const px = f.walk.bytes() + f.page;
-    const uint8_t fill = f.fill_color, border = f.border_color, mark = mark_now;
+    const uint8_t fill = f.fill_color;
     uint32_t in = f.in, out = f.out, pin = f.pin, pout = f.pout;
+    const uint32_t out0 = out;
     int most = f.most;
-    const uint64_t budget = f.walk.left();
-    uint64_t made = 0, writes = 0;
-    uint32_t read_p = 0, painted_p = 0;
+    const uint64_t limit = out0 + std::min<uint64_t>(f.walk.left(), uint64_t(1) << 40);
+    uint64_t writes = 0;
+    uint32_t read_p = 0, painted_p = 0, first_row = uint32_t(f.top + 1);
+    uint32_t rows = uint32_t(std::max(0, f.bottom - f.top - 1));  // y - 1 and y + 1 made
     uint8_t read_value = 0;
     auto push = [&](uint32_t w, uint32_t p) {
-        in = (in + 1) & kMask;
-        set_slot_word(in, w);
-        const uint8_t c = px[p];
-        const bool paints = (c != fill) & (c != border) & (waiting[p] != mark);
-        waiting[p] = mark;
-        to_paint[pin] = w | uint64_t(in) << 32;
-        pin = (pin + paints) & kMask;
-    };
-    auto enqueue = [&](uint32_t w, uint32_t p) {
-        if (((in + 1) & kMask) != out) push(w, p);  // else full: the neighbour is dropped
+        ++in;
+        set_slot_word(in & kMask, w);
+        to_paint[pin] = in;
+        pin += fresh[p];
+        fresh[p] = 0;
     };
     while (pout != pin) {
-        const uint64_t e = to_paint[pout];
-        const uint32_t r = uint32_t(e >> 32), w = uint32_t(e);
-        const uint64_t need = ((r - out) & kMask) + 1;  // the reads up to r's, and its write
-        if (need > budget - made) break;
-        made += need;
+        const uint32_t n = to_paint[pout];
+        if (n + writes >= limit) break;  // its read and write would not end before the deadline
         ++writes;
-        out = r;
-        pout = (pout + 1) & kMask;
-        const uint32_t x = w & 0xFFFF, y = w >> 16, p = 320 * y + x;
+        ++pout;
+        out = n;
+        const uint32_t w = slot_word(n & kMask), x = w & 0xFFFF, y = w >> 16, p = 320 * y + x;
         read_value = px[p];
         px[p] = fill;
         read_p = painted_p = p;
-        if (((in - out) & kMask) < kSlots - 5 && x - 1 < 318 && y - 1 < 238) {  // none dropped
+        if (x - 1 < 318 && y - first_row < rows && in - out < kSlots - 5 && pin < kToPaint - 4) {
             push(w + 1, p + 1);
             push(w - 1, p - 1);
             push(w + 0x10000, p + 320);
             push(w - 0x10000, p - 320);
         } else {
+            f.pin = pin, f.pout = pout;
+            if (pin >= kToPaint - 4) compact(f);
+            cover_rows(f, int(y));
+            pin = f.pin, pout = f.pout;
+            first_row = uint32_t(f.top + 1);
+            rows = uint32_t(std::max(0, f.bottom - f.top - 1));
+            auto enqueue = [&](uint32_t nw, uint32_t np) {
+                if (in - out < kSlots - 1) push(nw, np);  // else full: the neighbour is dropped
+            };
             if (x < 319) enqueue(w + 1, p + 1);
             if (x > 0) enqueue(w - 1, p - 1);
             if (y < 239) enqueue(w + 0x10000, p + 320);
             if (y > 0) enqueue(w - 0x10000, p - 320);
         }
-        const int pending = int((in - out) & kMask);
+        const int pending = int(in - out);
         most = pending > most ? pending : most;
     }
-    const uint64_t rest = (in - out) & kMask;  // when none will paint: the last reads
-    if (pout == pin && rest != 0 && rest <= budget - made) {
-        made += rest;
+    if (pout == pin && in != out && in + writes <= limit) {  // none will paint: the last reads
         out = in;
-        read_p = pixel_of(slot_word(out));
+        read_p = pixel_of(slot_word(out & kMask));
         read_value = px[read_p];
     }
-    f.walk.made(made - writes, writes, f.page + read_p, read_value, f.page + painted_p);
+    f.walk.made(out - out0, writes, f.page + read_p, read_value, f.page + painted_p);
     f.in = in, f.out = out, f.pin = pin, f.pout = pout, f.most = most;
 }
 
@@ -182,14 +211,13 @@ void slow_steps(Fill& f) {
     uint32_t in = f.in, out = f.out;
     int most = f.most;
     auto enqueue = [&](uint32_t w) {
-        const uint32_t next = (in + 1) & kMask;
-        if (next == out) return;  // full: the neighbour is dropped
-        in = next;
-        set_slot_word(in, w);
+        if (in - out == kSlots - 1) return;  // full: the neighbour is dropped
+        ++in;
+        set_slot_word(in & kMask, w);
     };
     while (in != out && f.walk.left() < kRoom) {
-        out = (out + 1) & kMask;
-        const uint32_t s = slot_word(out), cx = s & 0xFFFF, cy = s >> 16;
+        ++out;
+        const uint32_t s = slot_word(out & kMask), cx = s & 0xFFFF, cy = s >> 16;
         const std::size_t at = f.page + 320 * cy + cx;
         const uint8_t c = f.walk.get(at);  // getcolor
         if (c == f.fill_color || c == f.border_color) continue;
@@ -198,7 +226,7 @@ void slow_steps(Fill& f) {
         if (cx > 0) enqueue(s - 1);
         if (cy < 239) enqueue(s + 0x10000);
         if (cy > 0) enqueue(s - 0x10000);
-        const int pending = int((in - out) & kMask);
+        const int pending = int(in - out);
         if (pending > most) most = pending;
     }
     f.in = in, f.out = out, f.most = most;
@@ -208,7 +236,7 @@ void slow_steps(Fill& f) {
 // positions all lie on the page, so a position's pixel is the byte 320 y + x after the
 // page's first (`page`, for a page that ends within video memory).
 void fill_by_walk(Ring& q, uint8_t fill_color, uint8_t border_color, std::size_t page) {
-    Fill f{q.in, q.out, q.most, fill_color, border_color, page};
+    Fill f(q, fill_color, border_color, page);
     while (f.in != f.out) {
         if (f.walk.left() >= kRoom) {
             decide(f);
@@ -217,7 +245,7 @@ void fill_by_walk(Ring& q, uint8_t fill_color, uint8_t border_color, std::size_t
             slow_steps(f);
         }
     }
-    q = {uint16_t(f.in), uint16_t(f.out), f.most};
+    q = {uint16_t(f.in & kMask), uint16_t(f.out & kMask), f.most};
 }
 
 }  // namespace
@@ -248,6 +276,5 @@ void gw::reset_draw_state() {
     forget_circle_table();
     forget_outline_shape();
     forget_filled_shape();
-    std::memset(waiting, 0, sizeof waiting);
-    mark_now = 0;
+    std::memset(fresh, 0, sizeof fresh);
 }
