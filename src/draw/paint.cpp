@@ -99,10 +99,10 @@ struct Fill {
 
 // Makes `fresh` of the rows from `from` to `to`, which lie next to those made or begin them.
 void make_rows(Fill& f, int from, int to) {
-    const uint8_t* px = f.walk.bytes() + f.page;
+    const uint8_t* __restrict px = f.walk.bytes() + f.page + 320 * from;
+    uint8_t* __restrict to_make = fresh + 320 * from;
     const uint8_t fill = f.fill_color, border = f.border_color;
-    for (std::size_t i = std::size_t(320 * from); i < std::size_t(320 * (to + 1)); ++i)
-        fresh[i] = uint8_t((px[i] != fill) & (px[i] != border));
+    for (int i = 0; i < 320 * (to + 1 - from); ++i) to_make[i] = uint8_t((px[i] != fill) & (px[i] != border));
     if (f.top > f.bottom) f.top = from, f.bottom = to;
     f.top = std::min(f.top, from);
     f.bottom = std::max(f.bottom, to);
@@ -141,45 +141,62 @@ void compact(Fill& f) {
 // a position that will not paint: such a position is one access, a read, and what it
 // read is on the page still (a pixel of either colour stays so). The numbers of two
 // that paint, one after the other, tell the reads of those between. Stops where the
-// next position that paints would meet the deadline.
+// next position that paints would meet the deadline. A pixel is painted at the next
+// step (or at the end), so that the last one's colour before is there to read.
 void quick_steps(Fill& f) {
     uint8_t* const px = f.walk.bytes() + f.page;
     const uint8_t fill = f.fill_color;
-    uint32_t in = f.in, out = f.out, pin = f.pin, pout = f.pout;
+    uint32_t in = f.in, out = f.out;
     const uint32_t out0 = out;
+    uint32_t* pin = to_paint + f.pin;
+    const uint32_t* pout = to_paint + f.pout;
     int most = f.most;
-    const uint64_t limit = out0 + std::min<uint64_t>(f.walk.left(), uint64_t(1) << 40);
-    uint64_t writes = 0;
-    uint32_t read_p = 0, painted_p = 0, first_row = uint32_t(f.top + 1);
-    uint32_t rows = uint32_t(std::max(0, f.bottom - f.top - 1));  // y - 1 and y + 1 made
-    uint8_t read_value = 0;
+    // A step of position n ends before the deadline while n < limit; each step takes one
+    // more access, a write.
+    const uint64_t limit0 = out0 + std::min<uint64_t>(f.walk.left(), uint64_t(1) << 40);
+    uint64_t limit = limit0;
+    uint32_t first_row = uint32_t(f.top + 1), rows = uint32_t(std::max(0, f.bottom - f.top - 1));
+    uint8_t* to_fill = nullptr;  // the last step's pixel, painted at the next
     auto push = [&](uint32_t w, uint32_t p) {
         ++in;
         set_slot_word(in & kMask, w);
-        to_paint[pin] = in;
+        *pin = in;
         pin += fresh[p];
         fresh[p] = 0;
     };
     while (pout != pin) {
-        const uint32_t n = to_paint[pout];
-        if (n + writes >= limit) break;  // its read and write would not end before the deadline
-        ++writes;
+        const uint32_t n = *pout;
+        if (n >= limit) break;  // its read and write would not end before the deadline
+        --limit;
         ++pout;
         out = n;
         const uint32_t w = slot_word(n & kMask), x = w & 0xFFFF, y = w >> 16, p = 320 * y + x;
-        read_value = px[p];
-        px[p] = fill;
-        read_p = painted_p = p;
-        if (x - 1 < 318 && y - first_row < rows && in - out < kSlots - 5 && pin < kToPaint - 4) {
-            push(w + 1, p + 1);
-            push(w - 1, p - 1);
-            push(w + 0x10000, p + 320);
-            push(w - 0x10000, p - 320);
+        if (to_fill) *to_fill = fill;
+        to_fill = px + p;
+        if (x - 1 < 318 && y - first_row < rows && in - out < kSlots - 5 && (in & kMask) < kSlots - 4 &&
+            pin < to_paint + kToPaint - 4) {  // four neighbours, none dropped, the slots in a row
+            Slot* const q = paint_queue + (in & kMask) + 1;
+            const uint32_t words[4] = {w + 1, w - 1, w + 0x10000, w - 0x10000};
+            std::memcpy(q, words, sizeof words);
+            uint8_t* const fp = fresh + p;
+            pin[0] = in + 1;
+            pin += fp[1];
+            fp[1] = 0;
+            pin[0] = in + 2;
+            pin += fp[-1];
+            fp[-1] = 0;
+            pin[0] = in + 3;
+            pin += fp[320];
+            fp[320] = 0;
+            pin[0] = in + 4;
+            pin += fp[-320];
+            fp[-320] = 0;
+            in += 4;
         } else {
-            f.pin = pin, f.pout = pout;
-            if (pin >= kToPaint - 4) compact(f);
+            f.pin = uint32_t(pin - to_paint), f.pout = uint32_t(pout - to_paint);
+            if (f.pin >= kToPaint - 4) compact(f);
             cover_rows(f, int(y));
-            pin = f.pin, pout = f.pout;
+            pin = to_paint + f.pin, pout = to_paint + f.pout;
             first_row = uint32_t(f.top + 1);
             rows = uint32_t(std::max(0, f.bottom - f.top - 1));
             auto enqueue = [&](uint32_t nw, uint32_t np) {
@@ -193,13 +210,18 @@ void quick_steps(Fill& f) {
         const int pending = int(in - out);
         most = pending > most ? pending : most;
     }
-    if (pout == pin && in != out && in + writes <= limit) {  // none will paint: the last reads
+    const uint64_t writes = limit0 - limit;
+    const uint32_t painted_p = to_fill ? uint32_t(to_fill - px) : 0;
+    uint32_t read_p = painted_p;
+    uint8_t read_value = to_fill ? *to_fill : 0;
+    if (to_fill) *to_fill = fill;
+    if (pout == pin && in != out && in <= limit) {  // none will paint: the last reads
         out = in;
         read_p = pixel_of(slot_word(out & kMask));
         read_value = px[read_p];
     }
     f.walk.made(out - out0, writes, f.page + read_p, read_value, f.page + painted_p);
-    f.in = in, f.out = out, f.pin = pin, f.pout = pout, f.most = most;
+    f.in = in, f.out = out, f.pin = uint32_t(pin - to_paint), f.pout = uint32_t(pout - to_paint), f.most = most;
 }
 
 // The steps one access at a time, each as the walk makes it, until the next deadline
@@ -277,4 +299,5 @@ void gw::reset_draw_state() {
     forget_outline_shape();
     forget_filled_shape();
     std::memset(fresh, 0, sizeof fresh);
+    std::memset(to_paint, 0, sizeof to_paint);
 }
