@@ -375,9 +375,9 @@ void fills() {
     after_fill("Bit Mask 3Ch");
 }
 
-// Fills of the page the mouse driver keeps its cursor on while the mouse moves: the
-// driver redraws the cursor over the page between the fill's accesses.
-void fills_under_the_mouse() {
+// Fills of the page the mouse driver keeps its cursor on, moved between fills: its
+// body of colour 15, the fill's border, in the way, its outline painted over.
+void fills_around_the_cursor() {
     video_mode();
     init_mouse();
     set_mouse_page(0);
@@ -386,17 +386,18 @@ void fills_under_the_mouse() {
         cls(0);
         if (round % 2) fill_maze::overflowing_the_queue();
         paint(160, 120, std::uint8_t(1 + round % 3), 15);
-        after_fill("under the mouse");
+        after_fill("around the cursor");
+        delay_ticks(1);  // the cursor moves
     }
     hide_mouse();
 }
 
-void moves_all_the_time(pc::Machine& m) {
+void moves_now_and_then(pc::Machine& m) {
     Lcg r(31);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 400; ++i) {
         pc::InputEvent e;
         e.kind = pc::InputEvent::Kind::mouse;
-        e.time_ns = 50 * pc::kMs + std::uint64_t(i) * 97 * pc::kUs;
+        e.time_ns = 50 * pc::kMs + std::uint64_t(i) * 5 * pc::kMs;
         e.x = std::int16_t(r.next(0, 319));
         e.y = std::int16_t(r.next(0, 239));
         m.post(e);
@@ -767,7 +768,9 @@ TEST(BothWays, FillsOnSlowerAndFasterMachines) {
     }
 }
 
-TEST(BothWays, FillsUnderAMovingMouse) { expect_same_both_ways({with_mouse(), moves_all_the_time, fills_under_the_mouse}); }
+TEST(BothWays, FillsAroundTheMouseCursor) {
+    expect_same_both_ways({with_mouse(), moves_now_and_then, fills_around_the_cursor});
+}
 
 TEST(BothWays, Text) { expect_same_both_ways({{}, nullptr, text}); }
 

@@ -224,10 +224,11 @@ void quick_steps(Fill& f) {
     f.in = in, f.out = out, f.pin = uint32_t(pin - to_paint), f.pout = uint32_t(pout - to_paint), f.most = most;
 }
 
-// The steps one access at a time, each as the walk makes it, until the next deadline
-// is past and there is room again for quick steps: an access that meets a deadline
-// hands the machine over first, and what runs then (the mouse driver's cursor) may
-// change the page.
+// The steps one access at a time, each as the walk makes it (an access that meets a
+// deadline hands the machine over first), until the deadline is past and there is
+// room again for quick steps. They keep neither `fresh` nor `to_paint`: the fates are
+// decided again from the page after them (and anything that ran at the deadline and
+// wrote the page is seen too).
 constexpr uint64_t kRoom = 2 * kSlots;  // more than the most a quick step needs
 void slow_steps(Fill& f) {
     uint32_t in = f.in, out = f.out;
