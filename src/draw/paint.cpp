@@ -6,7 +6,9 @@
 //
 // It reads through getcolor and writes through point, one pixel at a time: the same
 // accesses as those calls make, made through one walk of the PC's pixel accesses while
-// the machine allows it (the reference runs, access by access, make the calls).
+// the machine allows it (the reference runs, access by access, make the calls). Between
+// two deadlines the walk knows each position's fate as it goes in, visits only those
+// that paint and counts the reads of the others (quick_steps below).
 #include <algorithm>
 #include <cstring>
 
@@ -137,6 +139,23 @@ void compact(Fill& f) {
     f.pout = 0;
 }
 
+// The end of quick steps from position `out0` on, `writes` of them, the last painting
+// `to_fill` (or none): that pixel painted, and where no position waiting will paint,
+// the reads of all that wait, if they end before `limit`. The walk is told of them.
+void end_quick_steps(Fill& f, uint32_t out0, uint64_t writes, uint64_t limit, uint8_t* to_fill) {
+    const uint8_t* px = f.walk.bytes() + f.page;
+    const uint32_t painted_p = to_fill ? uint32_t(to_fill - px) : 0;
+    uint32_t read_p = painted_p;
+    uint8_t read_value = to_fill ? *to_fill : 0;
+    if (to_fill) *to_fill = f.fill_color;
+    if (f.pout == f.pin && f.in != f.out && f.in <= limit) {  // none will paint: the last reads
+        f.out = f.in;
+        read_p = pixel_of(slot_word(f.out & kMask));
+        read_value = px[read_p];
+    }
+    f.walk.made(f.out - out0, writes, f.page + read_p, read_value, f.page + painted_p);
+}
+
 // The steps while the walk's accesses end before the next deadline, without a look at
 // a position that will not paint: such a position is one access, a read, and what it
 // read is on the page still (a pixel of either colour stays so). The numbers of two
@@ -210,18 +229,8 @@ void quick_steps(Fill& f) {
         const int pending = int(in - out);
         most = pending > most ? pending : most;
     }
-    const uint64_t writes = limit0 - limit;
-    const uint32_t painted_p = to_fill ? uint32_t(to_fill - px) : 0;
-    uint32_t read_p = painted_p;
-    uint8_t read_value = to_fill ? *to_fill : 0;
-    if (to_fill) *to_fill = fill;
-    if (pout == pin && in != out && in <= limit) {  // none will paint: the last reads
-        out = in;
-        read_p = pixel_of(slot_word(out & kMask));
-        read_value = px[read_p];
-    }
-    f.walk.made(out - out0, writes, f.page + read_p, read_value, f.page + painted_p);
     f.in = in, f.out = out, f.pin = uint32_t(pin - to_paint), f.pout = uint32_t(pout - to_paint), f.most = most;
+    end_quick_steps(f, out0, limit0 - limit, limit, to_fill);
 }
 
 // The steps one access at a time, each as the walk makes it (an access that meets a
