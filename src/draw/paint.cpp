@@ -112,7 +112,7 @@ void make_rows(Fill& f, int from, int to) {
 
 // Rows from y - 1 to y + 1 (those on the page) and a few beyond in `fresh`.
 void cover_rows(Fill& f, int y) {
-    constexpr int kMore = 8;
+    constexpr int kMore = 2;
     if (f.top > f.bottom) return make_rows(f, std::max(0, y - kMore), std::min(239, y + kMore));
     if (y - 1 < f.top) make_rows(f, std::max(0, y - kMore), f.top - 1);
     if (y + 1 > f.bottom) make_rows(f, f.bottom + 1, std::min(239, y + kMore));
