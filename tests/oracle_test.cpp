@@ -271,15 +271,22 @@ void circles() {
     }
 }
 
-// The fill's queue as the library keeps it (its slots and the most that waited) in
-// the checkpoint's name, so that both runs must leave the same.
+// The fill's queue as the library keeps it (every slot's position, the padding byte
+// after it aside, and the most that waited) in the checkpoint's name, so that both runs
+// must leave the same.
 void after_fill(const char* what) {
-    static const char* const kQueue[] = {"(anonymous namespace)::paint_queue", "(anonymous namespace)::high_water"};
     pc::Digest d;
     int found = 0;
-    for (const auto& v : LibraryMemory::variables())
-        for (const char* name : kQueue)
-            if (v.name == name && v.object.find("paint") != std::string::npos) d.add_bytes(v.address, v.size), ++found;
+    for (const auto& v : LibraryMemory::variables()) {
+        if (v.object.find("paint") == std::string::npos) continue;
+        if (v.name == "(anonymous namespace)::paint_queue") {
+            for (std::size_t slot = 0; slot + 4 <= v.size; slot += 4) d.add_bytes(v.address + slot, 3);
+            ++found;
+        } else if (v.name == "(anonymous namespace)::high_water") {
+            d.add_bytes(v.address, v.size);
+            ++found;
+        }
+    }
     ASSERT_EQ(found, 2) << LibraryMemory::error();
     checkpoint((std::string(what) + ", queue " + std::to_string(d.value()) + ", most " +
                 std::to_string(gw::paint_queue_high_water()))
