@@ -114,24 +114,43 @@ struct CaptureRows {
     int width, rows;
 };
 
-// Bit i: pixel i of the `n` at `src` is opaque. Whole words of eight pixels, the bits
-// past n cleared, and one word more of 0.
+// Bit i: pixel i of the `n` at `src` is opaque (n a multiple of 4, at most 320). Whole
+// words, the bits past n cleared, and one word more of 0. The reads may go up to 15
+// bytes past the row: the rows read are a page's, well inside video memory.
+#if defined(__SSE2__)
+// The opaque bits of the 16 pixels at p: the bytes that are not the transparent colour.
+inline uint64_t opaque16(const uint8_t* p, __m128i t) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu;
+}
+void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+    const int words = (n + 63) / 64;
+    const bool trans = _trans_on == 1;
+    const __m128i t = _mm_set1_epi8(char(_transparent_color));
+    for (int w = 0; w < words; ++w) {
+        const uint8_t* p = src + 64 * w;
+        const int left = n - 64 * w;  // pixels from p on
+        uint64_t word = ~uint64_t{0};
+        if (trans) {
+            word = opaque16(p, t);
+            if (left > 16) word |= opaque16(p + 16, t) << 16;
+            if (left > 32) word |= opaque16(p + 32, t) << 32;
+            if (left > 48) word |= opaque16(p + 48, t) << 48;
+        }
+        if (left < 64) word &= (uint64_t{1} << left) - 1;
+        bits[w] = word;
+    }
+    bits[words] = 0;
+}
+#else
+// Eight pixels a step in a 64-bit word: a byte's top bit tells it is not the
+// transparent colour, and a multiply gathers the eight top bits into one byte.
 void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     const bool trans = _trans_on == 1;
     const uint64_t tc = uint64_t(_transparent_color) * 0x0101010101010101ull;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t word = 0;
     int i = 0;
-#if defined(__SSE2__)
-    // Sixteen pixels at a time: the bytes that are not the transparent colour.
-    const __m128i t = _mm_set1_epi8(char(_transparent_color));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const uint64_t b = trans ? uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu) : 0xFFFF;
-        word |= b << (i % 64);
-        if (i % 64 == 48) bits[i / 64] = word, word = 0;
-    }
-#endif
     for (; i < n; i += 8) {
         uint64_t v = 0;  // n is a multiple of 4: eight pixels, or the last four
         if (n - i >= 8) std::memcpy(&v, src + i, 8);
@@ -149,7 +168,47 @@ void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     if (i % 64 != 0) bits[i / 64] = word;
     bits[(i + 63) / 64] = 0;
 }
+#endif
 
+// The four copies' masks of one row: copy 0's are the nibbles of the opaque bits, one
+// a column (the spare column's is 0, the bits past the pixels being clear); copy k's
+// column j is copy 0's column j moved k places up, with the top k bits of column j - 1
+// below. A step's stores may run past the row, into the next rows' masks (written
+// after), but not past `room` bytes from the row's start.
+#if defined(__SSE2__)
+// The first `count` (below 16) bytes of v at d.
+inline void store_part(uint8_t* d, __m128i v, int count) {
+    if (count & 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+        v = _mm_srli_si128(v, 8), d += 8;
+    }
+    uint32_t rest = uint32_t(_mm_cvtsi128_si32(v));
+    if (count & 4) std::memcpy(d, &rest, 4), rest = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 4))), d += 4;
+    if (count & 2) std::memcpy(d, &rest, 2), rest >>= 16, d += 2;
+    if (count & 1) *d = uint8_t(rest);
+}
+// Sixteen columns a step: the 64 opaque bits of the columns as nibbles in bytes, and
+// the copies' masks from them with shifts of 16-bit lanes, which carry no bit from
+// one byte into the next that the mask of the low four bits would keep.
+void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    __m128i before = _mm_setzero_si128();  // copy 0's previous sixteen columns
+    for (int j = 0; j < width; j += 16) {
+        const __m128i v = _mm_cvtsi64_si128(int64_t(bits[j / 16]));
+        const __m128i m0 = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
+        const __m128i back = _mm_or_si128(_mm_slli_si128(m0, 1), _mm_srli_si128(before, 15));  // column j - 1
+        before = m0;
+        const __m128i mk[4] = {
+            m0, _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 1), _mm_srli_epi16(back, 3)), low4),
+            _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 2), _mm_srli_epi16(back, 2)), low4),
+            _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 3), _mm_srli_epi16(back, 1)), low4)};
+        if (room - j >= 16) [[likely]]
+            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(m[k] + j), mk[k]);
+        else
+            for (int k = 0; k < 4; ++k) store_part(m[k] + j, mk[k], width - j);
+    }
+}
+#else
 // Four bits to a byte: nibble j of `n` into the low half of byte j.
 uint64_t nibbles_to_bytes(uint32_t n) {
     uint64_t t = n;
@@ -157,12 +216,7 @@ uint64_t nibbles_to_bytes(uint32_t n) {
     t = (t | t << 8) & 0x00FF00FF00FF00FFull;
     return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
 }
-
-// The four copies' masks of one row: copy 0's are the nibbles of the opaque bits, one
-// a column (the spare column's is 0, the bits past the pixels being clear); copy k's
-// column j is copy 0's column j moved k places up, with the top k bits of column j - 1
-// below. Eight columns a word: a word may run up to seven bytes past the row, into the
-// next rows' masks (written after), but not past `room` bytes from the row's start.
+// Eight columns a word.
 void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
     constexpr uint64_t kLow4 = 0x0F0F0F0F0F0F0F0Full;
     uint64_t before = 0;  // copy 0's column j - 1, in the top byte
@@ -181,6 +235,7 @@ void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
             for (int k = 0; k < 4; ++k) std::memcpy(m[k] + j, &mk[k], size_t(width - j));
     }
 }
+#endif
 
 // Copy k's bytes of one row: k zeros, the n pixels, zeros to the end of 4 width bytes
 // (copy 0 has no spare column: it ends with the pixels).
@@ -258,6 +313,22 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     }
 }
 
+// Row r of the capture made at once in video memory's bytes `vb`, its group at `a`.
+void capture_row_at_once(IMAGE* im, uint8_t* vb, uint16_t a, int r, int rows) {
+    const int w = im->width, n = 4 * (w - 1);
+    const uint8_t* src = vb + 4 * size_t(a);
+    uint64_t bits[6];
+    opaque_bits(src, n, bits);
+    uint8_t* dest[4];
+    uint8_t* to[4];
+    for (int k = 0; k < 4; ++k) {
+        dest[k] = vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w));
+        to[k] = im->m[k] + r * w;
+    }
+    row_copies(dest, src, n);
+    row_masks(bits, w, to, (rows - r) * w);
+}
+
 void capture_rows(IMAGE* im, const CaptureRows& c) {
     const int w = c.width, n = 4 * (w - 1);
     const uint32_t read_end = uint32_t(c.first) + 80u * uint32_t(c.rows - 1) + uint32_t(w - 1);
@@ -265,7 +336,14 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
     const bool apart = pc::access_by_access() || space_end > 0x10000 || n > 320 ||
                        (space < read_end && c.first < space_end);
     const uint64_t reads = 4 * uint64_t(w - 1), writes = 16 * uint64_t(w) - 4;
-    uint64_t bits[6];
+    const uint64_t all_reads = reads * uint64_t(c.rows), all_writes = writes * uint64_t(c.rows);
+    // All rows clear of the next deadline: one run, which ends as the last row's would.
+    if (uint8_t* vb = apart ? nullptr : pc::begin_select_run(all_reads + all_writes, all_reads, all_writes)) {
+        for (int r = 0; r < c.rows; ++r) capture_row_at_once(im, vb, uint16_t(c.first + 80 * r), r, c.rows);
+        const uint16_t last = uint16_t(c.first + 80 * (c.rows - 1));
+        pc::end_select_run(all_reads + all_writes, all_reads, all_writes, 0x08, 3, uint16_t(last + w - 2));
+        return;
+    }
     for (int r = 0; r < c.rows; ++r) {
         const uint16_t a = uint16_t(c.first + 80 * r);
         uint8_t* vb = apart ? nullptr : pc::begin_select_run(reads + writes, reads, writes);
@@ -276,15 +354,7 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
                 capture_row(im, a, r * w);
             continue;
         }
-        const uint8_t* src = vb + 4 * size_t(a);
-        opaque_bits(src, n, bits);
-        uint8_t* const dest[4] = {vb + 4 * (size_t(uint16_t(im->stored_image[0])) + size_t(r * w)),
-                                  vb + 4 * (size_t(uint16_t(im->stored_image[1])) + size_t(r * w)),
-                                  vb + 4 * (size_t(uint16_t(im->stored_image[2])) + size_t(r * w)),
-                                  vb + 4 * (size_t(uint16_t(im->stored_image[3])) + size_t(r * w))};
-        row_copies(dest, src, n);
-        uint8_t* const to[4] = {im->m[0] + r * w, im->m[1] + r * w, im->m[2] + r * w, im->m[3] + r * w};
-        row_masks(bits, w, to, (c.rows - r) * w);
+        capture_row_at_once(im, vb, a, r, c.rows);
         pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
     }
 }
