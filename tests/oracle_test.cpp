@@ -374,10 +374,12 @@ void captures() {
         free_image(im);
     }
     // Single rows, wide, of a page whose every pixel along a row differs: a retrace
-    // falls inside some, and the capture's last row is the one that meets it.
+    // falls inside some, and the capture's last row is the one that meets it. So many
+    // that the access meeting it is now a group's read and now an OUTW before one, and
+    // now one of the spare column's stores, after the columns done at once before it.
     set_draw_page(1);
     for (int x = 0; x < 320; ++x) line(std::int16_t(x), 0, std::int16_t(x), 239, std::uint8_t(x * 7 + 1));
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         free_image_space();
         const int y = r.next(0, 238);
         IMAGE* im = get_image(1, std::int16_t(r.next(0, 40)), std::int16_t(y), std::int16_t(r.next(200, 319)),

@@ -123,7 +123,7 @@ inline uint64_t opaque16(const uint8_t* p, __m128i t) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu;
 }
-void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+[[gnu::always_inline]] inline void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     const int words = (n + 63) / 64;
     const bool trans = _trans_on == 1;
     const __m128i t = _mm_set1_epi8(char(_transparent_color));
@@ -145,7 +145,7 @@ void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
 #else
 // Eight pixels a step in a 64-bit word: a byte's top bit tells it is not the
 // transparent colour, and a multiply gathers the eight top bits into one byte.
-void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+[[gnu::always_inline]] inline void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     const bool trans = _trans_on == 1;
     const uint64_t tc = uint64_t(_transparent_color) * 0x0101010101010101ull;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
@@ -190,7 +190,7 @@ inline void store_part(uint8_t* d, __m128i v, int count) {
 // Sixteen columns a step: the 64 opaque bits of the columns as nibbles in bytes, and
 // the copies' masks from them with shifts of 16-bit lanes, which carry no bit from
 // one byte into the next that the mask of the low four bits would keep.
-void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+[[gnu::always_inline]] inline void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
     const __m128i low4 = _mm_set1_epi8(0x0F);
     __m128i before = _mm_setzero_si128();  // copy 0's previous sixteen columns
     for (int j = 0; j < width; j += 16) {
@@ -217,7 +217,7 @@ uint64_t nibbles_to_bytes(uint32_t n) {
     return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
 }
 // Eight columns a word.
-void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+[[gnu::always_inline]] inline void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
     constexpr uint64_t kLow4 = 0x0F0F0F0F0F0F0F0Full;
     uint64_t before = 0;  // copy 0's column j - 1, in the top byte
     for (int j = 0; j < width; j += 8) {
@@ -256,7 +256,7 @@ void row_copy(uint8_t* d, const uint8_t* src, int n, int k) {
 
 // The four copies' bytes of one row, as row_copy(d[k], src, n, k) for k = 0 to 3 one
 // after the other: each 16 bytes of the row read once and stored in all four.
-void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
+[[gnu::always_inline]] inline void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
     if (n < 16) {
         for (int k = 0; k < 4; ++k) row_copy(d[k], src, n, k);
         return;
@@ -275,19 +275,39 @@ void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
     for (int k = 0; k < 4; ++k) std::memcpy(d[k] + k + n - 16, v, 16);
 }
 
-// The rows of a capture: each whose accesses all end before the next deadline at once,
-// the one that meets it (handing the retrace over) by capture_row; all by capture_row
-// while the machine runs access by access, or where image space overlaps the rows.
-// Column j's accesses: its group's reads (none in the spare column) and its stores,
-// each an OUTW and an access.
-struct ColumnCount {
+// The accesses of a run of a capture, each an OUTW and an access: reads of the groups
+// and stores of the copies' columns.
+struct RunCount {
     uint64_t reads, writes;
+    bool clear() const { return pc::begin_select_run(reads + writes, reads, writes) != nullptr; }
+    void end(uint16_t read_offset) const { pc::end_select_run(reads + writes, reads, writes, 0x08, 3, read_offset); }
 };
-ColumnCount column_count(int j, int width) { return j < width - 1 ? ColumnCount{4, 16} : ColumnCount{0, 12}; }
 
-// The row that meets the next deadline, column by column: each column whose accesses
-// all end before it at once, the one that meets it by capture_column, which hands the
-// retrace over. `vb` is video memory's bytes; the groups' bytes, the page's, are what
+// Columns j up to j + count of a row `width` columns wide: a column reads its group and
+// stores four columns, the spare column (the last) reads nothing and stores three.
+RunCount columns_count(int j, int count, int width) {
+    const uint64_t whole = uint64_t(std::min(j + count, width - 1) - j);
+    return {4 * whole, 16 * whole + (j + count == width ? 12 : 0)};
+}
+
+// The most of `most` runs (rows, or columns from one on) that end before the next
+// deadline at once; `clear(k)` tells whether k of them do, and is true for fewer if
+// for k. The first question is whether all do.
+template <class Clear>
+int most_clear(int most, Clear clear) {
+    if (clear(most)) return most;
+    int lo = 0, hi = most - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (clear(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+
+// The row that meets the next deadline: the columns before the one that meets it at
+// once, that one by capture_column, which hands the retrace over, and the columns after
+// it the same way. `vb` is video memory's bytes; the groups' bytes, the page's, are what
 // the reads give, since the capture does not write there.
 void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     const int w = im->width, n = 4 * (w - 1);
@@ -298,64 +318,74 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     for (int k = 0; k < 4; ++k) row_copy(copies[k], src, n, k);
     uint8_t* const to[4] = {masks[0], masks[1], masks[2], masks[3]};
     row_masks(bits, w, to, 96);
-    for (int j = 0; j < w; ++j) {
-        const ColumnCount cc = column_count(j, w);
-        if (!pc::begin_select_run(cc.reads + cc.writes, cc.reads, cc.writes)) {
+    for (int j = 0; j < w;) {
+        const int count = most_clear(w - j, [&](int c) { return columns_count(j, c, w).clear(); });
+        if (count == 0) {
             uint8_t c[4] = {}, d[4] = {};
             if (j > 0) std::memcpy(c, src + 4 * (j - 1), 4);
             capture_column(im, a, r * w, j, c, d);
+            ++j;
             continue;
         }
-        for (int k = j < w - 1 ? 0 : 1; k < 4; ++k)
-            std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j, 4);
-        for (int k = 0; k < 4; ++k) im->m[k][r * w + j] = masks[k][j];
-        pc::end_select_run(cc.reads + cc.writes, cc.reads, cc.writes, 0x08, 3, uint16_t(a + std::min(j, w - 2)));
+        for (int i = j; i < j + count; ++i) {
+            for (int k = i < w - 1 ? 0 : 1; k < 4; ++k)
+                std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + i)), copies[k] + 4 * i, 4);
+            for (int k = 0; k < 4; ++k) im->m[k][r * w + i] = masks[k][i];
+        }
+        j += count;
+        columns_count(j - count, count, w).end(uint16_t(a + std::min(j - 1, w - 2)));
     }
 }
 
-// Row r of the capture made at once in video memory's bytes `vb`, its group at `a`.
-void capture_row_at_once(IMAGE* im, uint8_t* vb, uint16_t a, int r, int rows) {
+// Rows r0 up to r1 of a capture of `rows` rows made at once in video memory's bytes
+// `vb`, row r's groups at first + 80 r.
+void capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int rows) {
     const int w = im->width, n = 4 * (w - 1);
-    const uint8_t* src = vb + 4 * size_t(a);
-    uint64_t bits[6];
-    opaque_bits(src, n, bits);
     uint8_t* dest[4];
     uint8_t* to[4];
     for (int k = 0; k < 4; ++k) {
-        dest[k] = vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w));
-        to[k] = im->m[k] + r * w;
+        dest[k] = vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r0 * w));
+        to[k] = im->m[k] + r0 * w;
     }
-    row_copies(dest, src, n);
-    row_masks(bits, w, to, (rows - r) * w);
+    for (int r = r0; r < r1; ++r) {
+        const uint8_t* src = vb + 4 * size_t(uint16_t(first + 80 * r));
+        uint64_t bits[6];
+        opaque_bits(src, n, bits);
+        row_copies(dest, src, n);
+        row_masks(bits, w, to, (rows - r) * w);
+        for (int k = 0; k < 4; ++k) dest[k] += 4 * w, to[k] += w;
+    }
 }
 
+// The rows of a capture: as many as end before the next deadline at once, the one that
+// meets it (handing the retrace over) by capture_row_by_columns, then the rest the same
+// way; all by capture_row while the machine runs access by access, or where image space
+// overlaps the rows.
 void capture_rows(IMAGE* im, const CaptureRows& c) {
     const int w = c.width, n = 4 * (w - 1);
     const uint32_t read_end = uint32_t(c.first) + 80u * uint32_t(c.rows - 1) + uint32_t(w - 1);
     const uint32_t space = uint16_t(im->stored_image[0]), space_end = space + 4u * im->image_size;
     const bool apart = pc::access_by_access() || space_end > 0x10000 || n > 320 ||
                        (space < read_end && c.first < space_end);
-    const uint64_t reads = 4 * uint64_t(w - 1), writes = 16 * uint64_t(w) - 4;
-    const uint64_t all_reads = reads * uint64_t(c.rows), all_writes = writes * uint64_t(c.rows);
-    // All rows clear of the next deadline: one run, which ends as the last row's would.
-    if (uint8_t* vb = apart ? nullptr : pc::begin_select_run(all_reads + all_writes, all_reads, all_writes)) {
-        for (int r = 0; r < c.rows; ++r) capture_row_at_once(im, vb, uint16_t(c.first + 80 * r), r, c.rows);
-        const uint16_t last = uint16_t(c.first + 80 * (c.rows - 1));
-        pc::end_select_run(all_reads + all_writes, all_reads, all_writes, 0x08, 3, uint16_t(last + w - 2));
-        return;
-    }
-    for (int r = 0; r < c.rows; ++r) {
+    const RunCount row = columns_count(0, w, w);
+    for (int r = 0; r < c.rows;) {
         const uint16_t a = uint16_t(c.first + 80 * r);
-        uint8_t* vb = apart ? nullptr : pc::begin_select_run(reads + writes, reads, writes);
+        uint8_t* vb = apart ? nullptr : pc::begin_select_run(0, 0, 0);
         if (!vb) {
-            if (uint8_t* bytes = apart ? nullptr : pc::begin_select_run(0, 0, 0))
-                capture_row_by_columns(im, bytes, a, r);
-            else
-                capture_row(im, a, r * w);
+            capture_row(im, a, r * w);
+            ++r;
             continue;
         }
-        capture_row_at_once(im, vb, a, r, c.rows);
-        pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
+        const auto rows_of = [&](int k) { return RunCount{row.reads * uint64_t(k), row.writes * uint64_t(k)}; };
+        const int count = most_clear(c.rows - r, [&](int k) { return rows_of(k).clear(); });
+        if (count == 0) {
+            capture_row_by_columns(im, vb, a, r);
+            ++r;
+            continue;
+        }
+        capture_at_once(im, vb, c.first, r, r + count, c.rows);
+        r += count;
+        rows_of(count).end(uint16_t(c.first + 80 * (r - 1) + w - 2));  // the last row's last read
     }
 }
 
