@@ -337,6 +337,50 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     }
 }
 
+#if defined(__SSE2__)
+// The rows of capture_at_once for rows of 16 pixels or more, in one pass over each row:
+// sixteen pixels a load for the copies, and sixteen columns a step for the masks,
+// their opaque bits from four compares (`keep` all ones while transparency is on,
+// else none, so that every pixel is opaque).
+inline uint64_t opaque16(const uint8_t* p, __m128i t, __m128i keep) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, t), keep))) ^ 0xFFFFu;
+}
+void wide_rows_at_once(uint8_t* d[4], uint8_t* m[4], const uint8_t* src, int count, int w, int room) {
+    const int n = 4 * (w - 1);
+    const __m128i t = _mm_set1_epi8(char(_transparent_color));
+    const __m128i keep = _trans_on == 1 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    for (int r = 0; r < count; ++r, src += 320, room -= w) {
+        row_copies(d, src, n);
+        __m128i before = _mm_setzero_si128();  // copy 0's masks of the previous sixteen columns
+        for (int j = 0; j < w; j += 16) {
+            const uint8_t* p = src + 4 * j;
+            const int left = n - 4 * j;  // pixels from p on: 0 in a step of the spare column alone
+            uint64_t bits = 0;
+            if (left > 0) bits = opaque16(p, t, keep);
+            if (left > 16) bits |= opaque16(p + 16, t, keep) << 16;
+            if (left > 32) bits |= opaque16(p + 32, t, keep) << 32;
+            if (left > 48) bits |= opaque16(p + 48, t, keep) << 48;
+            if (left < 64) bits &= (uint64_t{1} << (left & 63)) - 1;
+            const __m128i v = _mm_cvtsi64_si128(int64_t(bits));
+            const __m128i m0 = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
+            const __m128i back = _mm_or_si128(_mm_slli_si128(m0, 1), _mm_srli_si128(before, 15));
+            before = m0;
+            const __m128i mk[4] = {
+                m0, _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 1), _mm_srli_epi16(back, 3)), low4),
+                _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 2), _mm_srli_epi16(back, 2)), low4),
+                _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 3), _mm_srli_epi16(back, 1)), low4)};
+            if (room - j >= 16) [[likely]]
+                for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(m[k] + j), mk[k]);
+            else
+                for (int k = 0; k < 4; ++k) store_part(m[k] + j, mk[k], w - j);
+        }
+        for (int k = 0; k < 4; ++k) d[k] += 4 * w, m[k] += w;
+    }
+}
+#endif
+
 // Rows r0 up to r1 of a capture of `rows` rows made at once in video memory's bytes
 // `vb`, row r's groups at first + 80 r.
 void capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int rows) {
@@ -347,6 +391,12 @@ void capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int
         dest[k] = vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r0 * w));
         to[k] = im->m[k] + r0 * w;
     }
+#if defined(__SSE2__)
+    if (n >= 16) {  // the rows of a capture lie in one page: first + 80 r does not wrap
+        wide_rows_at_once(dest, to, vb + 4 * size_t(uint16_t(first + 80 * r0)), r1 - r0, w, (rows - r0) * w);
+        return;
+    }
+#endif
     for (int r = r0; r < r1; ++r) {
         const uint8_t* src = vb + 4 * size_t(uint16_t(first + 80 * r));
         uint64_t bits[6];
