@@ -339,21 +339,24 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
 
 #if defined(__SSE2__)
 // The rows of capture_at_once for rows of 16 pixels or more, in one pass over each row:
-// sixteen pixels a load for the copies, and sixteen columns a step for the masks,
-// their opaque bits from four compares (`keep` all ones while transparency is on,
-// else none, so that every pixel is opaque).
+// sixteen pixels a load for the copies, and copy 0's masks sixteen columns a step, from
+// four compares (`keep` all ones while transparency is on, else none, so that every
+// pixel is opaque); later_masks makes the other copies' masks from them. A step's
+// store may run up to 15 bytes past the row: into the rows after, or past the last
+// into the other copies' masks (3 w bytes or more, w at least 5), which later_masks
+// makes after.
 inline uint64_t opaque16(const uint8_t* p, __m128i t, __m128i keep) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, t), keep))) ^ 0xFFFFu;
 }
-void wide_rows_at_once(uint8_t* d[4], uint8_t* m[4], const uint8_t* src, int count, int w, int room) {
+void wide_rows_at_once(uint8_t* d[4], uint8_t* m0, const uint8_t* src, int count, int w) {
     const int n = 4 * (w - 1);
     const __m128i t = _mm_set1_epi8(char(_transparent_color));
     const __m128i keep = _trans_on == 1 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     const __m128i low4 = _mm_set1_epi8(0x0F);
-    for (int r = 0; r < count; ++r, src += 320, room -= w) {
+    for (int r = 0; r < count; ++r, src += 320, m0 += w) {
         row_copies(d, src, n);
-        __m128i before = _mm_setzero_si128();  // copy 0's masks of the previous sixteen columns
+        for (int k = 0; k < 4; ++k) d[k] += 4 * w;
         for (int j = 0; j < w; j += 16) {
             const uint8_t* p = src + 4 * j;
             const int left = n - 4 * j;  // pixels from p on: 0 in a step of the spare column alone
@@ -364,26 +367,45 @@ void wide_rows_at_once(uint8_t* d[4], uint8_t* m[4], const uint8_t* src, int cou
             if (left > 48) bits |= opaque16(p + 48, t, keep) << 48;
             if (left < 64) bits &= (uint64_t{1} << (left & 63)) - 1;
             const __m128i v = _mm_cvtsi64_si128(int64_t(bits));
-            const __m128i m0 = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
-            const __m128i back = _mm_or_si128(_mm_slli_si128(m0, 1), _mm_srli_si128(before, 15));
-            before = m0;
-            const __m128i mk[4] = {
-                m0, _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 1), _mm_srli_epi16(back, 3)), low4),
-                _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 2), _mm_srli_epi16(back, 2)), low4),
-                _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 3), _mm_srli_epi16(back, 1)), low4)};
-            if (room - j >= 16) [[likely]]
-                for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(m[k] + j), mk[k]);
-            else
-                for (int k = 0; k < 4; ++k) store_part(m[k] + j, mk[k], w - j);
+            const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m0 + j), nibbles);
         }
-        for (int k = 0; k < 4; ++k) d[k] += 4 * w, m[k] += w;
     }
+}
+
+// Copies 1 to 3's masks from copy 0's, all rows as one string: column j of copy k is
+// copy 0's column j moved k places up, with the top k bits of the column before it
+// below; before a row's first column comes the row above's spare column, whose copy 0
+// mask is 0. Sixteen columns a step, with shifts of 16-bit lanes, which carry no bit
+// from one byte into the next that the mask of the low four bits would keep.
+inline void masks_from(uint8_t* const m[4], int i, __m128i m0, __m128i back) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i mk[3] = {_mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 1), _mm_srli_epi16(back, 3)), low4),
+                           _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 2), _mm_srli_epi16(back, 2)), low4),
+                           _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 3), _mm_srli_epi16(back, 1)), low4)};
+    for (int k = 1; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(m[k] + i), mk[k - 1]);
+}
+void later_masks(IMAGE* im) {
+    const int size = im->image_size;
+    const uint8_t* m0 = im->m[0];
+    if (size < 16) {
+        for (int i = 0; i < size; ++i) {
+            const unsigned back = i > 0 ? m0[i - 1] : 0;
+            for (int k = 1; k < 4; ++k) im->m[k][i] = uint8_t(((m0[i] << k) | (back >> (4 - k))) & 0x0F);
+        }
+        return;
+    }
+    const auto at = [m0](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m0 + i)); };
+    masks_from(im->m, 0, at(0), _mm_slli_si128(at(0), 1));
+    for (int i = 16; i + 16 <= size; i += 16) masks_from(im->m, i, at(i), at(i - 1));
+    if (size % 16) masks_from(im->m, size - 16, at(size - 16), at(size - 17));
 }
 #endif
 
 // Rows r0 up to r1 of a capture of `rows` rows made at once in video memory's bytes
-// `vb`, row r's groups at first + 80 r.
-void capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int rows) {
+// `vb`, row r's groups at first + 80 r. True when the masks of copies 1 to 3 are left
+// for later_masks.
+bool capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int rows) {
     const int w = im->width, n = 4 * (w - 1);
     uint8_t* dest[4];
     uint8_t* to[4];
@@ -393,8 +415,8 @@ void capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int
     }
 #if defined(__SSE2__)
     if (n >= 16) {  // the rows of a capture lie in one page: first + 80 r does not wrap
-        wide_rows_at_once(dest, to, vb + 4 * size_t(uint16_t(first + 80 * r0)), r1 - r0, w, (rows - r0) * w);
-        return;
+        wide_rows_at_once(dest, to[0], vb + 4 * size_t(uint16_t(first + 80 * r0)), r1 - r0, w);
+        return true;
     }
 #endif
     for (int r = r0; r < r1; ++r) {
@@ -405,6 +427,7 @@ void capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int
         row_masks(bits, w, to, (rows - r) * w);
         for (int k = 0; k < 4; ++k) dest[k] += 4 * w, to[k] += w;
     }
+    return false;
 }
 
 // The rows of a capture: as many as end before the next deadline at once, the one that
@@ -418,6 +441,7 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
     const bool apart = pc::access_by_access() || space_end > 0x10000 || n > 320 ||
                        (space < read_end && c.first < space_end);
     const RunCount row = columns_count(0, w, w);
+    [[maybe_unused]] bool later = false;  // masks left for later_masks
     for (int r = 0; r < c.rows;) {
         const uint16_t a = uint16_t(c.first + 80 * r);
         uint8_t* vb = apart ? nullptr : pc::begin_select_run(0, 0, 0);
@@ -433,10 +457,13 @@ void capture_rows(IMAGE* im, const CaptureRows& c) {
             ++r;
             continue;
         }
-        capture_at_once(im, vb, c.first, r, r + count, c.rows);
+        later |= capture_at_once(im, vb, c.first, r, r + count, c.rows);
         r += count;
         rows_of(count).end(uint16_t(c.first + 80 * (r - 1) + w - 2));  // the last row's last read
     }
+#if defined(__SSE2__)
+    if (later) later_masks(im);  // all rows': made by another way, they are the same
+#endif
 }
 
 // One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, done as
