@@ -118,28 +118,28 @@ struct CaptureRows {
 // words, the bits past n cleared, and one word more of 0. The reads may go up to 15
 // bytes past the row: the rows read are a page's, well inside video memory.
 #if defined(__SSE2__)
-// The opaque bits of the 16 pixels at p: the bytes that are not the transparent colour.
-inline uint64_t opaque16(const uint8_t* p, __m128i t) {
+// The opaque bits of the 16 pixels at p: the bytes that are not the transparent colour
+// `t`, while `keep` is all ones (transparency on); with `keep` 0, all of them.
+inline uint64_t opaque16(const uint8_t* p, __m128i t, __m128i keep) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu;
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, t), keep))) ^ 0xFFFFu;
+}
+inline __m128i transparent_lanes() { return _mm_set1_epi8(char(_transparent_color)); }
+inline __m128i keep_lanes() { return _trans_on == 1 ? _mm_set1_epi8(-1) : _mm_setzero_si128(); }
+// The opaque bits of the 64 pixels from p on, of which `left` (a multiple of 4) are the row's.
+inline uint64_t opaque64(const uint8_t* p, int left, __m128i t, __m128i keep) {
+    uint64_t bits = 0;
+    if (left > 0) bits = opaque16(p, t, keep);
+    if (left > 16) bits |= opaque16(p + 16, t, keep) << 16;
+    if (left > 32) bits |= opaque16(p + 32, t, keep) << 32;
+    if (left > 48) bits |= opaque16(p + 48, t, keep) << 48;
+    if (left < 64) bits &= (uint64_t{1} << (left & 63)) - 1;
+    return bits;
 }
 [[gnu::always_inline]] inline void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     const int words = (n + 63) / 64;
-    const bool trans = _trans_on == 1;
-    const __m128i t = _mm_set1_epi8(char(_transparent_color));
-    for (int w = 0; w < words; ++w) {
-        const uint8_t* p = src + 64 * w;
-        const int left = n - 64 * w;  // pixels from p on
-        uint64_t word = ~uint64_t{0};
-        if (trans) {
-            word = opaque16(p, t);
-            if (left > 16) word |= opaque16(p + 16, t) << 16;
-            if (left > 32) word |= opaque16(p + 32, t) << 32;
-            if (left > 48) word |= opaque16(p + 48, t) << 48;
-        }
-        if (left < 64) word &= (uint64_t{1} << left) - 1;
-        bits[w] = word;
-    }
+    const __m128i t = transparent_lanes(), keep = keep_lanes();
+    for (int w = 0; w < words; ++w) bits[w] = opaque64(src + 64 * w, n - 64 * w, t, keep);
     bits[words] = 0;
 }
 #else
@@ -340,32 +340,19 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
 #if defined(__SSE2__)
 // The rows of capture_at_once for rows of 16 pixels or more, in one pass over each row:
 // sixteen pixels a load for the copies, and copy 0's masks sixteen columns a step, from
-// four compares (`keep` all ones while transparency is on, else none, so that every
-// pixel is opaque); later_masks makes the other copies' masks from them. A step's
+// four compares; later_masks makes the other copies' masks from them. A step's
 // store may run up to 15 bytes past the row: into the rows after, or past the last
 // into the other copies' masks (3 w bytes or more, w at least 5), which later_masks
 // makes after.
-inline uint64_t opaque16(const uint8_t* p, __m128i t, __m128i keep) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, t), keep))) ^ 0xFFFFu;
-}
 void wide_rows_at_once(uint8_t* d[4], uint8_t* m0, const uint8_t* src, int count, int w) {
     const int n = 4 * (w - 1);
-    const __m128i t = _mm_set1_epi8(char(_transparent_color));
-    const __m128i keep = _trans_on == 1 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i t = transparent_lanes(), keep = keep_lanes();
     const __m128i low4 = _mm_set1_epi8(0x0F);
     for (int r = 0; r < count; ++r, src += 320, m0 += w) {
         row_copies(d, src, n);
         for (int k = 0; k < 4; ++k) d[k] += 4 * w;
-        for (int j = 0; j < w; j += 16) {
-            const uint8_t* p = src + 4 * j;
-            const int left = n - 4 * j;  // pixels from p on: 0 in a step of the spare column alone
-            uint64_t bits = 0;
-            if (left > 0) bits = opaque16(p, t, keep);
-            if (left > 16) bits |= opaque16(p + 16, t, keep) << 16;
-            if (left > 32) bits |= opaque16(p + 32, t, keep) << 32;
-            if (left > 48) bits |= opaque16(p + 48, t, keep) << 48;
-            if (left < 64) bits &= (uint64_t{1} << (left & 63)) - 1;
+        for (int j = 0; j < w; j += 16) {  // the spare column alone in a step has no pixels
+            const uint64_t bits = opaque64(src + 4 * j, n - 4 * j, t, keep);
             const __m128i v = _mm_cvtsi64_si128(int64_t(bits));
             const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(m0 + j), nibbles);
