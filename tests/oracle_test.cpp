@@ -395,6 +395,19 @@ void captures() {
         free_image(im);
         free_expanded_image_space();
     }
+    // Wide captures of many rows with a transparent colour the rows hold (page 2's
+    // background), a retrace falling into some, each put back from its four copies.
+    set_transparent_color(20);
+    transparent_on();
+    for (int i = 0; i < 40; ++i) {
+        free_image_space();
+        const int x1 = r.next(0, 200), y1 = r.next(0, 200);
+        IMAGE* im = get_image(2, std::int16_t(x1), std::int16_t(y1), std::int16_t(std::min(319, x1 + r.next(16, 119))),
+                              std::int16_t(std::min(239, y1 + r.next(2, 30))));
+        checkpoint("wide capture");
+        for (int k = 0; k < 4 && im; ++k) put_image(im, 0, std::int16_t(r.next(0, 50) * 4 + k), std::int16_t(r.next(0, 200)));
+        free_image(im);
+    }
     transparent_off();
 }
 
