@@ -327,13 +327,13 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
             ++j;
             continue;
         }
-        for (int i = j; i < j + count; ++i) {
-            for (int k = i < w - 1 ? 0 : 1; k < 4; ++k)
-                std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + i)), copies[k] + 4 * i, 4);
-            for (int k = 0; k < 4; ++k) im->m[k][r * w + i] = masks[k][i];
+        const RunCount run = columns_count(j, count, w);
+        for (const int end = j + count; j < end; ++j) {
+            for (int k = j < w - 1 ? 0 : 1; k < 4; ++k)
+                std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j, 4);
+            for (int k = 0; k < 4; ++k) im->m[k][r * w + j] = masks[k][j];
         }
-        j += count;
-        columns_count(j - count, count, w).end(uint16_t(a + std::min(j - 1, w - 2)));
+        run.end(uint16_t(a + std::min(j - 1, w - 2)));  // the last read: column j - 1's, or the last group's
     }
 }
 
