@@ -328,11 +328,13 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
             continue;
         }
         const RunCount run = columns_count(j, count, w);
-        for (const int end = j + count; j < end; ++j) {
-            for (int k = j < w - 1 ? 0 : 1; k < 4; ++k)
-                std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j, 4);
-            for (int k = 0; k < 4; ++k) im->m[k][r * w + j] = masks[k][j];
+        for (int k = 0; k < 4; ++k) {
+            const int stored = k == 0 ? std::min(count, w - 1 - j) : count;  // copy 0 stores no spare column
+            std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j,
+                        4 * size_t(stored));
+            std::memcpy(im->m[k] + r * w + j, masks[k] + j, size_t(count));
         }
+        j += count;
         run.end(uint16_t(a + std::min(j - 1, w - 2)));  // the last read: column j - 1's, or the last group's
     }
 }
