@@ -110,6 +110,7 @@ inline void video_write(std::uint16_t offset, std::uint8_t value) {
     const std::uint64_t t = hot.now + cost_write();
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
+        before_write(offset);
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
         cell = (cell & ~hot.map_mask32) | (data & hot.map_mask32);
@@ -141,6 +142,7 @@ inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t
         hot.now = t;
         hot.seq_index = 2;
         set_map_mask(1u << plane);
+        before_write(offset);
         vram_bytes()[std::size_t(offset) * 4 + plane] = value;
         return;
     }
@@ -182,6 +184,7 @@ inline void video_pixel_write(std::size_t at, std::uint8_t value) {
         hot.now = t;
         hot.seq_index = 2;
         set_map_mask_pair(kPlaneAlone[plane]);
+        before_write(std::uint16_t(at >> 2));
         vram_bytes()[at] = value;
         return;
     }
@@ -205,6 +208,7 @@ public:
         if (t < deadline_) [[likely]] {
             now_ = t;
             plane_ = plane;
+            detail::before_write(offset);
             bytes_[std::size_t(offset) * 4 + plane] = value;
             return;
         }
@@ -221,6 +225,7 @@ public:
         bits &= 0xFF;
         if (!bits) return;
         if (now_ + 8 * cost_ < deadline_) [[likely]] {  // all eight would end in time
+            detail::before_write_bytes((at + detail::kWindowBytes - 7) % detail::kWindowBytes, 8);
             if (at >= 7 && at < detail::kWindowBytes) {
                 // The eight bytes ending at this pixel's at once: bit b is byte 7 - b.
                 const std::uint64_t m = kLeftwards[bits];
@@ -255,6 +260,7 @@ public:
         if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
             at + span < detail::kWindowBytes) [[likely]] {
             const std::uint64_t fill = value * 0x0101010101010101ull;
+            detail::before_write_bytes(at - 7, span + 8);
             std::uint8_t* const first = bytes_ + at - 7;
             // Written out for the commonest heights, so that the rows need no loop.
             if (invert & 0xFF)
@@ -286,6 +292,7 @@ public:
             return put_left_rows(at, rows, 16, 0x00, value);
         }
         const std::uint64_t fill = value * 0x0101010101010101ull;
+        detail::before_write_bytes(at - 7, 320 * 15 + 8);
         std::uint8_t* const first = bytes_ + at - 7;
         sweep_word(first, top, fill);
         sweep_word(first + 320 * 8, bottom, fill);
@@ -476,6 +483,7 @@ private:
         const std::uint64_t pair = std::max(hot.cost_out_read, hot.cost_out_write);
         const std::uint64_t deadline = hot.store_deadline;
         room_ = deadline > hot.now && pair > 0 ? (deadline - hot.now - 1) / pair : 0;
+        if (room_) before_write_anywhere();  // its writes may go anywhere
         left_ = room_;
         writes_ = 0;
         read_ = written_ = kNone;
@@ -501,6 +509,7 @@ inline std::uint8_t* begin_plane_walk(std::uint64_t most_outs, std::uint64_t mos
     using namespace detail;
     if (hot.seq_index != 2 || hot.now + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
         return nullptr;
+    if (most_writes) before_write_anywhere();
     return vram_bytes();
 }
 inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_t last_mask) {
@@ -527,6 +536,7 @@ inline std::uint64_t select_run_cost(std::uint64_t outs, std::uint64_t reads, st
 inline std::uint8_t* begin_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
     using namespace detail;
     if (hot.now + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
+    if (writes) before_write_anywhere();
     return vram_bytes();
 }
 inline void end_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes, std::uint8_t map_mask,
@@ -574,6 +584,7 @@ inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
     if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
         count > 0) [[likely]] {
+        before_write_bytes(at, count);
         std::memset(vram_bytes() + at, value, count);
         set_map_mask(1u << ((at + count - 1) & 3));  // the last pixel's
         hot.now += count * hot.cost_out_write;
@@ -593,6 +604,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
     if ((select || hot.seq_index == 2) && hot.now + count * hot.cost_out_write < hot.store_deadline &&
         at + count <= kWindowBytes && count > 0) [[likely]] {
         hot.seq_index = 2;
+        before_write_bytes(at, count);
         std::uint8_t* d = vram_bytes() + at;
         std::uint64_t written = count;
         if (transparent)

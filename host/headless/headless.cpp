@@ -1,5 +1,8 @@
 #include "headless.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "output_file.h"
 
 namespace gw::host {
@@ -10,6 +13,8 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options)
     if (!options.dump_dir.empty()) dump_.emplace(options.dump_dir);
     if (!options.record_path.empty()) video_ = std::make_unique<VideoRecorder>(options.record_path);
     if (!options.contact_sheet_path.empty()) sheet_.emplace(options.contact_sheet_path);
+    const char* every = std::getenv("GLIMWAVE_COMPOSE_EVERY_FRAME");
+    every_frame_ = every && *every && std::strcmp(every, "0") != 0;
 }
 
 int HeadlessFrontEnd::prepare() {
@@ -24,7 +29,15 @@ int HeadlessFrontEnd::prepare() {
     return status;
 }
 
-bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }
+bool HeadlessFrontEnd::wants_frame(std::uint64_t t) {
+    return video_ || (sheet_ && every_frame_) || screenshots_.wants_frame(t);
+}
+
+bool HeadlessFrontEnd::holds_frame(std::uint64_t) { return sheet_ && sheet_->keeps_frames(); }
+
+void HeadlessFrontEnd::held_frame(const pc::HeldFrame& h) {
+    if (sheet_) sheet_->shown(h);
+}
 
 void HeadlessFrontEnd::frame(const pc::Frame& f) {
     screenshots_.frame(f);

@@ -1,0 +1,118 @@
+#include "held_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc_hot.h"
+
+namespace pc {
+
+using detail::hot;
+
+namespace {
+constexpr std::uint32_t kBlockWords = 1u << detail::kHeldBlockShift;
+constexpr int kBlocks = int(0x10000 / kBlockWords);
+}  // namespace
+
+// The memory some held frames read: the adapter's own while `copy` is empty, else the
+// copy of every block they show, taken before the first write into any of them.
+struct HeldFrame::Memory {
+    std::unique_ptr<std::uint32_t[]> copy;
+};
+
+struct HeldFrame::State {
+    Look look;
+    Frame info;
+    std::array<std::uint64_t, 4> blocks{};
+    std::shared_ptr<Memory> memory;      // null once composed
+    const std::uint32_t* vram = nullptr;  // the adapter's memory, while memory->copy is empty
+    std::vector<std::uint32_t> picture;
+    bool composed = false;
+};
+
+HeldFrame HeldFrame::of(const Frame& f) {
+    HeldFrame h;
+    h.state_ = std::make_shared<State>();
+    State& s = *h.state_;
+    s.info = f;
+    s.picture.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
+    s.info.pixels = s.picture.data();
+    s.composed = true;
+    return h;
+}
+
+std::uint64_t HeldFrame::time_ns() const { return state_ ? state_->info.time_ns : 0; }
+
+Frame HeldFrame::frame() const {
+    if (!state_) return {};
+    State& s = *state_;
+    if (!s.composed) {
+        const std::uint32_t* words = s.memory->copy ? s.memory->copy.get() : s.vram;
+        compose_picture(s.look, words, s.picture, s.info.width, s.info.height);
+        s.info.pixels = s.picture.data();
+        s.composed = true;
+        s.memory.reset();
+    }
+    return s.info;
+}
+
+HeldFrame FrameHolds::hold(const Look& look, const Frame& info) {
+    HeldFrame h;
+    h.state_ = std::make_shared<HeldFrame::State>();
+    HeldFrame::State& s = *h.state_;
+    s.look = look;
+    s.info = info;
+    s.info.pixels = nullptr;
+    s.vram = vram_;
+    scanned_blocks(look, s.blocks);
+    if (!live_) live_ = std::make_shared<HeldFrame::Memory>();
+    s.memory = live_;
+    reading_.push_back(h.state_);
+    watch();
+    return h;
+}
+
+void FrameHolds::watch() {
+    std::array<std::uint64_t, 4> all{};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < reading_.size(); ++i) {
+        const std::shared_ptr<HeldFrame::State> s = reading_[i].lock();
+        if (!s || s->composed) continue;  // gone, or composed: it reads nothing more
+        for (int k = 0; k < 4; ++k) all[std::size_t(k)] |= s->blocks[std::size_t(k)];
+        reading_[kept++] = reading_[i];
+    }
+    reading_.resize(kept);
+    bool any = false;
+    for (int b = 0; b < kBlocks; ++b) {
+        const bool on = (all[std::size_t(b >> 6)] >> (b & 63)) & 1;
+        hot.held[b] = on;
+        any |= on;
+    }
+    hot.holding = any;
+    if (!any) live_.reset();
+}
+
+void FrameHolds::keep() {
+    if (live_ && hot.holding) {
+        live_->copy.reset(new std::uint32_t[0x10000]);
+        for (int b = 0; b < kBlocks; ++b)
+            if (hot.held[b])
+                std::memcpy(live_->copy.get() + b * kBlockWords, vram_ + b * kBlockWords, kBlockWords * 4);
+    }
+    live_.reset();
+    reading_.clear();
+    std::memset(hot.held, 0, sizeof hot.held);
+    hot.holding = false;
+}
+
+void FrameHolds::keep_if_watched(std::uint32_t first, std::uint32_t count) {
+    if (!hot.holding || count == 0) return;
+    first &= 0xFFFF;
+    const std::uint32_t from = first >> detail::kHeldBlockShift;
+    const std::uint64_t blocks = ((std::uint64_t(first) + count - 1) >> detail::kHeldBlockShift) - from + 1;
+    if (blocks >= std::uint64_t(kBlocks)) return keep();
+    for (std::uint32_t i = 0; i < blocks; ++i)  // round the end of the window when the run wraps
+        if (hot.held[(from + i) % kBlocks]) return keep();
+}
+
+}  // namespace pc
