@@ -30,19 +30,23 @@ int HeadlessFrontEnd::prepare() {
 }
 
 bool HeadlessFrontEnd::wants_frame(std::uint64_t t) {
-    return video_ || (sheet_ && every_frame_) || screenshots_.wants_frame(t);
+    return video_ || (every_frame_ && (sheet_ || screenshots_.wants_frame(t)));
 }
 
-bool HeadlessFrontEnd::holds_frame(std::uint64_t) { return sheet_ && sheet_->keeps_frames(); }
+bool HeadlessFrontEnd::holds_frame(std::uint64_t t) {
+    return (sheet_ && sheet_->keeps_frames()) || screenshots_.wants_frame(t);
+}
 
 void HeadlessFrontEnd::held_frame(const pc::HeldFrame& h) {
+    if (screenshots_.wants_frame(h.time_ns())) screenshots_.shown(h);
     if (sheet_) sheet_->shown(h);
 }
 
 void HeadlessFrontEnd::frame(const pc::Frame& f) {
-    screenshots_.frame(f);
     if (video_) video_->frame(f);
-    if (sheet_) sheet_->frame(f);
+    const pc::HeldFrame copy = pc::HeldFrame::of(f);  // one copy for both
+    screenshots_.shown(copy);
+    if (sheet_) sheet_->shown(copy);
 }
 
 void HeadlessFrontEnd::retrace(std::uint64_t time_ns) {
