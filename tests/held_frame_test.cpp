@@ -76,10 +76,13 @@ private:
     std::deque<Waiting> waiting_;
 };
 
-// The next frame: the end of this vertical retrace, then the start of the next.
+// The next frame: the end of this vertical retrace, then the start of the next, and a
+// read that hands that retrace over (the waits leave it to the next access), so that
+// the step after it runs clear of the deadline, on its quick paths.
 void next_frame() {
     pc::wait_input_status(8, 0);
     pc::wait_input_status(8, 8);
+    pc::inp(0x3DA);
 }
 
 // Each step right after a retrace, alone in its frame.
