@@ -33,8 +33,9 @@ public:
         return false;
     }
     bool holds_frame(std::uint64_t) override { return true; }
+    // Handed over before retrace() counts the retrace it came with.
     void held_frame(const pc::HeldFrame& h) override {
-        waiting_.push_back({h, reference_, width_, height_, retraces_ + 1 + (held_++ % 2) * 2});
+        waiting_.push_back({h, reference_, width_, height_, retraces_ + 2 + (held_++ % 2) * 2});
     }
     void retrace(std::uint64_t) override {
         ++retraces_;
