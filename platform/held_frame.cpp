@@ -82,14 +82,12 @@ void FrameHolds::watch() {
         reading_[kept++] = reading_[i];
     }
     reading_.resize(kept);
-    bool any = false;
-    for (int b = 0; b < kBlocks; ++b) {
-        const bool on = (all[std::size_t(b >> 6)] >> (b & 63)) & 1;
-        hot.held[b] = on;
-        any |= on;
+    if (all != watched_) {  // mostly the same blocks as at the retrace before
+        for (int b = 0; b < kBlocks; ++b) hot.held[b] = (all[std::size_t(b >> 6)] >> (b & 63)) & 1;
+        watched_ = all;
     }
-    hot.holding = any;
-    if (!any) live_.reset();
+    hot.holding = (all[0] | all[1] | all[2] | all[3]) != 0;
+    if (!hot.holding) live_.reset();
 }
 
 void FrameHolds::keep() {
@@ -102,6 +100,7 @@ void FrameHolds::keep() {
     live_.reset();
     reading_.clear();
     std::memset(hot.held, 0, sizeof hot.held);
+    watched_ = {};
     hot.holding = false;
 }
 

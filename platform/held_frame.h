@@ -39,7 +39,7 @@ struct Look {
 // The picture of `look` over video memory `vram` (65,536 words, plane p in byte p).
 void compose_picture(const Look& look, const std::uint32_t* vram, std::vector<std::uint32_t>& out, int& width,
                      int& height);
-// The blocks of video memory (kHeldBlockWords offsets each) compose_picture may read
+// The blocks of video memory (256 offsets each, pc_hot.h) compose_picture may read
 // for `look`: bit b of blocks[b / 64].
 void scanned_blocks(const Look& look, std::array<std::uint64_t, 4>& blocks);
 
@@ -88,6 +88,7 @@ private:
     const std::uint32_t* vram_;
     std::shared_ptr<HeldFrame::Memory> live_;  // what the frames still reading the memory share
     std::vector<std::weak_ptr<HeldFrame::State>> reading_;
+    std::array<std::uint64_t, 4> watched_{};  // the blocks pc_hot.h's table holds
 };
 
 }  // namespace pc

@@ -284,12 +284,8 @@ void scanned_blocks(const Look& l, std::array<std::uint64_t, 4>& blocks) {
     // The counters a line fetches: its groups or characters and one more for panning.
     const std::uint64_t fetched = g.colours256 ? std::uint64_t(g.width / 4 + 1) : std::uint64_t(g.width / 8 + 1);
     // The lines above the line compare from the start address, those below from 0.
-    int above = g.height;
-    for (int y = 0; y < g.height; ++y)
-        if (y * g.scanlines_per_row > g.line_compare) {
-            above = y;
-            break;
-        }
+    // The first line y with y * scanlines_per_row > line_compare.
+    const int above = std::min(g.height, g.line_compare / g.scanlines_per_row + 1);
     const std::uint64_t pitch = std::uint32_t(g.pitch);
     if (above > 0) mark_counters(l, g, l.start, (std::uint64_t(above) - 1) * pitch + fetched, blocks);
     if (above < g.height) mark_counters(l, g, 0, (std::uint64_t(g.height - above) - 1) * pitch + fetched, blocks);
