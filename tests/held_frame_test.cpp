@@ -187,6 +187,23 @@ const std::vector<Program>& programs() {
                          [] { put_image(image, 0, 3, 200); }, [] { erase_image(image, 1, 0, 3, 200); },
                          [] { free_image(image); }});
          }},
+        {"images captured into memory on show",
+         [] {
+             video_mode();
+             for (int i = 0; i < 12; ++i) circle(std::int16_t(20 + 25 * i), 40, 12, std::uint8_t(i + 1), 1);
+             // The picture from the end of the third page on, where captured images go.
+             crtc(pc::vga_reg::kCrtcStartHigh, 0xE1);
+             crtc(pc::vga_reg::kCrtcStartLow, 0x00);
+             static IMAGE* images[3] = {};
+             each_frame({[] { images[0] = get_image(0, 0, 20, 71, 59); },
+                         [] { images[1] = get_image(0, 100, 28, 171, 52); },
+                         [] { images[2] = get_image(0, 200, 30, 215, 31); },
+                         [] {
+                             for (IMAGE*& im : images) free_image(im), im = nullptr;
+                             free_image_space();
+                         },
+                         [] { images[0] = get_image(0, 150, 25, 233, 55); }, [] { free_image(images[0]); }});
+         }},
         {"the window's runs through pc.h",
          [] {
              video_mode();
