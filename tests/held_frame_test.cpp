@@ -244,6 +244,39 @@ const std::vector<Program>& programs() {
                          },
                          [] { pc::memory_write(0xA0000 + 80 * 5, 0x5A); }});
          }},
+        {"rows across the retrace and round the window's end",
+         [] {
+             video_mode();
+             static std::uint8_t row[400];
+             for (int i = 0; i < 400; ++i) row[i] = std::uint8_t(i % 200 + 1);
+             // Close before the retrace: what the rows write before it is in the frame held
+             // at the retrace before.
+             auto near_the_retrace = [] { pc::wait_for(pc::detail::hot.deadline - pc::detail::hot.now - 20000); };
+             each_frame({[=] {
+                             near_the_retrace();
+                             pc::video_put_row(80 * 30, 0x01, 400, row, false, 0);
+                         },
+                         [=] {
+                             near_the_retrace();
+                             pc::video_put_row(80 * 40, 0x02, 400, row, true, 7);
+                         },
+                         [=] {
+                             near_the_retrace();
+                             pc::video_fill_row(80 * 50, 0x01, 400, 9);
+                         },
+                         [=] {
+                             near_the_retrace();
+                             pc::video_stosb(80 * 60, 0x77, 400);
+                         },
+                         [] {
+                             // The picture from near the window's end, round to its start.
+                             crtc(pc::vga_reg::kCrtcStartHigh, 0xFF);
+                             crtc(pc::vga_reg::kCrtcStartLow, 0x00);
+                         },
+                         [] { pc::video_put_row(0xFFF8, 0x01, 64, row, false, 0); },
+                         [] { pc::video_put_row(0xFFF0, 0x04, 100, row, true, 3); },
+                         [] { pc::video_fill_row(0xFFF4, 0x01, 90, 11); }});
+         }},
         {"palette, page flips and panning",
          [] {
              video_mode();
