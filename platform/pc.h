@@ -196,9 +196,14 @@ inline void video_pixel_write(std::size_t at, std::uint8_t value) {
 // While one is open, the walk makes no other access; closing it (or its end) puts the
 // clock and Map Mask where the last write left them. A write that would meet the
 // deadline goes the ordinary way, which hands the retrace over before it.
+//
+// A walk given the bytes its writes all fall in (first .. first + n - 1, a page, say)
+// tells the frames held that show any of them as it opens, once, not at each write;
+// one given none may write anywhere.
 class PointWalk {
 public:
-    PointWalk() { open(); }
+    PointWalk(std::size_t first, std::size_t n) : first_(first), n_(n) { open(); }
+    PointWalk() : PointWalk(0, detail::kWindowBytes) {}
     ~PointWalk() { close(); }
     PointWalk(const PointWalk&) = delete;
     PointWalk& operator=(const PointWalk&) = delete;
@@ -208,7 +213,6 @@ public:
         if (t < deadline_) [[likely]] {
             now_ = t;
             plane_ = plane;
-            detail::before_write(offset);
             bytes_[std::size_t(offset) * 4 + plane] = value;
             return;
         }
@@ -225,7 +229,6 @@ public:
         bits &= 0xFF;
         if (!bits) return;
         if (now_ + 8 * cost_ < deadline_) [[likely]] {  // all eight would end in time
-            detail::before_write_bytes((at + detail::kWindowBytes - 7) % detail::kWindowBytes, 8);
             if (at >= 7 && at < detail::kWindowBytes) {
                 // The eight bytes ending at this pixel's at once: bit b is byte 7 - b.
                 const std::uint64_t m = kLeftwards[bits];
@@ -260,7 +263,6 @@ public:
         if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
             at + span < detail::kWindowBytes) [[likely]] {
             const std::uint64_t fill = value * 0x0101010101010101ull;
-            detail::before_write_bytes(at - 7, span + 8);
             std::uint8_t* const first = bytes_ + at - 7;
             // Written out for the commonest heights, so that the rows need no loop.
             if (invert & 0xFF)
@@ -292,7 +294,6 @@ public:
             return put_left_rows(at, rows, 16, 0x00, value);
         }
         const std::uint64_t fill = value * 0x0101010101010101ull;
-        detail::before_write_bytes(at - 7, 320 * 15 + 8);
         std::uint8_t* const first = bytes_ + at - 7;
         sweep_word(first, top, fill);
         sweep_word(first + 320 * 8, bottom, fill);
@@ -396,12 +397,14 @@ private:
 
     void open() {
         using namespace detail;
+        before_write_bytes(first_, n_);  // what a frame held since the last opening shows
         now_ = hot.now;
         deadline_ = hot.store_deadline;
         cost_ = hot.cost_out_write;
         bytes_ = vram_bytes();
         plane_ = 4;
     }
+    std::size_t first_, n_;
     std::uint64_t now_ = 0, deadline_ = 0, cost_ = 0;
     std::uint8_t* bytes_ = nullptr;
     unsigned plane_ = 4;
