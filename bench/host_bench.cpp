@@ -1,6 +1,7 @@
 // Around the model: what a user waits for before and beside a run. Starting a program
 // that sets the mode and ends, headless, against a plain C program that does nothing;
-// the demonstration's run with a contact sheet against the same run without one.
+// the demonstration's run, and ten idle minutes, with a contact sheet against the same
+// run without one.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +71,26 @@ void BM_DemoRunContactSheet(benchmark::State& st) {
 }
 BENCHMARK(BM_DemoRunContactSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 GW_RATIO("demo run: with a contact sheet / without", BM_DemoRunContactSheet, BM_DemoRunPlain, 1.5);
+
+// Ten virtual minutes of delay_seconds, headless, with and without a contact sheet:
+// the sheet holds each frame and composes none of the idle ones.
+void idle_run(benchmark::State& st, std::vector<const char*> more) {
+    more.insert(more.begin(), "--headless");
+    for (auto _ : st)
+        if (run_quietly(GW_BENCH_IDLE, more) != 0) st.SkipWithError("the idle program failed");
+    st.counters["items"] = 1;
+}
+
+void BM_IdlePlain(benchmark::State& st) { idle_run(st, {}); }
+BENCHMARK(BM_IdlePlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleContactSheet(benchmark::State& st) {
+    const std::string sheet = "/tmp/glimwave-bench-idle-" + std::to_string(getpid()) + ".png";
+    idle_run(st, {"--contact-sheet", sheet.c_str()});
+    unlink(sheet.c_str());
+}
+BENCHMARK(BM_IdleContactSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("idle ten minutes: with a contact sheet / without", BM_IdleContactSheet, BM_IdlePlain, 1.5);
 
 }  // namespace
 }  // namespace gwbench

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pc_hot.h"
+#include "vga.h"
 
 namespace pc {
 
@@ -33,6 +34,8 @@ struct HeldFrame::State {
 HeldFrame HeldFrame::of(const Frame& f) {
     HeldFrame h;
     h.state_ = std::make_shared<State>();
+    h.time_ns_ = f.time_ns;
+    h.number_ = f.number;
     State& s = *h.state_;
     s.info = f;
     s.picture.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
@@ -40,8 +43,6 @@ HeldFrame HeldFrame::of(const Frame& f) {
     s.composed = true;
     return h;
 }
-
-std::uint64_t HeldFrame::time_ns() const { return state_ ? state_->info.time_ns : 0; }
 
 Frame HeldFrame::frame() const {
     if (!state_) return {};
@@ -53,12 +54,38 @@ Frame HeldFrame::frame() const {
         s.composed = true;
         s.memory.reset();
     }
-    return s.info;
+    Frame f = s.info;
+    f.time_ns = time_ns_;
+    f.number = number_;
+    return f;
 }
+
+namespace {
+
+// Whether two looks make the same picture of the same memory: the same registers and
+// DAC, and the same frame count where it matters (the text blink's).
+bool same_picture(const Look& a, const Look& b) {
+    return a.crtc == b.crtc && a.attr == b.attr && a.clocking == b.clocking && a.character_map == b.character_map &&
+           a.gc_mode == b.gc_mode && a.attr_index == b.attr_index && a.pel_mask == b.pel_mask &&
+           a.display_lines == b.display_lines && a.start == b.start && a.dac == b.dac &&
+           (a.frames == b.frames || Vga::geometry_of(a).graphics);
+}
+
+}  // namespace
 
 HeldFrame FrameHolds::hold(const Look& look, const Frame& info) {
     HeldFrame h;
+    h.time_ns_ = info.time_ns;
+    h.number_ = info.number;
+    // Nothing the last frame held shows has changed since (it still reads the memory,
+    // no write came into it), and it was made alike: this frame is that picture.
+    if (const std::shared_ptr<HeldFrame::State> last = last_.lock();
+        last && live_ && !live_->copy && last->memory == live_ && same_picture(last->look, look)) {
+        h.state_ = last;
+        return h;
+    }
     h.state_ = std::make_shared<HeldFrame::State>();
+    last_ = h.state_;
     HeldFrame::State& s = *h.state_;
     s.look = look;
     s.info = info;
@@ -67,7 +94,7 @@ HeldFrame FrameHolds::hold(const Look& look, const Frame& info) {
     scanned_blocks(look, s.blocks);
     if (!live_) live_ = std::make_shared<HeldFrame::Memory>();
     s.memory = live_;
-    reading_.push_back(h.state_);
+    reading_.push_back({h.state_, h.state_.get()});
     watch();
     return h;
 }
@@ -76,10 +103,11 @@ void FrameHolds::watch() {
     std::array<std::uint64_t, 4> all{};
     std::size_t kept = 0;
     for (std::size_t i = 0; i < reading_.size(); ++i) {
-        const std::shared_ptr<HeldFrame::State> s = reading_[i].lock();
-        if (!s || s->composed) continue;  // gone, or composed: it reads nothing more
-        for (int k = 0; k < 4; ++k) all[std::size_t(k)] |= s->blocks[std::size_t(k)];
-        reading_[kept++] = reading_[i];
+        if (reading_[i].alive.expired() || reading_[i].state->composed) continue;  // it reads nothing more
+        const HeldFrame::State& s = *reading_[i].state;
+        for (int k = 0; k < 4; ++k) all[std::size_t(k)] |= s.blocks[std::size_t(k)];
+        if (kept != i) reading_[kept] = std::move(reading_[i]);
+        ++kept;
     }
     reading_.resize(kept);
     if (all != watched_) {  // mostly the same blocks as at the retrace before

@@ -53,17 +53,20 @@ public:
     // A frame composed already, its pixels copied.
     static HeldFrame of(const Frame& f);
     explicit operator bool() const { return bool(state_); }
-    std::uint64_t time_ns() const;
+    std::uint64_t time_ns() const { return time_ns_; }
     // The frame, its picture composed now if it was not yet; valid while this handle
     // or a copy of it lives.
     Frame frame() const;
-    bool operator==(const HeldFrame& o) const { return state_ == o.state_; }
+    bool operator==(const HeldFrame& o) const { return state_ == o.state_ && time_ns_ == o.time_ns_; }
 
 private:
     friend class FrameHolds;
     struct Memory;
     struct State;
+    // The picture's state, shared by the frames of a stretch in which nothing it shows
+    // changed; each frame's own time and number.
     std::shared_ptr<State> state_;
+    std::uint64_t time_ns_ = 0, number_ = 0;
 };
 
 // The adapter's side: the frames held that still read its memory, and the watch's
@@ -87,8 +90,15 @@ private:
     void watch();  // the blocks of the frames still reading the memory, into pc_hot.h's table
     const std::uint32_t* vram_;
     std::shared_ptr<HeldFrame::Memory> live_;  // what the frames still reading the memory share
-    std::vector<std::weak_ptr<HeldFrame::State>> reading_;
+    // The frames still reading the memory: whether each lives, and where it is then
+    // (one thread: a frame that lives stays where it is).
+    struct Reader {
+        std::weak_ptr<HeldFrame::State> alive;
+        const HeldFrame::State* state;
+    };
+    std::vector<Reader> reading_;
     std::array<std::uint64_t, 4> watched_{};  // the blocks pc_hot.h's table holds
+    std::weak_ptr<HeldFrame::State> last_;     // the frame held last
 };
 
 }  // namespace pc

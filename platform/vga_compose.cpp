@@ -249,12 +249,14 @@ void mark_counters(const Look& l, const Geometry& g, std::uint32_t counter, std:
                    std::array<std::uint64_t, 4>& blocks) {
     auto mark = [&](std::uint32_t first, std::uint64_t words) {  // addresses, wrapping at 64 Ki
         if (words == 0) return;
-        const std::uint32_t from = first >> detail::kHeldBlockShift;
-        const std::uint64_t n = std::min<std::uint64_t>(
-            256, ((std::uint64_t(first) + words - 1) >> detail::kHeldBlockShift) - from + 1);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint32_t b = (from + std::uint32_t(i)) & 255;
-            blocks[b >> 6] |= std::uint64_t(1) << (b & 63);
+        std::uint32_t b = first >> detail::kHeldBlockShift;
+        std::uint64_t n = std::min<std::uint64_t>(
+            256, ((std::uint64_t(first) + words - 1) >> detail::kHeldBlockShift) - b + 1);
+        while (n > 0) {  // a word of the bits at a time, round the end
+            const std::uint32_t in = b & 63, k = std::uint32_t(std::min<std::uint64_t>(n, 64 - in));
+            blocks[(b >> 6) & 3] |= (k == 64 ? ~std::uint64_t{0} : ((std::uint64_t(1) << k) - 1)) << in;
+            n -= k;
+            b = (b + k) & 255;
         }
     };
     counter &= 0xFFFF;
