@@ -1,8 +1,10 @@
 // Around the model: what a user waits for before and beside a run. Starting a program
 // that sets the mode and ends, headless, against a plain C program that does nothing;
-// the demonstration's run, and ten idle minutes, with a contact sheet against the same
-// run without one.
+// the demonstration's run with a contact sheet, recording a GIF, and recorded as
+// scripts/demo.sh records it (an MP4 and a contact sheet, on every core and on two),
+// against the same run without them; ten idle minutes with a contact sheet and without.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +73,49 @@ void BM_DemoRunContactSheet(benchmark::State& st) {
 }
 BENCHMARK(BM_DemoRunContactSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 GW_RATIO("demo run: with a contact sheet / without", BM_DemoRunContactSheet, BM_DemoRunPlain, 1.5);
+
+// Its GIF (--record x.gif): the goal is the time itself, 10 s at most; the ratio puts it
+// beside the run that records nothing.
+void BM_DemoRunGif(benchmark::State& st) {
+    const std::string gif = "/tmp/glimwave-bench-" + std::to_string(getpid()) + ".gif";
+    demo_run(st, {"--record", gif.c_str()});
+    unlink(gif.c_str());
+}
+BENCHMARK(BM_DemoRunGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("demo run: recording a GIF / without", BM_DemoRunGif, BM_DemoRunPlain, 0);
+
+// `cores`: 0 for all this process may use, else the run (and the ffmpeg it starts) held
+// to that many, as taskset holds it.
+void demo_recording(benchmark::State& st, int cores) {
+    if (run_quietly("/bin/sh", {"-c", "command -v ffmpeg"}) != 0) {
+        st.SkipWithError("no ffmpeg");
+        return;
+    }
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    if (cores > 0) {
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; ++c)
+            if (CPU_ISSET(c, &all)) CPU_SET(c, &few), ++n;
+        sched_setaffinity(0, sizeof few, &few);  // the children inherit it
+    }
+    const std::string base = "/tmp/glimwave-bench-record-" + std::to_string(getpid());
+    const std::string video = base + ".mp4", sheet = base + ".png";
+    demo_run(st, {"--record", video.c_str(), "--contact-sheet", sheet.c_str()});
+    sched_setaffinity(0, sizeof all, &all);
+    unlink(video.c_str());
+    unlink(sheet.c_str());
+}
+
+void BM_DemoRecordMp4(benchmark::State& st) { demo_recording(st, 0); }
+BENCHMARK(BM_DemoRecordMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+GW_RATIO("demo run: recorded as demo.sh does / without", BM_DemoRecordMp4, BM_DemoRunPlain, 0);
+
+void BM_DemoRecordMp4TwoCores(benchmark::State& st) { demo_recording(st, 2); }
+BENCHMARK(BM_DemoRecordMp4TwoCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+GW_RATIO("demo run: recorded on two cores / without", BM_DemoRecordMp4TwoCores, BM_DemoRunPlain, 0);
 
 // Ten virtual minutes of delay_seconds, headless, with and without a contact sheet:
 // the sheet holds each frame and composes none of the idle ones.

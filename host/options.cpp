@@ -103,7 +103,7 @@ const OptionEntry kOptions[] = {
      "start in full screen (Alt+Enter or F11 toggles it; F12 saves a screenshot of the picture)",
      [](Options& o, const std::string&) -> Refusal { o.fullscreen = true; return std::nullopt; }},
     {"--record", "FILE", "--record needs a file name", true,
-     "a video of the run: MP4 with its sound, or a GIF when FILE ends in .gif (needs ffmpeg)",
+     "a video of the run: MP4 with its sound (needs ffmpeg), or a GIF when FILE ends in .gif",
      [](Options& o, const std::string& v) -> Refusal { o.record_path = v; return std::nullopt; }},
     {"--contact-sheet", "FILE.png", "--contact-sheet needs a file name", true,
      "a PNG of the picture at each checkpoint and at exit",

@@ -138,9 +138,15 @@ void gw_pokew(uint16_t segment, uint16_t offset, uint16_t value);
  * @defgroup services BIOS and driver services
  * INT n with a register record, as far as the PC's BIOS, DOS and mouse driver have them:
  *
- * - 10h, the video BIOS: AH = 00h set mode (13h, 320 x 200 x 256, and 03h, the 80 x 25
- *   text mode; others leave the adapter as it is), 0Fh get mode (AL mode, AH columns,
- *   BH page), AX = 1010h set one DAC register (BX, DH red, CH green, CL blue), 1012h
+ * - 10h, the video BIOS: AH = 00h set mode (13h, 320 x 200 x 256, 03h, the 80 x 25
+ *   text mode, and 12h, 640 x 480 x 16; others leave the adapter as it is), 01h cursor
+ *   shape (CH first, CL last scan line), 02h cursor position of page 0 (DH row, DL
+ *   column), 03h read it back (DX, and the shape in CX), 0Eh teletype (AL the character;
+ *   CR, LF, backspace and bell obeyed, the line wrapping and the screen scrolling: in
+ *   text the cell keeps its attribute, in mode 13h the 8 x 8 character is drawn in
+ *   colour BL on 0, its bytes written at A000h through the adapter as it is set, so
+ *   that with chain-4 off they land in the planes Map Mask enables; mode 12h draws
+ *   nothing), 0Fh get mode (AL mode, AH columns, BH page), AX = 1010h set one DAC register (BX, DH red, CH green, CL blue), 1012h
  *   set CX registers from BX out of the table at ES:DX, 1015h read one (into DH, CH,
  *   CL), 1017h read CX registers into ES:DX, 1130h font information (BH = 06h the 8 x 16
  *   table, 03h the 8 x 8 table, 01h the one INT 43h leads to: the address in ES:BP,

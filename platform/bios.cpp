@@ -128,36 +128,78 @@ void Machine::drain_console() {
     draining_ = false;
 }
 
-void bios_teletype(std::uint8_t ch) {
-    Machine& m = Machine::current();
-    service(m, 0x10, 0x0E, ch, m.costs().teletype);
-    if (!in_text_mode(m)) return;
-    std::uint8_t* bda = m.memory() + layout::kBda;
-    const int cols = text_columns(bda), last_row = text_last_row(bda);
-    int col = bda[0x50], row = bda[0x51];
-    Vga& v = m.vga();
+namespace {
+
+// Where a teletype character moves the cursor: CR, LF, backspace and bell obeyed, any
+// other character written at (col, row) first (`put` says so), the line wrapping.
+// Gives true when the cursor has gone below the last row: the screen scrolls.
+bool teletype_step(std::uint8_t ch, int cols, int last_row, int& col, int& row, bool& put) {
+    put = false;
     switch (ch) {
         case 0x07: break;  // the bell: this BIOS keeps the speaker for the program
         case 0x08: col = std::max(0, col - 1); break;
         case 0x0A: ++row; break;
         case 0x0D: col = 0; break;
-        default: {
-            const std::uint32_t at = std::uint32_t(row * cols + col);
-            v.set_text_cell(at, ch, std::uint8_t(v.text_cell(at) >> 8));  // the attribute stays
+        default:
+            put = true;
             if (++col == cols) {
                 col = 0;
                 ++row;
             }
-        }
     }
-    if (row > last_row) {
-        // The new line takes the attribute of the character at the cursor.
-        scroll_up(m, std::uint8_t(v.text_cell(std::uint32_t(last_row * cols + col)) >> 8));
+    return row > last_row;
+}
+
+constexpr std::uint32_t kGraphicsWindow = 0xA0000, kLineBytes = 320;
+
+// Mode 13h's teletype, as its BIOS writes: the 8 x 8 cell byte by byte at A000h
+// (colour where the glyph has a dot, 0 elsewhere), and a scroll that moves the screen's
+// bytes up eight lines and clears the foot, every byte through the adapter as it is
+// set now (after a program has turned chain-4 off, they land where that puts them).
+void draw_glyph_13h(std::uint8_t ch, int col, int row, std::uint8_t colour) {
+    const std::uint32_t at = kGraphicsWindow + std::uint32_t(row) * 8 * kLineBytes + std::uint32_t(col) * 8;
+    for (int y = 0; y < 8; ++y) {
+        const std::uint8_t dots = rom::font_8x8[ch * 8 + y];
+        for (int x = 0; x < 8; ++x)
+            memory_write(at + std::uint32_t(y) * kLineBytes + std::uint32_t(x), (dots << x) & 0x80 ? colour : 0);
+    }
+}
+
+void scroll_13h(int rows) {
+    const std::uint32_t kept = std::uint32_t(rows - 1) * 8 * kLineBytes, line = 8 * kLineBytes;
+    for (std::uint32_t i = 0; i < kept; ++i) memory_write(kGraphicsWindow + i, memory_read(kGraphicsWindow + i + line));
+    for (std::uint32_t i = kept; i < kept + line; ++i) memory_write(kGraphicsWindow + i, 0);
+}
+
+}  // namespace
+
+void bios_teletype(std::uint8_t ch, std::uint8_t colour) {
+    Machine& m = Machine::current();
+    service(m, 0x10, 0x0E, std::uint32_t(colour) << 8 | ch, m.costs().teletype);
+    std::uint8_t* bda = m.memory() + layout::kBda;
+    const bool text = in_text_mode(m), mode_13h = bda[0x49] == 0x13;
+    if (!text && !mode_13h) return;
+    const int cols = text_columns(bda), last_row = text_last_row(bda);
+    int col = bda[0x50], row = bda[0x51];
+    const int at_col = col, at_row = row;
+    bool put = false;
+    const bool scrolls = teletype_step(ch, cols, last_row, col, row, put);
+    Vga& v = m.vga();
+    if (put && text) {
+        const std::uint32_t at = std::uint32_t(at_row * cols + at_col);
+        v.set_text_cell(at, ch, std::uint8_t(v.text_cell(at) >> 8));  // the attribute stays
+    } else if (put) {
+        draw_glyph_13h(ch, at_col, at_row, colour);
+    }
+    if (scrolls) {
+        // In text, the new line takes the attribute of the character at the cursor.
+        if (text) scroll_up(m, std::uint8_t(v.text_cell(std::uint32_t(last_row * cols + col)) >> 8));
+        else scroll_13h(last_row + 1);
         row = last_row;
     }
     bda[0x50] = std::uint8_t(col);
     bda[0x51] = std::uint8_t(row);
-    place_cursor(m);
+    if (text) place_cursor(m);
 }
 
 namespace {

@@ -160,12 +160,7 @@ private:
     std::uint64_t base_ = 0;          // an interrupt's count; from it the periods are divisor_ long
     std::uint32_t divisor_ = 65536;
     std::uint8_t mode_ = 3;
-    std::uint8_t access_ = 3;         // 1 low byte, 2 high byte, 3 low then high
-    bool high_next_ = false;
-    std::uint8_t low_byte_ = 0;
-    bool latched_ = false;
-    std::uint16_t latch_ = 0;
-    bool read_high_next_ = false;
+    PitPort port_;
 };
 
 class Machine {

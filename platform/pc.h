@@ -714,10 +714,13 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
 // Interrupt 10h, AH = 00h: set video mode (13h: 320 x 200 x 256, 03h: 80 x 25 text,
 // 12h: 640 x 480 x 16 in four planes).
 void bios_set_mode(std::uint8_t mode);
-// Interrupt 10h, AH = 0Eh: write `ch` as a teletype at the cursor of the text screen
-// (page 0) and move the cursor on: CR, LF, backspace and bell are obeyed, the line
-// wraps and the screen scrolls up at its foot. In graphics modes it does nothing.
-void bios_teletype(std::uint8_t ch);
+// Interrupt 10h, AH = 0Eh: write `ch` as a teletype at the cursor (page 0) and move the
+// cursor on: CR, LF, backspace and bell are obeyed, the line wraps and the screen
+// scrolls up at its foot. On the text screen the cell keeps its attribute; in mode 13h
+// the 8 x 8 character is drawn in `colour` (BL) on 0 in the 40 x 25 cells, byte by byte
+// through the adapter at A000h as it is set, and a scroll moves the bytes up through it
+// too. In mode 12h it does nothing.
+void bios_teletype(std::uint8_t ch, std::uint8_t colour = 0x0F);
 // Interrupt 10h, AX = 1112h (`rows` 8) or 1114h (16): load the ROM's 8 x 8 or 8 x 16
 // font into font block 0 and set the character height to it, the 8 x 8 font giving
 // the 50-line text screen. Only in text modes.

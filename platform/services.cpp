@@ -114,7 +114,7 @@ bool video_service(Regs86& r) {
             r.dx = std::uint16_t(bda[0x51] << 8 | bda[0x50]);
             r.cx = std::uint16_t(bda[0x61] << 8 | bda[0x60]);
             return true;
-        case 0x0E: bios_teletype(lo(r.ax)); return true;
+        case 0x0E: bios_teletype(lo(r.ax), lo(r.bx)); return true;
         case 0x0F:
             m.spend(m.costs().font_info);
             r.ax = std::uint16_t(bda[0x4A] << 8 | bda[0x49]);

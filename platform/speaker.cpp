@@ -1,5 +1,4 @@
 #include "speaker.h"
-#include "pit_count.h"
 #include "wide.h"
 
 namespace pc {
@@ -39,40 +38,15 @@ void Speaker::changed(std::uint64_t now) {
 
 void Speaker::write_control(std::uint8_t value, std::uint64_t now) {
     if ((value >> 6) != 2) return;  // channels 0 and 1 keep the BIOS's programming
-    const std::uint8_t access = (value >> 4) & 3;
-    if (access == 0) {  // counter latch command
-        if (!latched_) {
-            latch_ = count_now(now);
-            latched_ = true;
-            read_high_next_ = false;
-        }
-        return;
-    }
-    access_ = access;
-    high_next_ = false;
-    std::uint8_t mode = (value >> 1) & 7;
-    if (mode > 5) mode -= 4;
-    state_.mode = mode;
+    if (!port_.control(value, count_now(now), state_.mode)) return;
     state_.counting = false;  // the counter waits for its new count
     changed(now);
 }
 
 void Speaker::write_data(std::uint8_t value, std::uint64_t now) {
-    std::uint16_t count;
-    if (access_ == 3) {
-        if (!high_next_) {
-            low_byte_ = value;
-            high_next_ = true;
-            return;
-        }
-        high_next_ = false;
-        count = std::uint16_t(value << 8 | low_byte_);
-    } else if (access_ == 1) {
-        count = value;
-    } else {
-        count = std::uint16_t(value << 8);
-    }
-    state_.divisor = count ? count : 65536;
+    const std::optional<std::uint32_t> count = port_.write(value);
+    if (!count) return;
+    state_.divisor = *count ? *count : 65536;
     state_.counting = true;
     state_.origin_ns = now;
     changed(now);
@@ -85,19 +59,7 @@ std::uint16_t Speaker::count_now(std::uint64_t now) const {
     return pit_count(n, state_.mode, e % n);
 }
 
-std::uint8_t Speaker::read_data(std::uint64_t now) {
-    const std::uint16_t v = latched_ ? latch_ : count_now(now);
-    std::uint8_t out;
-    if (access_ == 1) out = std::uint8_t(v);
-    else if (access_ == 2) out = std::uint8_t(v >> 8);
-    else {
-        out = read_high_next_ ? std::uint8_t(v >> 8) : std::uint8_t(v);
-        read_high_next_ = !read_high_next_;
-        if (read_high_next_) return out;
-    }
-    latched_ = false;
-    return out;
-}
+std::uint8_t Speaker::read_data(std::uint64_t now) { return port_.read(count_now(now)); }
 
 void Speaker::write_port61(std::uint8_t value, std::uint64_t now) {
     const bool gate = value & 1, data = (value >> 1) & 1;
@@ -121,9 +83,7 @@ void Speaker::add_to(Digest& d) const {
     state(state_);
     d.add(record_.size());
     for (const SpeakerState& s : record_) state(s);
-    d.add(std::uint64_t(port61_) | std::uint64_t(access_) << 8 | std::uint64_t(high_next_) << 16 |
-          std::uint64_t(low_byte_) << 24 | std::uint64_t(latched_) << 32 | std::uint64_t(latch_) << 40 |
-          std::uint64_t(read_high_next_) << 56);
+    d.add(std::uint64_t(port61_) | port_.state_word());
 }
 
 std::uint8_t Speaker::read_port61(std::uint64_t now) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "digest.h"
+#include "pit_count.h"
 
 namespace pc {
 
@@ -56,12 +57,7 @@ private:
     SpeakerState state_;
     std::vector<SpeakerState> record_;
     std::uint8_t port61_ = 0;     // bits 0-3 as last written
-    std::uint8_t access_ = 3;     // 1 low byte, 2 high byte, 3 low then high
-    bool high_next_ = false;      // the low/high flip-flop
-    std::uint8_t low_byte_ = 0;
-    bool latched_ = false;        // a counter-latch command holds `latch_`
-    std::uint16_t latch_ = 0;
-    bool read_high_next_ = false;
+    PitPort port_;
 };
 
 }  // namespace pc

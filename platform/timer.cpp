@@ -2,7 +2,6 @@
 // hook it: the rate they program, the counter they read back, and their function
 // called once for every interrupt, in virtual time.
 #include "machine.h"
-#include "pit_count.h"
 
 #include "wide.h"
 
@@ -13,38 +12,13 @@ using detail::hot;
 // ------------------------------------------------------------ channel 0
 
 void TimerChannel0::write_control(std::uint8_t value, std::uint64_t count_now) {
-    const std::uint8_t access = (value >> 4) & 3;
-    if (access == 0) {  // counter latch command: the count of now, held for reading
-        if (!latched_) {
-            latch_ = count_at(count_now);
-            latched_ = true;
-            read_high_next_ = false;
-        }
-        return;
-    }
-    access_ = access;
-    high_next_ = false;
-    read_high_next_ = false;
-    std::uint8_t mode = (value >> 1) & 7;
-    if (mode > 5) mode -= 4;
-    mode_ = mode;
+    port_.control(value, count_at(count_now), mode_);
 }
 
 void TimerChannel0::write_data(std::uint8_t value, std::uint64_t count_now) {
-    std::uint32_t count;
-    if (access_ == 3) {
-        if (!high_next_) {
-            low_byte_ = value;
-            high_next_ = true;
-            return;
-        }
-        high_next_ = false;
-        count = std::uint32_t(value) << 8 | low_byte_;
-    } else if (access_ == 1) {
-        count = value;
-    } else {
-        count = std::uint32_t(value) << 8;
-    }
+    const std::optional<std::uint32_t> written = port_.write(value);
+    if (!written) return;
+    std::uint32_t count = *written;
     if (count == 0) count = 65536;
     if (count == 1 && (mode_ == 2 || mode_ == 3)) count = 2;  // the 8254 cannot divide by one there
     // The period under way ends at its own length; the new one starts from there.
@@ -64,26 +38,12 @@ std::uint16_t TimerChannel0::count_at(std::uint64_t c) const {
     return pit_count(n, mode_, c < start ? 0 : (c - start) % n);
 }
 
-std::uint8_t TimerChannel0::read_data(std::uint64_t count_now) {
-    const std::uint16_t v = latched_ ? latch_ : count_at(count_now);
-    std::uint8_t out;
-    if (access_ == 1) out = std::uint8_t(v);
-    else if (access_ == 2) out = std::uint8_t(v >> 8);
-    else {
-        out = read_high_next_ ? std::uint8_t(v >> 8) : std::uint8_t(v);
-        read_high_next_ = !read_high_next_;
-        if (read_high_next_) return out;
-    }
-    latched_ = false;
-    return out;
-}
+std::uint8_t TimerChannel0::read_data(std::uint64_t count_now) { return port_.read(count_at(count_now)); }
 
 void TimerChannel0::add_to(Digest& d) const {
     d.add(base_);
     d.add(divisor_);
-    d.add(std::uint64_t(mode_) | std::uint64_t(access_) << 8 | std::uint64_t(high_next_) << 16 |
-          std::uint64_t(low_byte_) << 24 | std::uint64_t(latched_) << 32 | std::uint64_t(latch_) << 40 |
-          std::uint64_t(read_high_next_) << 56);
+    d.add(std::uint64_t(mode_) | port_.state_word());
 }
 
 // ------------------------------------------------------------- the hook

@@ -157,11 +157,64 @@ TEST_F(PcTest, TheTeletypeWritesAtTheCursorWrapsAndScrolls) {
     EXPECT_EQ(text_at(23, 0, 5), "last ");
     EXPECT_EQ(text_at(24, 0, 5), "     ");
     EXPECT_EQ(cursor(), 24 * 80 + 4);
-    // In a graphics mode the teletype leaves the planes alone.
-    video_mode();
+    // Mode 12h's teletype draws nothing.
+    pc::bios_set_mode(0x12);
     const std::uint32_t before = v.plane_word(0);
     type("x");
     EXPECT_EQ(v.plane_word(0), before);
+}
+
+// Mode 13h's teletype draws the 8 x 8 character in BL's colour on 0 in its 40 x 25
+// cells and scrolls by eight lines; its bytes go through the adapter as it is set, so
+// once chain-4 is off (the library's mode) they land where a program's own would.
+TEST_F(PcTest, TheTeletypeDrawsInModeThirteenAndThroughTheAdapterAsItIs) {
+    pc::bios_set_mode(0x13);
+    auto pixel = [](int x, int y) { return pc::memory_read(0xA0000u + std::uint32_t(y * 320 + x)); };
+    auto glyph_at = [&](std::uint8_t ch, int col, int row, std::uint8_t colour) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool dot = (pc::rom::font_8x8[ch * 8 + y] << x) & 0x80;
+                if (pixel(col * 8 + x, row * 8 + y) != (dot ? colour : 0)) return false;
+            }
+        return true;
+    };
+    for (int i = 0; i < 320 * 200; ++i) pc::memory_write(0xA0000u + std::uint32_t(i), 0x77);  // not 0
+    pc::bios_set_cursor(3, 38);
+    pc::bios_teletype('A', 0x2C);
+    pc::bios_teletype('g', 0x91);
+    pc::bios_teletype('W', 0x05);  // wraps to the next row's first cell
+    EXPECT_TRUE(glyph_at('A', 38, 3, 0x2C));
+    EXPECT_TRUE(glyph_at('g', 39, 3, 0x91));  // the colour as given, no bit taken for XOR
+    EXPECT_TRUE(glyph_at('W', 0, 4, 0x05));
+    EXPECT_EQ(pixel(37 * 8 + 7, 3 * 8), 0x77);  // the cell before untouched
+    const std::uint8_t* bda = m().memory() + 0x400;
+    EXPECT_EQ(bda[0x50], 1);
+    EXPECT_EQ(bda[0x51], 4);
+    pc::bios_set_cursor(24, 0);
+    pc::bios_teletype('Z', 0x0F);
+    pc::bios_teletype('\n');  // at the foot: everything up eight lines, the foot cleared
+    EXPECT_TRUE(glyph_at('A', 38, 2, 0x2C));
+    EXPECT_TRUE(glyph_at('Z', 0, 23, 0x0F));
+    EXPECT_EQ(pixel(0, 199), 0);
+    EXPECT_EQ(pixel(100, 8 * 24), 0);
+    EXPECT_EQ(pixel(100, 8 * 23 - 1), 0x77);
+    EXPECT_EQ(bda[0x51], 24);
+
+    // The library's mode: chain-4 off, Map Mask as the program left it. The BIOS's
+    // byte for pixel (x, y) goes to plane offset y * 320 + x of the enabled planes.
+    video_mode();
+    pc::outpw(0x3C4, 0x0502);  // planes 0 and 2
+    const std::uint32_t plane1 = vga().plane_byte(1, 5);
+    pc::bios_set_cursor(0, 0);
+    pc::bios_teletype('A', 0x2C);
+    for (int x = 0; x < 8; ++x) {
+        const std::uint8_t want = (pc::rom::font_8x8['A' * 8] << x) & 0x80 ? 0x2C : 0;
+        EXPECT_EQ(vga().plane_byte(0, std::uint16_t(x)), want) << x;
+        EXPECT_EQ(vga().plane_byte(2, std::uint16_t(x)), want) << x;
+    }
+    EXPECT_EQ(vga().plane_byte(1, 5), plane1);
+    const std::uint8_t row7 = (pc::rom::font_8x8['A' * 8 + 7] << 2) & 0x80 ? 0x2C : 0;
+    EXPECT_EQ(vga().plane_byte(0, 7 * 320 + 2), row7);
 }
 
 }  // namespace

@@ -336,6 +336,37 @@ TEST_F(Examples, ApplesMovesTheBasketWithTheArrowKeysAndCountsWhatFalls) {
     }
 }
 
+// The examples' timed waits count ticks across midnight, when the clock's count starts
+// again from 0: started a few seconds before it, so that midnight falls inside the wait,
+// each run lasts as long as one started in the morning.
+TEST_F(Examples, TimedWaitsLastTheirLengthAcrossMidnight) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // a key long after the end: no automatic key either
+        const char* last_before;        // the wait runs from this checkpoint to the end (null: all the run)
+        const char* clock;              // midnight inside the wait
+    } cases[] = {
+        {"apples", {"--key-at", "1000"}, "game-over", "23:59:52"},
+        {"mouse_paint", {}, nullptr, "23:59:55"},  // untouched, it ends after 10 s idle
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto length = [&](std::vector<std::string> args) {
+            const ExampleRun r = run(c.name, args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            const double end = r.checkpoint("exit").time_s();
+            return std::pair{end, c.last_before ? end - r.checkpoint(c.last_before).time_s() : end};
+        };
+        const auto [morning, morning_wait] = length(c.args);
+        std::vector<std::string> late = c.args;
+        late.insert(late.end(), {"--clock", c.clock});
+        const auto [midnight, midnight_wait] = length(late);
+        EXPECT_GT(morning, 8.0);  // midnight is inside the run
+        EXPECT_NEAR(midnight, morning, 0.06);
+        EXPECT_NEAR(midnight_wait, morning_wait, 0.06);
+    }
+}
+
 TEST_F(Examples, ApplesSoundsHighForACatchAndLowForAMiss) {
     const fs::path wav = dir_ / "apples.wav";
     const ExampleRun r = run("apples", {"--audio", wav.string()});

@@ -653,7 +653,18 @@ TEST(RunEnds, AnOutputOverAnExistingFileKeepsItsPermissions) {
             std::ofstream(d / f) << "the user's";
             fs::permissions(d / f, fs::perms(mode));
         }
-        fs::create_directory(d / "dump");
+        // An earlier dump, its checkpoint folders and their files given the mode too.
+        gwtest::Child first({GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "dump"}, {}, d,
+                            [] { umask(022); });
+        ASSERT_EQ(first.wait(120), 3) << first.err();
+        std::vector<fs::path> earlier;
+        for (const auto& e : fs::directory_iterator(d / "dump"))
+            if (e.is_directory()) earlier.push_back(e.path());
+        ASSERT_FALSE(earlier.empty());
+        for (const auto& f : earlier) {
+            for (const auto& e : fs::directory_iterator(f)) fs::permissions(e.path(), fs::perms(mode));
+            fs::permissions(f, fs::perms(mode | 0300u));
+        }
         fs::permissions(d / "dump", fs::perms(mode | 0300u));
         gwtest::Child run({GW_TEST_PROGRAMS, "returns3", "--headless", "--dump", "dump", "--contact-sheet",
                            "sheet.png", "--audio", "sound.wav", "--record", "video.mp4", "--screenshot",
@@ -666,6 +677,10 @@ TEST(RunEnds, AnOutputOverAnExistingFileKeepsItsPermissions) {
         }
         EXPECT_EQ(mode_of(d / "dump"), want_folder);
         EXPECT_TRUE(fs::exists(d / "dump" / "02-exit" / "state.json")) << want;
+        for (const auto& f : earlier) {
+            EXPECT_EQ(mode_of(f), want_folder) << f;
+            for (const auto& e : fs::directory_iterator(f)) EXPECT_EQ(mode_of(e.path()), want) << e.path();
+        }
     }
 }
 

@@ -325,6 +325,76 @@ TEST_F(PcTest, ChannelZeroReadsBackAsItCounts) {
     EXPECT_NEAR(double(m().tick_count() - t0), 182.065, 1.0);
 }
 
+// Channels 0 and 2 speak one port protocol: the access mode a control word sets, a
+// half-written count a new control word forgets, the counter-latch command (a second
+// one ignored until the held count is read) and the read flip-flop a control word resets.
+TEST_F(PcTest, TheTimersChannelsSpeakOneProtocol) {
+    struct Channel {
+        const char* name;
+        std::uint8_t select;  // control word bits 7-6
+        std::uint16_t port;
+    };
+    for (const Channel ch : {Channel{"channel 0", 0x00, 0x40}, Channel{"channel 2", 0x80, 0x42}}) {
+        SCOPED_TRACE(ch.name);
+        auto divisor = [&] {
+            return ch.select ? m().speaker().state().divisor : m().timer0().divisor();
+        };
+        auto settle = [&] { m().run_for(60 * pc::kMs); };  // channel 0 takes a count at its period's end
+        auto latched = [&] {
+            gw_outp(0x43, ch.select);
+            const std::uint8_t low = gw_inp(ch.port);
+            return std::uint16_t(gw_inp(ch.port) << 8 | low);
+        };
+        struct Write {
+            std::uint8_t control;  // mode and access bits, the channel's select added
+            std::vector<std::uint8_t> bytes;
+            std::uint32_t divisor;
+        };
+        for (const Write w : {Write{0x36, {0x34, 0x12}, 0x1234}, Write{0x16, {0x20}, 0x20},
+                              Write{0x26, {0x01}, 0x100}, Write{0x36, {0x00, 0x00}, 65536}}) {
+            gw_outp(0x43, std::uint8_t(ch.select | w.control));
+            for (std::uint8_t b : w.bytes) gw_outp(ch.port, b);
+            settle();
+            EXPECT_EQ(divisor(), w.divisor) << std::hex << int(w.control);
+        }
+        // A low byte, then a new control word: the next two bytes are a whole count.
+        gw_outp(0x43, std::uint8_t(ch.select | 0x36));
+        gw_outp(ch.port, 0x11);
+        gw_outp(0x43, std::uint8_t(ch.select | 0x36));
+        gw_outp(ch.port, 0x00);
+        gw_outp(ch.port, 0x10);
+        settle();
+        EXPECT_EQ(divisor(), 0x1000u);
+
+        // The latch holds while the counter moves; a second latch before the read is ignored.
+        gw_outp(0x43, ch.select);
+        const std::uint8_t low = gw_inp(ch.port);
+        m().run_for(pc::kMs / 10);
+        gw_outp(0x43, ch.select);
+        const std::uint16_t held = std::uint16_t(gw_inp(ch.port) << 8 | low);
+        m().run_for(pc::kMs / 10);
+        const std::uint16_t later = latched();
+        EXPECT_NE(held, later);
+        EXPECT_LE(held, 0x1000);
+
+        // Mode 2 counting 256 .. 1: a byte read alone leaves the flip-flop on the high byte
+        // until a control word sets it back, so the next pair reads in order.
+        gw_outp(0x43, std::uint8_t(ch.select | 0x34));
+        gw_outp(ch.port, 0x00);
+        gw_outp(ch.port, 0x01);
+        settle();
+        for (int i = 0; i < 3; ++i) {
+            (void)gw_inp(ch.port);  // the low byte, live
+            gw_outp(0x43, std::uint8_t(ch.select | 0x34));
+            gw_outp(ch.port, 0x00);
+            gw_outp(ch.port, 0x01);
+            m().run_for(pc::kMs / 9);
+            const std::uint8_t lo = gw_inp(ch.port);  // live, as the flip-flop picks
+            EXPECT_LE(gw_inp(ch.port) << 8 | lo, 256) << i;
+        }
+    }
+}
+
 // ------------------------------------------------------------ the keyboard
 
 TEST_F(PcTest, TwoKeysHeldTogetherAndTheirMakeAndBreakCodes) {

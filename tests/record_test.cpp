@@ -1,6 +1,6 @@
-// Recording: the video of a run through ffmpeg (MP4 with sound, GIF) at one size and
-// one rate across mode changes, the safe handling of file names and of a missing
-// ffmpeg, and the contact sheet.
+// Recording: the video of a run through ffmpeg (MP4 with sound, GIF) at one size and on
+// one grid of frame times across mode changes, an MP4's repeated frames left out, the
+// safe handling of file names and of a missing ffmpeg, and the contact sheet.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <chrono>
 #include <cstdlib>
 
 
 #include "headless/contact_sheet.h"
+#include "headless/gif_recorder.h"
 #include "headless/record.h"
 #include "pictures.h"
 #include "process.h"
@@ -29,19 +34,56 @@ using gw::host::VideoRecorder;
 constexpr double kFrame = 800.0 * 527 / 25'175'000;  // the library's mode, in seconds
 
 TEST(VideoRecorder, SlotsFallOnTheModesOwnRateExactly) {
-    VideoRecorder mp4("x.mp4"), gif("x.GIF");
-    EXPECT_FALSE(mp4.gif());
-    EXPECT_TRUE(gif.gif());
+    VideoRecorder mp4("x.mp4");
+    EXPECT_FALSE(gw::host::GifRecorder::wanted_for("x.mp4"));
+    EXPECT_TRUE(gw::host::GifRecorder::wanted_for("x.GIF"));
     // 125,875 frames of 25,175,000 / 421,600 Hz last 2,108 seconds to the nanosecond.
     EXPECT_EQ(mp4.slot_time(0), 0u);
     EXPECT_EQ(mp4.slot_time(1), 16'746'772u);
     EXPECT_EQ(mp4.slot_time(125'875), 2'108'000'000'000u);
     EXPECT_EQ(mp4.slot_time(125'875 * 100), 210'800'000'000'000u);
-    EXPECT_EQ(gif.slot_time(125'875), 4'216'000'000'000u);  // every second frame
+    EXPECT_EQ(gw::host::GifRecorder::slot_time(125'875), 4'216'000'000'000u);  // every second frame
     // The output name goes behind "file:", so that no name is an option or a protocol.
     VideoRecorder odd("-i http:x.mp4");
     EXPECT_EQ(odd.ffmpeg_arguments().back(), "file:-i http:x.mp4");
     EXPECT_EQ(odd.ffmpeg_arguments().front(), "ffmpeg");
+}
+
+// The frames a recording hands ffmpeg, in NUT: read back through a pipe, as the
+// recorder feeds it, every frame comes out bit for bit at its own time, the timestamps
+// as far apart as they come, and ffmpeg has nothing to say.
+TEST(NutVideoStream, FfmpegReadsEveryFrameAtItsTimeExactly) {
+    const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(gw::host::NutVideoStream::crc(check, sizeof check), 0x89A1897Fu);  // 04C11DB7h from 0, unreflected
+
+    ScratchDir dir("nut");
+    const int width = 7, height = 3;  // rows of an odd length
+    const gw::host::NutVideoStream nut(width, height, 2108, 125875);
+    const std::uint64_t times[] = {0, 1, 2, 127, 128, 129, 5000, 1ull << 20, (1ull << 40) + 3};
+    std::vector<std::uint8_t> file, pictures;
+    nut.start(file);
+    std::uint8_t value = 1;
+    for (std::uint64_t t : times) {
+        nut.frame_header(t, file);
+        for (std::size_t i = 0; i < nut.frame_bytes(); ++i) pictures.push_back(value += 37);
+        file.insert(file.end(), pictures.end() - std::ptrdiff_t(nut.frame_bytes()), pictures.end());
+    }
+    write_file(dir / "in.nut", file);
+    const Ran probed = run_to_end({"sh", "-c",
+                                   "ffprobe -v error -f nut -show_entries stream=time_base,codec_name,pix_fmt,width,height"
+                                   " -show_entries packet=pts -of csv=p=0 pipe:0 < \"$0\"",
+                                   (dir / "in.nut").string()});
+    ASSERT_EQ(probed.status, 0) << probed.err;
+    EXPECT_EQ(probed.err, "");
+    std::string want;
+    for (std::uint64_t t : times) want += std::to_string(t) + "\n";
+    want += "rawvideo,7,3,bgr0,2108/125875\n";
+    EXPECT_EQ(probed.out, want);
+    const Ran decoded = run_to_end({"sh", "-c", "ffmpeg -v error -f nut -i pipe:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr0 \"$1\" < \"$0\"",
+                                    (dir / "in.nut").string(), (dir / "out.raw").string()});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.err, "");
+    EXPECT_TRUE(read_bytes(dir / "out.raw") == pictures);
 }
 
 struct Probe {
@@ -77,11 +119,58 @@ Probe probe(const fs::path& file, const std::string& stream) {
     return p;
 }
 
+constexpr const char* kSlotRate = "125875/2108";
+
+// The picture a player shows at `t` seconds: the video brought to one frame a slot
+// first, so that a frame that lasts several slots is found at each of them.
 Rgb frame_at(const fs::path& video, double t, const fs::path& out) {
-    auto [status, text] = run_command({"ffmpeg", "-v", "error", "-y", "-i", "file:" + video.string(), "-ss",
-                                       std::to_string(t), "-frames:v", "1", "file:" + out.string()});
+    auto [status, text] =
+        run_command({"ffmpeg", "-v", "error", "-y", "-i", "file:" + video.string(), "-vf",
+                     std::string("fps=") + kSlotRate, "-ss", std::to_string(t), "-frames:v", "1", "file:" + out.string()});
     EXPECT_EQ(status, 0) << text;
     return read_rgb_png(out);
+}
+
+// The video's frames as stored: each one's time and how long it lasts, in the
+// stream's time base, which `time_base` receives.
+struct Stored {
+    std::int64_t pts, duration;
+};
+std::vector<Stored> stored_frames(const fs::path& video, std::string& time_base) {
+    auto [status, out] = run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "stream=time_base:packet=pts,duration", "-of", "csv=nk=0",
+                                      "file:" + video.string()});
+    EXPECT_EQ(status, 0) << out;
+    std::vector<Stored> frames;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("stream,time_base=", 0) == 0) time_base = line.substr(17);
+        Stored f{};
+        if (std::sscanf(line.c_str(), "packet,pts=%" SCNd64 ",duration=%" SCNd64, &f.pts, &f.duration) == 2)
+            frames.push_back(f);
+    }
+    return frames;
+}
+
+// The video decoded at one frame a slot, as a player shows it: a hash of each frame.
+// By the fps filter, each frame exactly at its slots; or by ffmpeg's constant-rate
+// output (-fps_mode cfr), which gives as many frames but may move the frame after a
+// still stretch a slot early.
+enum class SlotRate { filter, fps_mode_cfr };
+std::vector<std::string> frames_at_the_slot_rate(const fs::path& video, SlotRate how = SlotRate::filter) {
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", "file:" + video.string(), "-map", "0:v"};
+    if (how == SlotRate::filter)
+        argv.insert(argv.end(), {"-vf", std::string("fps=") + kSlotRate});
+    else
+        argv.insert(argv.end(), {"-fps_mode", "cfr", "-r", kSlotRate});
+    argv.insert(argv.end(), {"-f", "framemd5", "-"});
+    auto [status, out] = run_command(argv);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<std::string> hashes;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
+    return hashes;
 }
 
 bool near_colour(std::uint32_t got, std::uint32_t want, int tolerance) {
@@ -96,7 +185,7 @@ protected:
     ScratchDir dir_{"record"};
 };
 
-TEST_F(Recording, AnMp4KeepsOneSizeAndRateThroughModeChangesWithTheSound) {
+TEST_F(Recording, AnMp4KeepsOneSizeAndTheSlotGridThroughModeChangesWithTheSound) {
     // A name that would be an option, with spaces, quotes and a colon in it.
     const fs::path video = dir_ / "-run 'one' \"two\" :3.mp4";
     auto [status, out] = run_command({GW_TEST_PROGRAMS, "modes", "--headless", "--record", video.string()});
@@ -108,7 +197,24 @@ TEST_F(Recording, AnMp4KeepsOneSizeAndRateThroughModeChangesWithTheSound) {
     EXPECT_EQ(v.width, 960);
     EXPECT_EQ(v.height, 720);
     EXPECT_EQ(v.rate, "125875/2108");
-    EXPECT_EQ(v.frames, long(end / kFrame) + 1);  // one for each frame time from 0 to the end
+    // Every frame at a slot's time, a tick of 1/125,875 s being 2,108 to the slot; from
+    // slot 0 to the last slot of the run, which lasts one slot, to the end.
+    const long slots = long(end / kFrame) + 1;  // a slot for each frame time from 0 to the end
+    std::string time_base;
+    const std::vector<Stored> stored = stored_frames(video, time_base);
+    EXPECT_EQ(time_base, "1/125875");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front().pts, 0);
+    EXPECT_EQ(stored.back().pts, (slots - 1) * 2108);
+    EXPECT_EQ(stored.back().duration, 2108);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].pts % 2108, 0) << i;
+        if (i > 0) EXPECT_EQ(stored[i].pts, stored[i - 1].pts + stored[i - 1].duration) << i;
+    }
+    EXPECT_NEAR(v.duration, slots * kFrame, 1e-5);
+    // Decoded at the slot rate, a frame for each slot.
+    EXPECT_EQ(long(frames_at_the_slot_rate(video, SlotRate::fps_mode_cfr).size()), slots);
+    EXPECT_EQ(long(frames_at_the_slot_rate(video, SlotRate::filter).size()), slots);
     const Probe a = probe(video, "a:0");
     EXPECT_EQ(a.codec, "aac");
     EXPECT_EQ(a.sample_rate, 48000);
@@ -127,6 +233,47 @@ TEST_F(Recording, AnMp4KeepsOneSizeAndRateThroughModeChangesWithTheSound) {
     EXPECT_TRUE(near_colour(halves.at(480, 380), 0x0000AA, 24)) << std::hex << halves.at(480, 380);
     const Rgb text = frame_at(video, 2.9, dir_ / "text.png");
     EXPECT_TRUE(near_colour(text.at(480, 360), 0x000000, 8));
+}
+
+// A frame that repeats the one before is not stored: the one before lasts longer. A
+// still second holds no frame but the one that begins it (and the run's last, which
+// ends the video); a stretch where every frame changes keeps every one, and played at
+// the slot rate each slot shows its own picture.
+TEST_F(Recording, AnMp4StoresAStillStretchOnceAndEveryFrameOfAMovingOne) {
+    const fs::path video = dir_ / "motion.mp4";
+    auto [status, out] = run_command({GW_TEST_PROGRAMS, "motion", "--headless", "--record", video.string()});
+    ASSERT_EQ(status, 0) << out;
+    const double moving = printed_number(out, "moving") / 1e9, still = printed_number(out, "still") / 1e9,
+                 end = printed_number(out, "end") / 1e9;
+    ASSERT_GT(still - moving, 80 * kFrame);
+    const long slots = long(end / kFrame) + 1;
+    std::string time_base;
+    const std::vector<Stored> stored = stored_frames(video, time_base);
+    ASSERT_EQ(time_base, "1/125875");
+    const std::vector<std::string> shown = frames_at_the_slot_rate(video);
+    ASSERT_EQ(long(shown.size()), slots);
+
+    struct Stretch {
+        const char* what;
+        double from, to;  // seconds
+        bool moving;
+    };
+    const Stretch stretches[] = {
+        {"the first still second, once the mode has settled", 0.5, moving - kFrame, false},
+        {"the frames that change", moving, still, true},
+        {"the last still second, before the last slot", still + 2 * kFrame, end - kFrame, false},
+    };
+    for (const Stretch& s : stretches) {
+        const long first = long(std::ceil(s.from / kFrame)), last = long(s.to / kFrame);  // slots
+        ASSERT_LT(first + 10, last) << s.what;
+        long kept = 0;
+        for (const Stored& f : stored) kept += f.pts / 2108 >= first && f.pts / 2108 <= last;
+        EXPECT_EQ(kept, s.moving ? last - first + 1 : 0) << s.what;
+        for (long k = first + 1; k <= last; ++k)
+            EXPECT_EQ(shown[std::size_t(k)] != shown[std::size_t(k - 1)], s.moving) << s.what << ", slot " << k;
+    }
+    EXPECT_EQ(stored.back().pts / 2108, slots - 1);  // the last slot, stored although it repeats
+    EXPECT_LT(long(stored.size()), slots / 2);
 }
 
 TEST_F(Recording, TheMp4sSoundIsTheSpeakers) {

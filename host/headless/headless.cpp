@@ -11,7 +11,7 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options)
     : screenshots_(options.screenshots), inspections_(options.inspections) {
     if (!options.audio_path.empty()) audio_.emplace(options.audio_path);
     if (!options.dump_dir.empty()) dump_.emplace(options.dump_dir);
-    if (!options.record_path.empty()) video_ = std::make_unique<VideoRecorder>(options.record_path);
+    if (!options.record_path.empty()) video_ = make_video_output(options.record_path);
     if (!options.contact_sheet_path.empty()) sheet_.emplace(options.contact_sheet_path);
     const char* every = std::getenv("GLIMWAVE_COMPOSE_EVERY_FRAME");
     every_frame_ = every && *every && std::strcmp(every, "0") != 0;

@@ -9,8 +9,8 @@
 #include "options.h"
 #include "contact_sheet.h"
 #include "inspect_recorder.h"
-#include "record.h"
 #include "recorders.h"
+#include "video_output.h"
 
 namespace gw::host {
 
@@ -39,7 +39,7 @@ private:
     const pc::Machine* machine_ = nullptr;
     std::optional<AudioRecorder> audio_;
     std::optional<DumpRecorder> dump_;
-    std::unique_ptr<VideoRecorder> video_;
+    std::unique_ptr<VideoOutput> video_;
     std::optional<ContactSheet> sheet_;
     // GLIMWAVE_COMPOSE_EVERY_FRAME set (to anything but 0): every frame is composed at
     // its retrace, none held for later, as a check that holding changes no output.

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 #include "messages.h"
 #include "wide.h"
@@ -21,13 +23,6 @@ extern char** environ;
 namespace gw::host {
 
 namespace {
-
-bool ends_with_gif(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".gif";
-}
 
 // x264 takes a thread and a half for each core and then waits on them: on a loaded
 // machine four make the same file in two thirds of the time and half the memory, and
@@ -58,12 +53,20 @@ constexpr auto kStallAfterStop = std::chrono::seconds(1);
 constexpr auto kFinishAfterStop = std::chrono::seconds(5);
 constexpr int kWaitSliceMs = 100;
 
+// One slot as a fraction in lowest terms (NUT takes no other): 2108/125875 s.
+std::pair<std::uint64_t, std::uint64_t> slot_fraction() {
+    const std::uint64_t num = VideoRecorder::kRateDen, den = VideoRecorder::kRateNum;
+    const std::uint64_t g = std::gcd(num, den);
+    return {num / g, den / g};
+}
+
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::string path) : path_(path), out_(std::move(path)) {
-    gif_ = ends_with_gif(path_);
-    step_ = gif_ ? 2 : 1;
-}
+VideoRecorder::VideoRecorder(std::string path)
+    : path_(path),
+      out_(std::move(path)),
+      nut_(kWidth, kHeight, slot_fraction().first, slot_fraction().second),
+      shown_(std::size_t(kWidth) * kHeight, 0) {}
 
 VideoRecorder::~VideoRecorder() {
     close_outlets();
@@ -79,35 +82,30 @@ VideoRecorder::~VideoRecorder() {
 }
 
 std::uint64_t VideoRecorder::slot_time(std::uint64_t k) const {
-    return std::uint64_t(pc::u128(k) * std::uint64_t(step_) * kRateDen * 1'000'000'000u / kRateNum);
+    return std::uint64_t(pc::u128(k) * kRateDen * 1'000'000'000u / kRateNum);
 }
 
 std::vector<std::string> VideoRecorder::ffmpeg_arguments() const {
-    const std::string rate = std::to_string(kRateNum) + "/" + std::to_string(kRateDen * step_);
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const auto [slot_num, slot_den] = slot_fraction();
+    const std::string slot = std::to_string(slot_num) + "/" + std::to_string(slot_den);
     const std::string scaled = "scale=" + std::to_string(kWidth * kScale) + ":" +
                                std::to_string(kHeight * kScale) + ":flags=neighbor";
-    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                  "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
-                                  "-framerate", rate, "-thread_queue_size", "64", "-probesize", "32",
-                                  "-analyzeduration", "0", "-i", "pipe:3"};
-    if (gif_) {
-        // Each frame has at most 256 colours: a palette of its own holds them exactly.
-        // It is found in the frame before it is scaled (the same colours, a ninth of
-        // the pixels to count).
-        a.insert(a.end(), {"-vf",
-                           "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b]" + scaled +
-                               "[s];[s][p]paletteuse=new=1:dither=none",
-                           "-f", "gif"});
-    } else {
-        a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1",
-                           "-thread_queue_size", "512", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:4", "-map", "0:v", "-map", "1:a",
-                           "-vf", scaled, "-filter_threads", "1",
-                           "-c:v", "libx264", "-threads", std::to_string(encoder_threads()), "-preset",
-                           "veryfast", "-crf", "18",
-                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
-                           "-f", "mp4"});
-    }
+    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    // NUT: every frame with its slot's number on a time base of one slot.
+    a.insert(a.end(), {"-f", "nut", "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-i",
+                       "pipe:3"});
+    a.insert(a.end(), {"-f", "s16le", "-ar", std::to_string(kAudioRate), "-ac", "1", "-thread_queue_size", "512",
+                       "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:4", "-map", "0:v", "-map", "1:a",
+                       "-vf", scaled, "-filter_threads", "1",
+                       // Each frame keeps its time: no repeats put back in, the slot as
+                       // the time base (the MP4's ticks are then 1/125,875 s).
+                       "-fps_mode:v", "passthrough", "-enc_time_base:v", slot,
+                       // No frames stored out of order: their decoding times would lag
+                       // their showing times by as much as a still stretch lasts, and the
+                       // track would end that much before the run.
+                       "-c:v", "libx264", "-bf", "0", "-threads", std::to_string(encoder_threads()), "-preset",
+                       "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags",
+                       "+faststart", "-f", "mp4"});
     a.push_back("file:" + out_.writing());
     return a;
 }
@@ -155,7 +153,7 @@ bool VideoRecorder::prepare() {
     }
 
     int vpipe[2] = {-1, -1}, apipe[2] = {-1, -1};
-    if (pipe2(vpipe, O_CLOEXEC) != 0 || (!gif_ && pipe2(apipe, O_CLOEXEC) != 0)) {
+    if (pipe2(vpipe, O_CLOEXEC) != 0 || pipe2(apipe, O_CLOEXEC) != 0) {
         const int err = errno;
         for (int fd : vpipe)  // made when only the sound's pipe failed
             if (fd >= 0) close(fd);
@@ -204,11 +202,14 @@ bool VideoRecorder::prepare() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigpipe_saved_ = sigaction(SIGPIPE, &ignore, &old_sigpipe_) == 0;
+    std::vector<std::uint8_t> head;
+    nut_.start(head);
+    push(video_, head.data(), head.size());
     return true;
 }
 
 void VideoRecorder::start(const pc::Machine& m) {
-    if (!gif_) sound_ = std::make_unique<pc::SpeakerRenderer>(const_cast<pc::Machine&>(m).speaker(), kAudioRate);
+    sound_ = std::make_unique<pc::SpeakerRenderer>(const_cast<pc::Machine&>(m).speaker(), kAudioRate);
 }
 
 void VideoRecorder::frame(const pc::Frame& f) {
@@ -216,15 +217,36 @@ void VideoRecorder::frame(const pc::Frame& f) {
     if (read_errors()) return;
     emit_slots(f.time_ns, false);  // those slots showed the frame before this one
     held_.take(f.pixels, f.width, f.height);
+    fresh_ = true;
     sound_until(f.time_ns);
     drain(kPendingLimit);
 }
 
 void VideoRecorder::emit_slots(std::uint64_t t, bool inclusive) {
     while (inclusive ? slot_time(next_slot_) <= t : slot_time(next_slot_) < t) {
-        push(video_, held_.data(), std::size_t(kWidth) * kHeight * 4);
+        keep_slot(next_slot_);
         ++next_slot_;
     }
+}
+
+// A slot showing what the one before showed, bit for bit, is left out: the frame
+// before lasts until the next one's time. Only a picture taken since the last slot can
+// differ, and it is compared then.
+void VideoRecorder::keep_slot(std::uint64_t k) {
+    const std::size_t bytes = nut_.frame_bytes();
+    const bool changed = fresh_ && std::memcmp(held_.data(), shown_.data(), bytes) != 0;
+    fresh_ = false;
+    if (shown_slot_ && !changed) return;
+    std::memcpy(shown_.data(), held_.data(), bytes);
+    send_frame(k, shown_.data());
+}
+
+void VideoRecorder::send_frame(std::uint64_t k, const std::uint32_t* pixels) {
+    frame_head_.clear();
+    nut_.frame_header(k, frame_head_);
+    push(video_, frame_head_.data(), frame_head_.size());
+    push(video_, pixels, nut_.frame_bytes());
+    shown_slot_ = k;
 }
 
 void VideoRecorder::sound_until(std::uint64_t t) {
@@ -381,6 +403,8 @@ bool VideoRecorder::finish(const pc::Machine& m) {
     if (child_ < 0) return false;
     if (!broken_) {
         emit_slots(m.now(), true);
+        // The last slot is always sent, so that the last frame lasts to the end.
+        if (next_slot_ > 0 && shown_slot_ != next_slot_ - 1) send_frame(next_slot_ - 1, shown_.data());
         sound_until(m.now());
         drain(0);
     }

@@ -9,16 +9,45 @@
 #include <cstring>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "messages.h"
 #include "output_file.h"
 #include "checkpoint.h"
+#include "gif_recorder.h"
 #include "png_file.h"
+#include "record.h"
 #include "render.h"
 #include "wav.h"
 
 namespace gw::host {
 
 namespace fs = std::filesystem;
+
+// ------------------------------------------------------------------- video
+
+namespace {
+
+// ffmpeg's video behind the same door as the GIF.
+class FfmpegVideo final : public VideoOutput {
+public:
+    explicit FfmpegVideo(const std::string& path) : video_(path) {}
+    bool prepare() override { return video_.prepare(); }
+    void start(const pc::Machine& m) override { video_.start(m); }
+    void frame(const pc::Frame& f) override { video_.frame(f); }
+    bool finish(const pc::Machine& m) override { return video_.finish(m); }
+    std::uint64_t slots_written() const override { return video_.slots_written(); }
+
+private:
+    VideoRecorder video_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoOutput> make_video_output(const std::string& path) {
+    if (GifRecorder::wanted_for(path)) return std::make_unique<GifRecorder>(path);
+    return std::make_unique<FfmpegVideo>(path);
+}
 
 // -------------------------------------------------------------- screenshots
 
@@ -223,9 +252,30 @@ int DumpRecorder::prepare() {
     return 0;
 }
 
+void DumpRecorder::keep_earlier_modes(const std::string& folder) {
+    struct stat st;
+    const std::string name = fs::path(folder).filename().string();
+    if (name.empty() || name[0] == '.' || lstat(folder.c_str(), &st) != 0) return;  // a half-made one: no modes
+    earlier_modes_[name] = st.st_mode & 07777;
+    for (const char* file : kDumpFiles)
+        if (lstat((fs::path(folder) / file).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            earlier_modes_[name + "/" + file] = st.st_mode & 07777;
+}
+
+// `folder` holds the files of the checkpoint folder to be called `name`.
+void DumpRecorder::give_earlier_modes(const std::string& folder, const std::string& name) const {
+    for (const char* file : kDumpFiles) {
+        const auto m = earlier_modes_.find(name + "/" + file);
+        if (m != earlier_modes_.end()) chmod((fs::path(folder) / file).c_str(), mode_t(m->second));
+    }
+    const auto m = earlier_modes_.find(name);
+    if (m != earlier_modes_.end()) chmod(folder.c_str(), mode_t(m->second));
+}
+
 bool DumpRecorder::clear() {
     for (const std::string& folder : earlier_) {
         std::error_code ec;
+        keep_earlier_modes(folder);
         fs::remove_all(folder, ec);
         if (ec) {
             say("--dump: cannot remove the earlier dump's " + folder + ": " + ec.message());
@@ -303,6 +353,7 @@ bool DumpRecorder::checkpoint(pc::Machine& m, const std::string& name, const std
             ok = false;
         }
     }
+    if (ok) give_earlier_modes(folder.string(), final_folder.filename().string());
     if (ok && !out.commit(error)) {
         say("--dump: cannot write " + error);
         ok = false;

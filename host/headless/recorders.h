@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,14 @@
 #include "output_file.h"
 #include "render.h"
 #include "shot_times.h"
+#include "video_output.h"
 #include "wav.h"
 
 namespace gw::host {
+
+// The video --record asks for: a GIF written here for a name ending in .gif, else an
+// MP4 made by ffmpeg (record.h).
+std::unique_ptr<VideoOutput> make_video_output(const std::string& path);
 
 // At the end of a run: `save` each picture still pending whose time the run reached,
 // and say of each later one (`option` names it) that it was not written. False if any
@@ -97,6 +103,12 @@ private:
     int count_ = 0;
     std::vector<int> made_;  // the folders prepare made, as output_file.h keeps them
     std::vector<std::string> earlier_;  // an earlier dump's folders, to go
+    // Their modes and their files', by the path inside the dump ("03-lines",
+    // "03-lines/page0.png"): a checkpoint folder made anew under an earlier one's name
+    // keeps them, as every other output keeps an existing file's mode.
+    std::map<std::string, unsigned> earlier_modes_;
+    void keep_earlier_modes(const std::string& folder);
+    void give_earlier_modes(const std::string& folder, const std::string& name) const;
 };
 
 }  // namespace gw::host

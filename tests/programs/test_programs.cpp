@@ -23,6 +23,9 @@
 //             then after 9 ticks four colours for 18 ticks each (the last cut to 9);
 //             red, green, blue, white in the first, yellow, cyan, magenta, white in
 //             the second
+//   motion    a second of stillness, then 90 frames each in a colour of its own (one
+//             change a frame, at each retrace), then another second still; the moments
+//             printed: "moving" as the first change is made, "still" after the last
 //   checkpoints N   N checkpoints named 1 to N, a tick apart, then the text mode and
 //             "done"
 //   clicks    attaches to the mouse, then until a key counts the presses and the
@@ -231,6 +234,22 @@ int sheet() {
     return 0;
 }
 
+int motion() {
+    video_mode();
+    set_palette_element(1, 20, 20, 20);
+    fill(0, 320, 0, 240, 1);
+    delay_seconds(1);
+    std::printf("moving %" PRIu64 "\n", now());
+    for (int i = 0; i < 90; ++i) {
+        set_palette_element(1, std::uint8_t(i % 64), std::uint8_t(63 - i % 64), std::uint8_t(i / 64 * 40));
+        show_page(0);  // at most one change a frame: returns once the retrace has begun
+    }
+    std::printf("still %" PRIu64 "\n", now());
+    delay_seconds(1);
+    std::printf("end %" PRIu64 "\n", now());
+    return 0;
+}
+
 std::uint8_t kept_palette[768];
 
 int spine() {
@@ -357,7 +376,7 @@ const Program kPrograms[] = {{"picture", picture}, {"key", key}, {"late_key", la
                              {"tones", tones}, {"modes", modes}, {"sheet", sheet},
                              {"spine", spine}, {"returns3", returns3}, {"exits3", exits3}, {"quick_exits3", quick_exits3},
                              {"crashes", crashes}, {"stages", stages}, {"stretches", stretches}, {"checkpoints", checkpoints},
-                             {"clicks", clicks}};
+                             {"clicks", clicks}, {"motion", motion}};
 
 }  // namespace
 
