@@ -254,8 +254,39 @@ void BM_PlainPaintPage(benchmark::State& st) {
 BENCHMARK(BM_PlainPaintPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 GW_RATIO("paint of a whole page, per pixel", BM_PaintPage, BM_PlainPaintPage, 2);
 // Before the fill walked video memory on its own, it took 1.28x the plain fill's time
-// a pixel on the page and 1.2x in the maze below; the goal is half of each.
+// a pixel on the page and 1.2x in the maze below (8.7 and 12.9 ns here); the goal is
+// half of each.
 GW_RATIO("paint of a whole page, half of before", BM_PaintPage, BM_PlainPaintPage, 0.64);
+
+// A small fill, the inside of a 12 x 8 outline: what a fill costs beyond its pixels
+// (the rows it looks at first, the queue's set-up) against the plain fill's.
+void BM_PaintSmall(benchmark::State& st) {
+    machine();
+    cls(0);
+    rectangle(100, 100, 111, 107, 255, 0);
+    std::uint8_t c = 1;
+    for (auto _ : st) {
+        paint(105, 104, c, 255);
+        c = c == 1 ? 2 : 1;
+    }
+    st.counters["items"] = 10 * 6;
+}
+BENCHMARK(BM_PaintSmall);
+
+void BM_PlainPaintSmall(benchmark::State& st) {
+    std::memset(plain, 0, sizeof plain);
+    for (int x = 100; x <= 111; ++x) plain[100 * 320 + x] = plain[107 * 320 + x] = 255;
+    for (int y = 100; y <= 107; ++y) plain[y * 320 + 100] = plain[y * 320 + 111] = 255;
+    std::uint8_t c = 1;
+    for (auto _ : st) {
+        plain_paint(105, 104, c, 255);
+        c = c == 1 ? 2 : 1;
+        benchmark::ClobberMemory();
+    }
+    st.counters["items"] = 10 * 6;
+}
+BENCHMARK(BM_PlainPaintSmall);
+GW_RATIO("paint of a 10 x 6 inside, per pixel", BM_PaintSmall, BM_PlainPaintSmall, 2);
 
 // A maze on the page: corridors three pixels wide between walls of one pixel, every
 // 4 x 4 cell reached from every other by one path (a depth-first maze from a fixed

@@ -448,6 +448,21 @@ public:
         open();
     }
 
+    // How many more gets and puts end before the next deadline, and the bytes they reach:
+    // a caller may make up to that many itself in `bytes()` and then say so with made().
+    std::uint64_t left() const { return left_; }
+    std::uint8_t* bytes() const { return bytes_; }
+    // `reads` gets and `writes` puts made in bytes() as the walk would have made them,
+    // at most left() in all, the contract above kept: the last get of `read_at`, which
+    // gave `value`, and the last put to `written_at`.
+    void made(std::uint64_t reads, std::uint64_t writes, std::size_t read_at, std::uint8_t value,
+              std::size_t written_at) {
+        left_ -= reads + writes;
+        writes_ += writes;
+        if (reads != 0) read_ = read_at, last_ = value;
+        if (writes != 0) written_ = written_at;
+    }
+
     void close() {
         using namespace detail;
         const std::uint64_t made = room_ - left_;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "pc_fixture.h"
+// After the library's calls are declared:
+#include "fill_mazes.h"
 
 namespace gwtest {
 namespace {
@@ -504,40 +506,9 @@ TEST_F(PaintTest, AWholePageFillsCompletelyWithinTheQueue) {
     }
 }
 
-// A maze that sends the fill's front into two open fields all at once: from the centre
-// of the page a tree of corridors one pixel wide branches up and down, each branch in
-// two, five times, every path from the centre to one of the 64 mouths of equal length.
-// The fronts from the mouths merge into two straight fronts as wide as the fields,
-// which keep more positions waiting than any fill of an open page does.
+// The mazes of fill_mazes.h, filled from the centre.
 class PaintMaze : public PaintTest {
 protected:
-    static constexpr int kBranch = 14;              // rows from one branching to the next
-    static constexpr int kMouth = 120 - 5 * kBranch;  // the row the upper mouths open on
-
-    // The corridors on a page of walls (colour 15): the mouths open on row kMouth and,
-    // below, on row 239 - kMouth. Each field is `width` columns, centred, above and below.
-    void corridors(int width) {
-        cls(15);
-        branch(160, 120, 80, 1);
-        branch(160, 120, 80, -1);
-        const int x0 = (320 - width) / 2, x1 = x0 + width - 1;
-        for (int y = 0; y < kMouth; ++y) {
-            line(std::int16_t(x0), std::int16_t(y), std::int16_t(x1), std::int16_t(y), 0);
-            line(std::int16_t(x0), std::int16_t(239 - y), std::int16_t(x1), std::int16_t(239 - y), 0);
-        }
-        line(0, kMouth, 319, kMouth, 0);
-        line(0, 239 - kMouth, 319, 239 - kMouth, 0);
-    }
-    // A corridor 2 w long across (x, y), and from each end one kBranch rows up (dir 1)
-    // or down (-1), where the next pair branches off at half the width.
-    void branch(int x, int y, int w, int dir) {
-        line(std::int16_t(x - w), std::int16_t(y), std::int16_t(x + w), std::int16_t(y), 0);
-        for (const int nx : {x - w, x + w}) {
-            const int ny = y - dir * kBranch;
-            line(std::int16_t(nx), std::int16_t(y), std::int16_t(nx), std::int16_t(ny), 0);
-            if (w > 5) branch(nx, ny, w / 2, dir);
-        }
-    }
     // Fills the maze from its centre: every open pixel painted, no wall touched, and the
     // most positions that waited at once.
     void fill_all() {
@@ -553,22 +524,18 @@ protected:
     }
 };
 
-// The fields 251 columns wide and the upper mouths' row closed at column 32 are what
-// keeps the fill at its peak to 2,047 waiting positions, the queue's whole size, with
-// no neighbour yet turned away: a queue a place short shows here.
+// A queue a place short shows here: the fill needs all 2,047 places, and loses nothing.
 TEST_F(PaintMaze, AFillThatFillsTheQueueExactlyLosesNothing) {
-    corridors(251);
-    point(32, kMouth, 15);
+    fill_maze::filling_the_queue_exactly();
     fill_all();
     EXPECT_EQ(gw::paint_queue_high_water(), 2047);
 }
 
-// Fields as wide as the page: the fronts want more than 2,047 places. The neighbours
-// turned away while the queue is full are reached again from the pixels beside them,
-// and the whole maze is painted; a queue that ran over would forget everything that
-// waited and leave tens of thousands of pixels unpainted.
+// The neighbours turned away while the queue is full are reached again from the pixels
+// beside them, and the whole maze is painted; a queue that ran over would forget
+// everything that waited and leave tens of thousands of pixels unpainted.
 TEST_F(PaintMaze, AFillThatOverflowsTheQueueStillPaintsTheWholeMaze) {
-    corridors(320);
+    fill_maze::overflowing_the_queue();
     fill_all();
     EXPECT_EQ(gw::paint_queue_high_water(), 2047);
 }

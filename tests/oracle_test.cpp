@@ -30,6 +30,9 @@
 #include "machine.h"
 // Last: from here on the library's calls go through the table, which looks after each.
 #include "sampled_calls.h"
+// The fill's mazes, drawn through the table too.
+#include "fill_mazes.h"
+#include "library_memory.h"
 
 // The demonstration's own main and its checkpoints, built into this test under these
 // names (see CMakeLists.txt).
@@ -265,6 +268,146 @@ void circles() {
                 checkpoint("circle at a retrace");
             }
         }
+    }
+}
+
+// The fill's queue as the library keeps it (every slot's position, the padding byte
+// after it aside, and the most that waited) in the checkpoint's name, so that both runs
+// must leave the same.
+void after_fill(const char* what) {
+    pc::Digest d;
+    int found = 0;
+    for (const auto& v : LibraryMemory::variables()) {
+        if (v.object.find("paint") == std::string::npos) continue;
+        if (v.name == "(anonymous namespace)::paint_queue") {
+            for (std::size_t slot = 0; slot + 4 <= v.size; slot += 4) d.add_bytes(v.address + slot, 3);
+            ++found;
+        } else if (v.name == "(anonymous namespace)::high_water") {
+            d.add_bytes(v.address, v.size);
+            ++found;
+        }
+    }
+    ASSERT_EQ(found, 2) << LibraryMemory::error();
+    checkpoint((std::string(what) + ", queue " + std::to_string(d.value()) + ", most " +
+                std::to_string(gw::paint_queue_high_water()))
+                   .c_str());
+}
+
+// Fills of the open page, from its centre and from each corner, on every page: fronts
+// that reach every edge, retraces inside each fill, and the queue's ends round its
+// ring many times.
+void open_page_fills() {
+    for (int p = 0; p < 3; ++p) {
+        set_draw_page(std::int8_t(p));
+        cls(0);
+        struct At {
+            int x, y;
+        };
+        std::uint8_t c = 1;
+        for (const At a : {At{160, 120}, {0, 0}, {319, 239}, {319, 0}, {0, 239}, {200, 3}}) {
+            paint(std::int16_t(a.x), std::int16_t(a.y), c, 15);
+            after_fill("open page");
+            c = std::uint8_t(c % 3 + 1);
+        }
+    }
+}
+
+// Starts on the fill colour and on the border, equal colours, and regions strewn with
+// other colours, with the border's and with the fill's: a pixel of the fill colour
+// stops the fill as the border does.
+void odd_fills() {
+    set_draw_page(1);
+    cls(5);
+    paint(100, 100, 5, 15);  // the colour already there
+    after_fill("already");
+    rectangle(20, 20, 120, 90, 15, 0);
+    paint(20, 50, 9, 15);  // on the border
+    after_fill("on the border");
+    paint(60, 50, 7, 7);  // equal colours: up to the rectangle's outline, then all of the page
+    after_fill("equal colours");
+    Lcg r(29);
+    for (int round = 0; round < 6; ++round) {
+        cls(0);
+        for (int i = 0; i < 1500; ++i)
+            point(std::int16_t(r.next(0, 319)), std::int16_t(r.next(0, 239)), std::uint8_t(r.next(0, 3)));
+        for (int i = 0; i < 25; ++i)
+            line(std::int16_t(r.next(0, 319)), std::int16_t(r.next(0, 239)), std::int16_t(r.next(0, 319)),
+                 std::int16_t(r.next(0, 239)), 15);
+        paint(std::int16_t(r.next(0, 319)), std::int16_t(r.next(0, 239)), std::uint8_t(1 + round % 3), 15);
+        after_fill("strewn");
+    }
+}
+
+// Small fills that end just before a retrace, on it and just after: what each costs
+// is measured by making it once.
+void fills_at_a_retrace() {
+    pc::Machine& m = pc::Machine::current();
+    set_draw_page(0);
+    for (const int size : {1, 3, 40, 150}) {
+        cls(0);
+        rectangle(10, 10, std::int16_t(11 + size), std::int16_t(11 + size / 2), 15, 0);
+        const std::uint64_t t0 = m.now();
+        paint(11, 11, 1, 15);
+        const std::uint64_t cost = m.now() - t0;
+        for (const std::uint64_t late : {0, 1, 2, 3}) {
+            m.advance_to(pc::detail::hot.deadline);
+            m.advance_to(pc::detail::hot.deadline - cost - 1 + late);
+            paint(11, 11, std::uint8_t(late % 2 ? 1 : 2), 15);
+            after_fill("fill at a retrace");
+        }
+    }
+}
+
+void fills() {
+    video_mode();
+    open_page_fills();
+    odd_fills();
+    fills_at_a_retrace();
+    for (int p = 0; p < 3; ++p) {  // the queue full to its last place, and over
+        set_draw_page(std::int8_t(p));
+        fill_maze::filling_the_queue_exactly();
+        paint(160, 120, 14, 15);
+        after_fill("maze, the queue full");
+        fill_maze::overflowing_the_queue();
+        paint(160, 120, 13, 15);
+        after_fill("maze, the queue over");
+    }
+    // Bit Mask other than FFh: every access the ordinary way, a pixel's write the fill
+    // colour's bits where Bit Mask has ones and the latches' (the pixel's, 0) elsewhere,
+    // so that a fill of 3Ch paints 3Ch.
+    cls(0);
+    pc::outpw(0x3CE, 0x3C08);
+    paint(160, 120, 0x3C, 15);
+    pc::outpw(0x3CE, 0xFF08);
+    after_fill("Bit Mask 3Ch");
+}
+
+// Fills of the page the mouse driver keeps its cursor on, moved between fills: its
+// body of colour 15, the fill's border, in the way, its outline painted over.
+void fills_around_the_cursor() {
+    video_mode();
+    init_mouse();
+    set_mouse_page(0);
+    show_mouse();
+    for (int round = 0; round < 6; ++round) {
+        cls(0);
+        if (round % 2) fill_maze::overflowing_the_queue();
+        paint(160, 120, std::uint8_t(1 + round % 3), 15);
+        after_fill("around the cursor");
+        delay_ticks(1);  // the cursor moves
+    }
+    hide_mouse();
+}
+
+void moves_now_and_then(pc::Machine& m) {
+    Lcg r(31);
+    for (int i = 0; i < 400; ++i) {
+        pc::InputEvent e;
+        e.kind = pc::InputEvent::Kind::mouse;
+        e.time_ns = 50 * pc::kMs + std::uint64_t(i) * 5 * pc::kMs;
+        e.x = std::int16_t(r.next(0, 319));
+        e.y = std::int16_t(r.next(0, 239));
+        m.post(e);
     }
 }
 
@@ -622,6 +765,19 @@ TEST(BothWays, DrawingOnSlowerAndFasterMachines) {
 }
 
 TEST(BothWays, Circles) { expect_same_both_ways({{}, nullptr, circles}); }
+
+TEST(BothWays, Fills) { expect_same_both_ways({{}, nullptr, fills}); }
+
+TEST(BothWays, FillsOnSlowerAndFasterMachines) {
+    for (double f : {0.4, 7.0}) {
+        SCOPED_TRACE(f);
+        expect_same_both_ways({at_speed(f), nullptr, fills});
+    }
+}
+
+TEST(BothWays, FillsAroundTheMouseCursor) {
+    expect_same_both_ways({with_mouse(), moves_now_and_then, fills_around_the_cursor});
+}
 
 TEST(BothWays, Text) { expect_same_both_ways({{}, nullptr, text}); }
 
