@@ -149,18 +149,24 @@ inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t
 
 // The two accesses of a pixel read, fused: OUTW 3CEh with Read Map Select (index 4)
 // set to `plane`, then a read at `offset`, which loads the latches.
-inline std::uint8_t video_point_read(std::uint16_t offset, unsigned plane) {
+// The plane's byte is read by itself, beside the cell's word for the latches, rather
+// than shifted out of that word; it comes back widened, which spares callers that widen
+// it again an instruction.
+inline std::uint32_t video_point_read(std::uint16_t offset, std::size_t plane) {
     using namespace detail;
     const std::uint64_t t = hot.now + hot.cost_out_read;
     if (t < hot.batch_deadline) [[likely]] {
-        const std::uint32_t cell = hot.vram[offset];
+        const std::uint8_t* cell = vram_bytes() + std::size_t(offset) * 4;
+        std::uint32_t word;
+        std::memcpy(&word, cell, sizeof word);
+        const std::uint32_t value = cell[plane];
         hot.now = t;
         hot.gc_index = 4;
-        hot.read_map = plane;
-        hot.latch = cell;
-        return std::uint8_t(cell >> (plane * 8));
+        hot.read_map = std::uint32_t(plane);
+        hot.latch = word;
+        return value;
     }
-    return video_point_read_apart(offset, plane);
+    return video_point_read_apart(offset, unsigned(plane));
 }
 
 // The same pixel write with the pixel named by its byte of video memory, `at` = 4

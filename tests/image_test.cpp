@@ -82,8 +82,13 @@ TEST_F(ImageTest, ShiftedCopiesHoldTheirPixelsAndMasks) {
         bool trans;
         std::uint8_t tc;
     };
+    // Then wide rows with colour 9 transparent, around the steps of sixteen columns the
+    // masks are made in (15 to 17 and 32 to 34 columns with the spare one), one row and many.
     for (const Case c : {Case{124, 70, 196, 86, true, 0}, Case{1, 0, 6, 10, false, 0}, Case{0, 0, 5, 1, true, 9},
-                         Case{0, 50, 319, 58, true, 0}, Case{37, 200, 318, 239, false, 0}}) {
+                         Case{0, 50, 319, 58, true, 0}, Case{37, 200, 318, 239, false, 0},
+                         Case{8, 3, 63, 9, true, 9}, Case{8, 3, 67, 4, true, 9}, Case{9, 30, 71, 41, true, 9},
+                         Case{4, 90, 131, 91, true, 9}, Case{5, 100, 135, 117, true, 9},
+                         Case{2, 120, 139, 133, false, 9}, Case{0, 140, 319, 160, true, 9}}) {
         free_expanded_image_space();
         if (c.trans) transparent_on(); else transparent_off();
         set_transparent_color(c.tc);

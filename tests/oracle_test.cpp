@@ -517,10 +517,12 @@ void captures() {
         free_image(im);
     }
     // Single rows, wide, of a page whose every pixel along a row differs: a retrace
-    // falls inside some, and the capture's last row is the one that meets it.
+    // falls inside some, and the capture's last row is the one that meets it. So many
+    // that the access meeting it is now a group's read and now an OUTW before one, and
+    // now one of the spare column's stores, after the columns done at once before it.
     set_draw_page(1);
     for (int x = 0; x < 320; ++x) line(std::int16_t(x), 0, std::int16_t(x), 239, std::uint8_t(x * 7 + 1));
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         free_image_space();
         const int y = r.next(0, 238);
         IMAGE* im = get_image(1, std::int16_t(r.next(0, 40)), std::int16_t(y), std::int16_t(r.next(200, 319)),
@@ -535,6 +537,19 @@ void captures() {
         if (im) put_image(im, 0, 3, std::int16_t(y / 2));
         free_image(im);
         free_expanded_image_space();
+    }
+    // Wide captures of many rows with a transparent colour the rows hold (page 2's
+    // background), a retrace falling into some, each put back from its four copies.
+    set_transparent_color(20);
+    transparent_on();
+    for (int i = 0; i < 40; ++i) {
+        free_image_space();
+        const int x1 = r.next(0, 200), y1 = r.next(0, 200);
+        IMAGE* im = get_image(2, std::int16_t(x1), std::int16_t(y1), std::int16_t(std::min(319, x1 + r.next(16, 119))),
+                              std::int16_t(std::min(239, y1 + r.next(2, 30))));
+        checkpoint("wide capture");
+        for (int k = 0; k < 4 && im; ++k) put_image(im, 0, std::int16_t(r.next(0, 50) * 4 + k), std::int16_t(r.next(0, 200)));
+        free_image(im);
     }
     transparent_off();
 }

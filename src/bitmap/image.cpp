@@ -114,24 +114,43 @@ struct CaptureRows {
     int width, rows;
 };
 
-// Bit i: pixel i of the `n` at `src` is opaque. Whole words of eight pixels, the bits
-// past n cleared, and one word more of 0.
-void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+// Bit i: pixel i of the `n` at `src` is opaque (n a multiple of 4, at most 320). Whole
+// words, the bits past n cleared, and one word more of 0. The reads may go up to 15
+// bytes past the row: the rows read are a page's, well inside video memory.
+#if defined(__SSE2__)
+// The opaque bits of the 16 pixels at p: the bytes that are not the transparent colour
+// `t`, while `keep` is all ones (transparency on); with `keep` 0, all of them.
+inline uint64_t opaque16(const uint8_t* p, __m128i t, __m128i keep) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, t), keep))) ^ 0xFFFFu;
+}
+inline __m128i transparent_lanes() { return _mm_set1_epi8(char(_transparent_color)); }
+inline __m128i keep_lanes() { return _trans_on == 1 ? _mm_set1_epi8(-1) : _mm_setzero_si128(); }
+// The opaque bits of the 64 pixels from p on, of which `left` (a multiple of 4) are the row's.
+inline uint64_t opaque64(const uint8_t* p, int left, __m128i t, __m128i keep) {
+    uint64_t bits = 0;
+    if (left > 0) bits = opaque16(p, t, keep);
+    if (left > 16) bits |= opaque16(p + 16, t, keep) << 16;
+    if (left > 32) bits |= opaque16(p + 32, t, keep) << 32;
+    if (left > 48) bits |= opaque16(p + 48, t, keep) << 48;
+    if (left < 64) bits &= (uint64_t{1} << (left & 63)) - 1;
+    return bits;
+}
+[[gnu::always_inline]] inline void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
+    const int words = (n + 63) / 64;
+    const __m128i t = transparent_lanes(), keep = keep_lanes();
+    for (int w = 0; w < words; ++w) bits[w] = opaque64(src + 64 * w, n - 64 * w, t, keep);
+    bits[words] = 0;
+}
+#else
+// Eight pixels a step in a 64-bit word: a byte's top bit tells it is not the
+// transparent colour, and a multiply gathers the eight top bits into one byte.
+[[gnu::always_inline]] inline void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     const bool trans = _trans_on == 1;
     const uint64_t tc = uint64_t(_transparent_color) * 0x0101010101010101ull;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t word = 0;
     int i = 0;
-#if defined(__SSE2__)
-    // Sixteen pixels at a time: the bytes that are not the transparent colour.
-    const __m128i t = _mm_set1_epi8(char(_transparent_color));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const uint64_t b = trans ? uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) & 0xFFFFu) : 0xFFFF;
-        word |= b << (i % 64);
-        if (i % 64 == 48) bits[i / 64] = word, word = 0;
-    }
-#endif
     for (; i < n; i += 8) {
         uint64_t v = 0;  // n is a multiple of 4: eight pixels, or the last four
         if (n - i >= 8) std::memcpy(&v, src + i, 8);
@@ -149,7 +168,47 @@ void opaque_bits(const uint8_t* src, int n, uint64_t* bits) {
     if (i % 64 != 0) bits[i / 64] = word;
     bits[(i + 63) / 64] = 0;
 }
+#endif
 
+// The four copies' masks of one row: copy 0's are the nibbles of the opaque bits, one
+// a column (the spare column's is 0, the bits past the pixels being clear); copy k's
+// column j is copy 0's column j moved k places up, with the top k bits of column j - 1
+// below. A step's stores may run past the row, into the next rows' masks (written
+// after), but not past `room` bytes from the row's start.
+#if defined(__SSE2__)
+// The first `count` (below 16) bytes of v at d.
+inline void store_part(uint8_t* d, __m128i v, int count) {
+    if (count & 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+        v = _mm_srli_si128(v, 8), d += 8;
+    }
+    uint32_t rest = uint32_t(_mm_cvtsi128_si32(v));
+    if (count & 4) std::memcpy(d, &rest, 4), rest = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 4))), d += 4;
+    if (count & 2) std::memcpy(d, &rest, 2), rest >>= 16, d += 2;
+    if (count & 1) *d = uint8_t(rest);
+}
+// Sixteen columns a step: the 64 opaque bits of the columns as nibbles in bytes, and
+// the copies' masks from them with shifts of 16-bit lanes, which carry no bit from
+// one byte into the next that the mask of the low four bits would keep.
+[[gnu::always_inline]] inline void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    __m128i before = _mm_setzero_si128();  // copy 0's previous sixteen columns
+    for (int j = 0; j < width; j += 16) {
+        const __m128i v = _mm_cvtsi64_si128(int64_t(bits[j / 16]));
+        const __m128i m0 = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
+        const __m128i back = _mm_or_si128(_mm_slli_si128(m0, 1), _mm_srli_si128(before, 15));  // column j - 1
+        before = m0;
+        const __m128i mk[4] = {
+            m0, _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 1), _mm_srli_epi16(back, 3)), low4),
+            _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 2), _mm_srli_epi16(back, 2)), low4),
+            _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 3), _mm_srli_epi16(back, 1)), low4)};
+        if (room - j >= 16) [[likely]]
+            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(m[k] + j), mk[k]);
+        else
+            for (int k = 0; k < 4; ++k) store_part(m[k] + j, mk[k], width - j);
+    }
+}
+#else
 // Four bits to a byte: nibble j of `n` into the low half of byte j.
 uint64_t nibbles_to_bytes(uint32_t n) {
     uint64_t t = n;
@@ -157,13 +216,8 @@ uint64_t nibbles_to_bytes(uint32_t n) {
     t = (t | t << 8) & 0x00FF00FF00FF00FFull;
     return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
 }
-
-// The four copies' masks of one row: copy 0's are the nibbles of the opaque bits, one
-// a column (the spare column's is 0, the bits past the pixels being clear); copy k's
-// column j is copy 0's column j moved k places up, with the top k bits of column j - 1
-// below. Eight columns a word: a word may run up to seven bytes past the row, into the
-// next rows' masks (written after), but not past `room` bytes from the row's start.
-void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
+// Eight columns a word.
+[[gnu::always_inline]] inline void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
     constexpr uint64_t kLow4 = 0x0F0F0F0F0F0F0F0Full;
     uint64_t before = 0;  // copy 0's column j - 1, in the top byte
     for (int j = 0; j < width; j += 8) {
@@ -181,6 +235,7 @@ void row_masks(const uint64_t* bits, int width, uint8_t* const m[4], int room) {
             for (int k = 0; k < 4; ++k) std::memcpy(m[k] + j, &mk[k], size_t(width - j));
     }
 }
+#endif
 
 // Copy k's bytes of one row: k zeros, the n pixels, zeros to the end of 4 width bytes
 // (copy 0 has no spare column: it ends with the pixels).
@@ -201,7 +256,7 @@ void row_copy(uint8_t* d, const uint8_t* src, int n, int k) {
 
 // The four copies' bytes of one row, as row_copy(d[k], src, n, k) for k = 0 to 3 one
 // after the other: each 16 bytes of the row read once and stored in all four.
-void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
+[[gnu::always_inline]] inline void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
     if (n < 16) {
         for (int k = 0; k < 4; ++k) row_copy(d[k], src, n, k);
         return;
@@ -220,19 +275,39 @@ void row_copies(uint8_t* const d[4], const uint8_t* src, int n) {
     for (int k = 0; k < 4; ++k) std::memcpy(d[k] + k + n - 16, v, 16);
 }
 
-// The rows of a capture: each whose accesses all end before the next deadline at once,
-// the one that meets it (handing the retrace over) by capture_row; all by capture_row
-// while the machine runs access by access, or where image space overlaps the rows.
-// Column j's accesses: its group's reads (none in the spare column) and its stores,
-// each an OUTW and an access.
-struct ColumnCount {
+// The accesses of a run of a capture, each an OUTW and an access: reads of the groups
+// and stores of the copies' columns.
+struct RunCount {
     uint64_t reads, writes;
+    bool clear() const { return pc::begin_select_run(reads + writes, reads, writes) != nullptr; }
+    void end(uint16_t read_offset) const { pc::end_select_run(reads + writes, reads, writes, 0x08, 3, read_offset); }
 };
-ColumnCount column_count(int j, int width) { return j < width - 1 ? ColumnCount{4, 16} : ColumnCount{0, 12}; }
 
-// The row that meets the next deadline, column by column: each column whose accesses
-// all end before it at once, the one that meets it by capture_column, which hands the
-// retrace over. `vb` is video memory's bytes; the groups' bytes, the page's, are what
+// Columns j up to j + count of a row `width` columns wide: a column reads its group and
+// stores four columns, the spare column (the last) reads nothing and stores three.
+RunCount columns_count(int j, int count, int width) {
+    const uint64_t whole = uint64_t(std::min(j + count, width - 1) - j);
+    return {4 * whole, 16 * whole + (j + count == width ? 12 : 0)};
+}
+
+// The most of `most` runs (rows, or columns from one on) that end before the next
+// deadline at once; `clear(k)` tells whether k of them do, and is true for fewer if
+// for k. The first question is whether all do.
+template <class Clear>
+int most_clear(int most, Clear clear) {
+    if (clear(most)) return most;
+    int lo = 0, hi = most - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (clear(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+
+// The row that meets the next deadline: the columns before the one that meets it at
+// once, that one by capture_column, which hands the retrace over, and the columns after
+// it the same way. `vb` is video memory's bytes; the groups' bytes, the page's, are what
 // the reads give, since the capture does not write there.
 void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     const int w = im->width, n = 4 * (w - 1);
@@ -243,50 +318,141 @@ void capture_row_by_columns(IMAGE* im, uint8_t* vb, uint16_t a, int r) {
     for (int k = 0; k < 4; ++k) row_copy(copies[k], src, n, k);
     uint8_t* const to[4] = {masks[0], masks[1], masks[2], masks[3]};
     row_masks(bits, w, to, 96);
-    for (int j = 0; j < w; ++j) {
-        const ColumnCount cc = column_count(j, w);
-        if (!pc::begin_select_run(cc.reads + cc.writes, cc.reads, cc.writes)) {
+    for (int j = 0; j < w;) {
+        const int count = most_clear(w - j, [&](int c) { return columns_count(j, c, w).clear(); });
+        if (count == 0) {
             uint8_t c[4] = {}, d[4] = {};
             if (j > 0) std::memcpy(c, src + 4 * (j - 1), 4);
             capture_column(im, a, r * w, j, c, d);
+            ++j;
             continue;
         }
-        for (int k = j < w - 1 ? 0 : 1; k < 4; ++k)
-            std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j, 4);
-        for (int k = 0; k < 4; ++k) im->m[k][r * w + j] = masks[k][j];
-        pc::end_select_run(cc.reads + cc.writes, cc.reads, cc.writes, 0x08, 3, uint16_t(a + std::min(j, w - 2)));
+        const RunCount run = columns_count(j, count, w);
+        for (int k = 0; k < 4; ++k) {
+            const int stored = k == 0 ? std::min(count, w - 1 - j) : count;  // copy 0 stores no spare column
+            std::memcpy(vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r * w + j)), copies[k] + 4 * j,
+                        4 * size_t(stored));
+            std::memcpy(im->m[k] + r * w + j, masks[k] + j, size_t(count));
+        }
+        j += count;
+        run.end(uint16_t(a + std::min(j - 1, w - 2)));  // the last read: column j - 1's, or the last group's
     }
 }
 
+#if defined(__SSE2__)
+// The rows of capture_at_once for rows of 16 pixels or more, in one pass over each row:
+// sixteen pixels a load for the copies, and copy 0's masks sixteen columns a step, from
+// four compares; later_masks makes the other copies' masks from them. A step's
+// store may run up to 15 bytes past the row: into the rows after, or past the last
+// into the other copies' masks (3 w bytes or more, w at least 5), which later_masks
+// makes after.
+void wide_rows_at_once(uint8_t* d[4], uint8_t* m0, const uint8_t* src, int count, int w) {
+    const int n = 4 * (w - 1);
+    const __m128i t = transparent_lanes(), keep = keep_lanes();
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    for (int r = 0; r < count; ++r, src += 320, m0 += w) {
+        row_copies(d, src, n);
+        for (int k = 0; k < 4; ++k) d[k] += 4 * w;
+        for (int j = 0; j < w; j += 16) {  // the spare column alone in a step has no pixels
+            const uint64_t bits = opaque64(src + 4 * j, n - 4 * j, t, keep);
+            const __m128i v = _mm_cvtsi64_si128(int64_t(bits));
+            const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m0 + j), nibbles);
+        }
+    }
+}
+
+// Copies 1 to 3's masks from copy 0's, all rows as one string: column j of copy k is
+// copy 0's column j moved k places up, with the top k bits of the column before it
+// below; before a row's first column comes the row above's spare column, whose copy 0
+// mask is 0. Sixteen columns a step, with shifts of 16-bit lanes, which carry no bit
+// from one byte into the next that the mask of the low four bits would keep.
+inline void masks_from(uint8_t* const m[4], int i, __m128i m0, __m128i back) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i mk[3] = {_mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 1), _mm_srli_epi16(back, 3)), low4),
+                           _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 2), _mm_srli_epi16(back, 2)), low4),
+                           _mm_and_si128(_mm_or_si128(_mm_slli_epi16(m0, 3), _mm_srli_epi16(back, 1)), low4)};
+    for (int k = 1; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(m[k] + i), mk[k - 1]);
+}
+void later_masks(IMAGE* im) {
+    const int size = im->image_size;
+    const uint8_t* m0 = im->m[0];
+    if (size < 16) {
+        for (int i = 0; i < size; ++i) {
+            const unsigned back = i > 0 ? m0[i - 1] : 0;
+            for (int k = 1; k < 4; ++k) im->m[k][i] = uint8_t(((m0[i] << k) | (back >> (4 - k))) & 0x0F);
+        }
+        return;
+    }
+    const auto at = [m0](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m0 + i)); };
+    masks_from(im->m, 0, at(0), _mm_slli_si128(at(0), 1));
+    for (int i = 16; i + 16 <= size; i += 16) masks_from(im->m, i, at(i), at(i - 1));
+    if (size % 16) masks_from(im->m, size - 16, at(size - 16), at(size - 17));
+}
+#endif
+
+// Rows r0 up to r1 of a capture of `rows` rows made at once in video memory's bytes
+// `vb`, row r's groups at first + 80 r. True when the masks of copies 1 to 3 are left
+// for later_masks.
+bool capture_at_once(IMAGE* im, uint8_t* vb, uint16_t first, int r0, int r1, int rows) {
+    const int w = im->width, n = 4 * (w - 1);
+    uint8_t* dest[4];
+    uint8_t* to[4];
+    for (int k = 0; k < 4; ++k) {
+        dest[k] = vb + 4 * (size_t(uint16_t(im->stored_image[k])) + size_t(r0 * w));
+        to[k] = im->m[k] + r0 * w;
+    }
+#if defined(__SSE2__)
+    if (n >= 16) {  // the rows of a capture lie in one page: first + 80 r does not wrap
+        wide_rows_at_once(dest, to[0], vb + 4 * size_t(uint16_t(first + 80 * r0)), r1 - r0, w);
+        return true;
+    }
+#endif
+    for (int r = r0; r < r1; ++r) {
+        const uint8_t* src = vb + 4 * size_t(uint16_t(first + 80 * r));
+        uint64_t bits[6];
+        opaque_bits(src, n, bits);
+        row_copies(dest, src, n);
+        row_masks(bits, w, to, (rows - r) * w);
+        for (int k = 0; k < 4; ++k) dest[k] += 4 * w, to[k] += w;
+    }
+    return false;
+}
+
+// The rows of a capture: as many as end before the next deadline at once, the one that
+// meets it (handing the retrace over) by capture_row_by_columns, then the rest the same
+// way; all by capture_row while the machine runs access by access, or where image space
+// overlaps the rows.
 void capture_rows(IMAGE* im, const CaptureRows& c) {
     const int w = c.width, n = 4 * (w - 1);
     const uint32_t read_end = uint32_t(c.first) + 80u * uint32_t(c.rows - 1) + uint32_t(w - 1);
     const uint32_t space = uint16_t(im->stored_image[0]), space_end = space + 4u * im->image_size;
     const bool apart = pc::access_by_access() || space_end > 0x10000 || n > 320 ||
                        (space < read_end && c.first < space_end);
-    const uint64_t reads = 4 * uint64_t(w - 1), writes = 16 * uint64_t(w) - 4;
-    uint64_t bits[6];
-    for (int r = 0; r < c.rows; ++r) {
+    const RunCount row = columns_count(0, w, w);
+    [[maybe_unused]] bool later = false;  // masks left for later_masks
+    for (int r = 0; r < c.rows;) {
         const uint16_t a = uint16_t(c.first + 80 * r);
-        uint8_t* vb = apart ? nullptr : pc::begin_select_run(reads + writes, reads, writes);
+        uint8_t* vb = apart ? nullptr : pc::begin_select_run(0, 0, 0);
         if (!vb) {
-            if (uint8_t* bytes = apart ? nullptr : pc::begin_select_run(0, 0, 0))
-                capture_row_by_columns(im, bytes, a, r);
-            else
-                capture_row(im, a, r * w);
+            capture_row(im, a, r * w);
+            ++r;
             continue;
         }
-        const uint8_t* src = vb + 4 * size_t(a);
-        opaque_bits(src, n, bits);
-        uint8_t* const dest[4] = {vb + 4 * (size_t(uint16_t(im->stored_image[0])) + size_t(r * w)),
-                                  vb + 4 * (size_t(uint16_t(im->stored_image[1])) + size_t(r * w)),
-                                  vb + 4 * (size_t(uint16_t(im->stored_image[2])) + size_t(r * w)),
-                                  vb + 4 * (size_t(uint16_t(im->stored_image[3])) + size_t(r * w))};
-        row_copies(dest, src, n);
-        uint8_t* const to[4] = {im->m[0] + r * w, im->m[1] + r * w, im->m[2] + r * w, im->m[3] + r * w};
-        row_masks(bits, w, to, (c.rows - r) * w);
-        pc::end_select_run(reads + writes, reads, writes, 0x08, 3, uint16_t(a + w - 2));
+        const auto rows_of = [&](int k) { return RunCount{row.reads * uint64_t(k), row.writes * uint64_t(k)}; };
+        const int count = most_clear(c.rows - r, [&](int k) { return rows_of(k).clear(); });
+        if (count == 0) {
+            capture_row_by_columns(im, vb, a, r);
+            ++r;
+            continue;
+        }
+        later |= capture_at_once(im, vb, c.first, r, r + count, c.rows);
+        r += count;
+        rows_of(count).end(uint16_t(c.first + 80 * (r - 1) + w - 2));  // the last row's last read
     }
+#if defined(__SSE2__)
+    if (later) later_masks(im);  // all rows': made by another way, they are the same
+#endif
 }
 
 // One row of an image: _copy4masked(t + j, s + j, q[j]) for j = 0 .. width - 1, done as
