@@ -2,7 +2,7 @@
 // that sets the mode and ends, headless, against a plain C program that does nothing;
 // the demonstration's run with a contact sheet, recording a GIF, and recorded as
 // scripts/demo.sh records it (an MP4 and a contact sheet, on every core and on two),
-// against the same run without them.
+// against the same run without them; ten idle minutes with a contact sheet and without.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -116,6 +116,26 @@ GW_RATIO("demo run: recorded as demo.sh does / without", BM_DemoRecordMp4, BM_De
 void BM_DemoRecordMp4TwoCores(benchmark::State& st) { demo_recording(st, 2); }
 BENCHMARK(BM_DemoRecordMp4TwoCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 GW_RATIO("demo run: recorded on two cores / without", BM_DemoRecordMp4TwoCores, BM_DemoRunPlain, 0);
+
+// Ten virtual minutes of delay_seconds, headless, with and without a contact sheet:
+// the sheet holds each frame and composes none of the idle ones.
+void idle_run(benchmark::State& st, std::vector<const char*> more) {
+    more.insert(more.begin(), "--headless");
+    for (auto _ : st)
+        if (run_quietly(GW_BENCH_IDLE, more) != 0) st.SkipWithError("the idle program failed");
+    st.counters["items"] = 1;
+}
+
+void BM_IdlePlain(benchmark::State& st) { idle_run(st, {}); }
+BENCHMARK(BM_IdlePlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleContactSheet(benchmark::State& st) {
+    const std::string sheet = "/tmp/glimwave-bench-idle-" + std::to_string(getpid()) + ".png";
+    idle_run(st, {"--contact-sheet", sheet.c_str()});
+    unlink(sheet.c_str());
+}
+BENCHMARK(BM_IdleContactSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+GW_RATIO("idle ten minutes: with a contact sheet / without", BM_IdleContactSheet, BM_IdlePlain, 1.5);
 
 }  // namespace
 }  // namespace gwbench

@@ -152,6 +152,8 @@ public:
           shown_(started_) {}
     bool wants_frame(std::uint64_t t) override { return front_.wants_frame(t); }
     void frame(const pc::Frame& f) override { front_.frame(f); }
+    bool holds_frame(std::uint64_t t) override { return front_.holds_frame(t); }
+    void held_frame(const pc::HeldFrame& h) override { front_.held_frame(h); }
     void retrace(std::uint64_t t) override {
         front_.retrace(t);
         if (g_stop && g_session && !g_stopping) {

@@ -19,6 +19,8 @@ struct Frame {
     bool graphics = true;                 // false in text modes: the picture is blank
 };
 
+class HeldFrame;  // held_frame.h
+
 class HostLink {
 public:
     virtual ~HostLink() = default;
@@ -29,6 +31,12 @@ public:
 
     // A composed frame; `pixels` is valid during the call only.
     virtual void frame(const Frame& /*f*/) {}
+
+    // Asked at every vertical retrace for which wants_frame said no: a front end that
+    // may want this frame's picture later, but not every frame's, says yes, and is
+    // handed the frame held (held_frame.h), to be composed if and when it asks.
+    virtual bool holds_frame(std::uint64_t /*time_ns*/) { return false; }
+    virtual void held_frame(const HeldFrame& /*h*/) {}
 
     // Called at every vertical retrace whether or not a frame was composed: a front end
     // that holds the virtual clock to wall time sleeps here, and picks up input.

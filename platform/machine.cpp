@@ -160,18 +160,26 @@ void Machine::reach_deadline() {
     while (hot.now >= hot.deadline) {
         const std::uint64_t when = hot.deadline;
         const bool want = host_ && host_->wants_frame(when);
+        Frame f;
+        f.number = vga_.frames_handed();
+        f.time_ns = when;
+        f.refresh_hz = vga_.timing().refresh_hz();
+        // The frame ending now as the adapter holds it, before the retrace latches anew.
+        HeldFrame held;
+        if (!want && host_ && host_->holds_frame(when)) {
+            f.graphics = vga_.geometry().graphics;
+            held = vga_.hold(f);
+        }
         vga_.start_retrace(when, want);
         detail::set_deadline(vga_.next_retrace_after(when));
         if (want) {
-            Frame f;
             f.width = vga_.frame_width();
             f.height = vga_.frame_height();
             f.pixels = vga_.composed().data();
-            f.number = vga_.frames_handed() - 1;
-            f.time_ns = when;
-            f.refresh_hz = vga_.timing().refresh_hz();
             f.graphics = vga_.geometry().graphics;
             host_->frame(f);
+        } else if (held) {
+            host_->held_frame(held);
         }
         if (host_) host_->retrace(when);
     }

@@ -110,6 +110,7 @@ inline void video_write(std::uint16_t offset, std::uint8_t value) {
     const std::uint64_t t = hot.now + cost_write();
     if (t < hot.mem_deadline) [[likely]] {
         hot.now = t;
+        before_write(offset);
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
         cell = (cell & ~hot.map_mask32) | (data & hot.map_mask32);
@@ -141,6 +142,7 @@ inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t
         hot.now = t;
         hot.seq_index = 2;
         set_map_mask(1u << plane);
+        before_write(offset);
         vram_bytes()[std::size_t(offset) * 4 + plane] = value;
         return;
     }
@@ -188,6 +190,7 @@ inline void video_pixel_write(std::size_t at, std::uint8_t value) {
         hot.now = t;
         hot.seq_index = 2;
         set_map_mask_pair(kPlaneAlone[plane]);
+        before_write(std::uint16_t(at >> 2));
         vram_bytes()[at] = value;
         return;
     }
@@ -199,9 +202,14 @@ inline void video_pixel_write(std::size_t at, std::uint8_t value) {
 // While one is open, the walk makes no other access; closing it (or its end) puts the
 // clock and Map Mask where the last write left them. A write that would meet the
 // deadline goes the ordinary way, which hands the retrace over before it.
+//
+// A walk given the bytes its writes all fall in (first .. first + n - 1, a page, say)
+// tells the frames held that show any of them as it opens, once, not at each write;
+// one given none may write anywhere.
 class PointWalk {
 public:
-    PointWalk() { open(); }
+    PointWalk(std::size_t first, std::size_t n) : first_(first), n_(n) { open(); }
+    PointWalk() : PointWalk(0, detail::kWindowBytes) {}
     ~PointWalk() { close(); }
     PointWalk(const PointWalk&) = delete;
     PointWalk& operator=(const PointWalk&) = delete;
@@ -395,12 +403,14 @@ private:
 
     void open() {
         using namespace detail;
+        before_write_bytes(first_, n_);  // what a frame held since the last opening shows
         now_ = hot.now;
         deadline_ = hot.store_deadline;
         cost_ = hot.cost_out_write;
         bytes_ = vram_bytes();
         plane_ = 4;
     }
+    std::size_t first_, n_;
     std::uint64_t now_ = 0, deadline_ = 0, cost_ = 0;
     std::uint8_t* bytes_ = nullptr;
     unsigned plane_ = 4;
@@ -497,6 +507,7 @@ private:
         const std::uint64_t pair = std::max(hot.cost_out_read, hot.cost_out_write);
         const std::uint64_t deadline = hot.store_deadline;
         room_ = deadline > hot.now && pair > 0 ? (deadline - hot.now - 1) / pair : 0;
+        if (room_) before_write_anywhere();  // its writes may go anywhere
         left_ = room_;
         writes_ = 0;
         read_ = written_ = kNone;
@@ -522,6 +533,7 @@ inline std::uint8_t* begin_plane_walk(std::uint64_t most_outs, std::uint64_t mos
     using namespace detail;
     if (hot.seq_index != 2 || hot.now + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
         return nullptr;
+    if (most_writes) before_write_anywhere();
     return vram_bytes();
 }
 inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_t last_mask) {
@@ -548,6 +560,7 @@ inline std::uint64_t select_run_cost(std::uint64_t outs, std::uint64_t reads, st
 inline std::uint8_t* begin_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
     using namespace detail;
     if (hot.now + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
+    if (writes) before_write_anywhere();
     return vram_bytes();
 }
 inline void end_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes, std::uint8_t map_mask,
@@ -595,6 +608,7 @@ inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
     if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
         count > 0) [[likely]] {
+        before_write_bytes(at, count);
         std::memset(vram_bytes() + at, value, count);
         set_map_mask(1u << ((at + count - 1) & 3));  // the last pixel's
         hot.now += count * hot.cost_out_write;
@@ -614,6 +628,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
     if ((select || hot.seq_index == 2) && hot.now + count * hot.cost_out_write < hot.store_deadline &&
         at + count <= kWindowBytes && count > 0) [[likely]] {
         hot.seq_index = 2;
+        before_write_bytes(at, count);
         std::uint8_t* d = vram_bytes() + at;
         std::uint64_t written = count;
         if (transparent)

@@ -70,7 +70,15 @@ struct Hot {
     std::uint64_t cost_vmem = 0;
     std::uint64_t cost_out_write = 0;
     std::uint64_t cost_out_read = 0;
+
+    // Video memory that a frame held for later still shows (vga.h, Vga::hold), by
+    // blocks of kHeldBlockWords offsets: nonzero where a write must first have the held
+    // frames keep what they show. `holding` is set while any block is.
+    bool holding = false;
+    std::uint8_t held[256] = {};
 };
+
+inline constexpr unsigned kHeldBlockShift = 8;  // 256 offsets (1 KiB of the planes) a block
 
 static_assert(offsetof(Hot, map_mask32) == offsetof(Hot, map_mask) + 4 && offsetof(Hot, map_mask) % 8 == 0,
               "Map Mask and its lanes are one 8-byte pair");
@@ -101,6 +109,33 @@ void derive_fast_state();
 void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count);
 void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
                             std::uint32_t count);
+
+// Before video memory changes. The held frames that show the memory about to change
+// take their copy of it (every block they show, at once) and nothing is held any more
+// until the next retrace: so each of these costs a compare while nothing is held, and
+// the first write after a retrace into what a held frame shows costs one copy.
+[[gnu::cold]] void keep_held_frames();
+// Offsets first .. first + count - 1 (wrapping at 65,536) are about to be written.
+void keep_held_frames_at(std::uint32_t first, std::uint32_t count);
+inline void before_write(std::uint16_t offset) {
+    if (hot.held[offset >> kHeldBlockShift]) [[unlikely]]
+        keep_held_frames();
+}
+// The same for the bytes at .. at + n - 1 of video memory as bytes (plane p of offset o
+// is byte 4 o + p), wrapping at its end.
+inline void before_write_bytes(std::size_t at, std::size_t n) {
+    if (hot.holding && n) [[unlikely]]
+        keep_held_frames_at(std::uint32_t(at >> 2), std::uint32_t(((at + n - 1) >> 2) - (at >> 2) + 1));
+}
+inline void before_write_words(std::uint32_t first, std::uint32_t count) {
+    if (hot.holding && count) [[unlikely]]
+        keep_held_frames_at(first, count);
+}
+// Before a run that may write anywhere in video memory.
+inline void before_write_anywhere() {
+    if (hot.holding) [[unlikely]]
+        keep_held_frames();
+}
 
 // A 4-bit plane mask as byte lanes: bit p set gives lane p all ones.
 inline constexpr std::uint32_t expand_planes_slow(unsigned mask) {

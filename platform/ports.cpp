@@ -24,6 +24,11 @@ void derive_fast_state() {
 
 void reach_deadline() { Machine::current().reach_deadline(); }
 
+void keep_held_frames() { Machine::current().vga().keep_held_frames(); }
+void keep_held_frames_at(std::uint32_t first, std::uint32_t count) {
+    Machine::current().vga().keep_held_frames_at(first, count);
+}
+
 void io_write8(std::uint16_t port, std::uint8_t value) {
     Machine& m = Machine::current();
     m.record(TraceEntry::Kind::out8, port, value);
@@ -83,6 +88,7 @@ std::uint8_t io_read8(std::uint16_t port) {
 void video_write_slow(std::uint16_t offset, std::uint8_t value) {
     spend(cost_write());
     if (hot.fast_mem) {
+        before_write(offset);
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
         cell = (cell & ~hot.map_mask32) | (data & hot.map_mask32);

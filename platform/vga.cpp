@@ -267,6 +267,7 @@ void Vga::write_window(std::uint16_t address, std::uint8_t value) {
         enable &= expand_planes((address & 1) ? 0x0A : 0x05);
         offset = address & 0xFFFE;
     }
+    detail::before_write(offset);
     std::uint32_t& cell = vram_[offset];
     cell = (cell & ~enable) | (latch_result(value) & enable);
 }
@@ -453,27 +454,57 @@ std::uint64_t Vga::next_status_change_by_lines(std::uint64_t t) const {
 }
 
 Geometry Vga::geometry() const {
+    Look l;
+    l.crtc = crtc_;
+    l.attr = attr_;
+    l.clocking = hot.seq[kSeqClocking];
+    l.gc_mode = hot.gc[kGcMode];
+    l.display_lines = timing_.display_lines;
+    return geometry_of(l);
+}
+
+Geometry Vga::geometry_of(const Look& l) {
     Geometry g;
-    const std::uint8_t ovf = crtc_[kCrtcOverflow];
-    const std::uint8_t msl = crtc_[kCrtcMaxScanLine];
-    g.colours256 = (hot.gc[kGcMode] & kModeShift256) != 0;
-    g.graphics = g.colours256 || (attr_[kAttrModeControl] & kAttrGraphics);
-    const int chars = crtc_[kCrtcHorizontalDisplayEnd] + 1;
+    const std::uint8_t ovf = l.crtc[kCrtcOverflow];
+    const std::uint8_t msl = l.crtc[kCrtcMaxScanLine];
+    g.colours256 = (l.gc_mode & kModeShift256) != 0;
+    g.graphics = g.colours256 || (l.attr[kAttrModeControl] & kAttrGraphics);
+    const int chars = l.crtc[kCrtcHorizontalDisplayEnd] + 1;
     g.scanlines_per_row = ((msl & kMaxScanLineCount) + 1) * ((msl & kMaxScanLineDouble) ? 2 : 1);
     if (g.graphics) {
         g.width = chars * (g.colours256 ? 4 : 8);
-        g.height = std::max(1, timing_.display_lines / g.scanlines_per_row);
+        g.height = std::max(1, l.display_lines / g.scanlines_per_row);
     } else {
-        g.width = chars * ((hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9);
-        g.height = timing_.display_lines;
+        g.width = chars * ((l.clocking & kClockingEightDots) ? 8 : 9);
+        g.height = l.display_lines;
     }
-    g.pitch = crtc_[kCrtcOffset] * 2;
-    g.address_shift = (crtc_[kCrtcUnderline] & kUnderlineDoubleword) ? 2
-                      : (crtc_[kCrtcModeControl] & kModeControlByte) ? 0
-                                                                     : 1;
-    g.line_compare = crtc_[kCrtcLineCompare] | ((ovf & kOverflowLineCompare8) ? 1 : 0) << 8 |
+    g.pitch = l.crtc[kCrtcOffset] * 2;
+    g.address_shift = (l.crtc[kCrtcUnderline] & kUnderlineDoubleword) ? 2
+                      : (l.crtc[kCrtcModeControl] & kModeControlByte) ? 0
+                                                                       : 1;
+    g.line_compare = l.crtc[kCrtcLineCompare] | ((ovf & kOverflowLineCompare8) ? 1 : 0) << 8 |
                      ((msl >> kMaxScanLineCompare9Shift) & 1) << 9;
     return g;
+}
+
+Look Vga::look(std::uint16_t start) const {
+    Look l;
+    l.crtc = crtc_;
+    l.attr = attr_;
+    l.dac = dac_;
+    l.clocking = hot.seq[kSeqClocking];
+    l.character_map = hot.seq[kSeqCharacterMap];
+    l.gc_mode = hot.gc[kGcMode];
+    l.attr_index = attr_index_;
+    l.pel_mask = pel_mask_;
+    l.display_lines = timing_.display_lines;
+    l.start = start;
+    l.frames = frames_;
+    return l;
+}
+
+void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width, int& height) const {
+    compose_picture(look(start), vram_.data(), out, width, height);
 }
 
 void Vga::compose(std::vector<std::uint32_t>& out, int& width, int& height) const {
@@ -524,6 +555,7 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
     if (mode == 0x12) {
         clear_memory();
     } else if (mode != 0x13) {
+        detail::before_write_anywhere();
         // Text memory: blanks in light grey on black in planes 0 and 1, and the
         // 8 x 16 character generator in plane 2, 32 bytes a character.
         for (std::uint32_t o = 0; o < 0x8000; o += 2) {
@@ -545,6 +577,7 @@ void Vga::program_mode(std::uint8_t mode, std::uint64_t now) {
 
 void Vga::load_glyphs(const std::uint8_t* rows, int height, int block, int first, int count) {
     const std::uint32_t base = std::uint32_t(((block & 3) * 2 + (block >> 2 & 1)) * 0x2000);
+    detail::before_write_anywhere();
     for (int ch = first; ch < first + count && ch < 256; ++ch)
         for (int r = 0; r < 32; ++r) {
             const std::uint8_t v = r < height ? rows[(ch - first) * height + r] : 0;
@@ -553,7 +586,10 @@ void Vga::load_glyphs(const std::uint8_t* rows, int height, int block, int first
         }
 }
 
-void Vga::clear_memory() { std::fill(vram_.begin(), vram_.end(), 0); }
+void Vga::clear_memory() {
+    detail::before_write_anywhere();
+    std::fill(vram_.begin(), vram_.end(), 0);
+}
 
 // ------------------------------------------------------------- inspection
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "digest.h"
+#include "held_frame.h"
 #include "pc_hot.h"
 #include "vga_regs.h"
 
@@ -81,6 +82,14 @@ public:
     // The first time after `t` at which Input Status 1 changes its value.
     std::uint64_t next_status_change_after(std::uint64_t t) const;
     std::uint8_t input_status_1(std::uint64_t t) const;
+    // The frame that ends at the retrace starting now, held to be composed later
+    // (held_frame.h): called just before start_retrace. `info` gives its number, time
+    // and rate.
+    HeldFrame hold(const Frame& info) { return holds_.hold(look(latched_start_), info); }
+    // The held frames that still read video memory take their copy of what they show
+    // (the watch of pc_hot.h calls these).
+    void keep_held_frames() { holds_.keep(); }
+    void keep_held_frames_at(std::uint32_t first, std::uint32_t count) { holds_.keep_if_watched(first, count); }
     // Latch the start address and compose (if wanted) the frame that ended; returns
     // whether a picture was composed into `composed()`.
     bool start_retrace(std::uint64_t t, bool compose_wanted);
@@ -100,6 +109,7 @@ public:
         return std::uint16_t((w & 0xFF) | (w & 0xFF00));
     }
     void set_text_cell(std::uint32_t index, std::uint8_t ch, std::uint8_t attribute) {
+        detail::before_write(std::uint16_t(2 * index));
         std::uint32_t& w = vram_[(2 * index) & 0xFFFF];
         w = (w & 0xFFFF0000u) | std::uint32_t(attribute) << 8 | ch;
     }
@@ -131,6 +141,9 @@ public:
     std::uint16_t latched_start() const { return latched_start_; }
     Timing timing() const { return timing_; }
     Geometry geometry() const;
+    static Geometry geometry_of(const Look& l);
+    // What a picture from start address `start` is made of now, besides video memory.
+    Look look(std::uint16_t start) const;
     // The 320 x 240 pixels of video memory from plane offset `base`, 80 offsets a row,
     // as the library lays out its pages (not necessarily what is displayed).
     void page_pixels(std::uint16_t base, std::uint8_t* out, int rows = 240) const;
@@ -166,14 +179,6 @@ private:
     std::uint64_t next_status_change_by_lines(std::uint64_t t) const;
     void compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
                       int& height) const;
-    // The composers of each kind of display (vga_compose.cpp), into `out` sized by `g`.
-    void compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
-    void compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
-    void compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
-    // The DAC index the Attribute Controller makes of a 4-bit colour.
-    std::uint8_t palette_index(int colour) const;
-    // Memory address of CRTC address counter value `counter`, by the addressing mode.
-    std::uint32_t display_address(const Geometry& g, std::uint32_t counter) const;
     void rebuild_timing();
     std::uint32_t latch_result(std::uint8_t value) const;
 
@@ -201,6 +206,7 @@ private:
     std::uint64_t frames_ = 0;
     std::vector<std::uint32_t> frame_;
     int frame_w_ = 0, frame_h_ = 0;
+    FrameHolds holds_{vram_.data()};  // after vram_: the frames still reading it copy it first
 
 public:
     int frame_width() const { return frame_w_; }

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "held_frame.h"
 #include "vga.h"
 
 namespace pc {
 
-using detail::hot;
 using namespace vga_reg;
 
 namespace {
@@ -28,43 +28,67 @@ int pel_shift(std::uint8_t value, bool nine_dots, bool colours256) {
     return colours256 ? value / 2 : value;
 }
 
-}  // namespace
+std::uint32_t expand_dac(const std::uint8_t* rgb) {
+    auto eight = [](std::uint8_t v) { return std::uint32_t((v << 2) | (v >> 4)); };
+    return eight(rgb[0]) << 16 | eight(rgb[1]) << 8 | eight(rgb[2]);
+}
 
-std::uint8_t Vga::palette_index(int colour) const {
-    colour &= attr_[kAttrPlaneEnable] & 0x0F;
-    std::uint8_t v = attr_[colour] & 0x3F;
-    const std::uint8_t select = attr_[kAttrColourSelect];
-    if (attr_[kAttrModeControl] & kAttrColourSelect54) v = std::uint8_t((v & 0x0F) | (select & 0x03) << 4);
+// The screen is off: the palette's source bit clear, or the Sequencer's screen-off bit.
+bool blanked(const Look& l) { return !(l.attr_index & kAttrPaletteSource) || (l.clocking & kClockingScreenOff); }
+
+// The picture of one Look over one memory, as the CRT controller and the Attribute
+// Controller make it.
+class Composer {
+public:
+    Composer(const Look& look, const std::uint32_t* vram) : l_(look), vram_(vram) {}
+    void compose(std::vector<std::uint32_t>& out, int& width, int& height) const;
+
+private:
+    void compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
+    void compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
+    void compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* out) const;
+    // The DAC index the Attribute Controller makes of a 4-bit colour.
+    std::uint8_t palette_index(int colour) const;
+    // Memory address of CRTC address counter value `counter`, by the addressing mode.
+    std::uint32_t display_address(const Geometry& g, std::uint32_t counter) const;
+    std::uint32_t dac_rgb32(int index) const { return expand_dac(&l_.dac[std::size_t(index & 0xFF) * 3]); }
+    const Look& l_;
+    const std::uint32_t* vram_;
+};
+
+std::uint8_t Composer::palette_index(int colour) const {
+    colour &= l_.attr[kAttrPlaneEnable] & 0x0F;
+    std::uint8_t v = l_.attr[std::size_t(colour)] & 0x3F;
+    const std::uint8_t select = l_.attr[kAttrColourSelect];
+    if (l_.attr[kAttrModeControl] & kAttrColourSelect54) v = std::uint8_t((v & 0x0F) | (select & 0x03) << 4);
     return std::uint8_t(v | (select & 0x0C) << 4);
 }
 
-std::uint32_t Vga::display_address(const Geometry& g, std::uint32_t counter) const {
+std::uint32_t Composer::display_address(const Geometry& g, std::uint32_t counter) const {
     counter &= 0xFFFF;
     if (g.address_shift == 0) return counter;
     if (g.address_shift == 2) return (counter << 2) & 0xFFFF;
-    const bool wrap15 = (crtc_[kCrtcModeControl] & kModeControlWrap15) != 0;
+    const bool wrap15 = (l_.crtc[kCrtcModeControl] & kModeControlWrap15) != 0;
     return ((counter << 1) | ((counter >> (wrap15 ? 15 : 13)) & 1)) & 0xFFFF;
 }
 
-void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width,
-                       int& height) const {
-    const Geometry g = geometry();
+void Composer::compose(std::vector<std::uint32_t>& out, int& width, int& height) const {
+    const Geometry g = Vga::geometry_of(l_);
     width = g.width;
     height = g.height;
     out.resize(std::size_t(width) * height);
-    const bool blanked = !(attr_index_ & kAttrPaletteSource) || (hot.seq[kSeqClocking] & kClockingScreenOff);
-    if (blanked) std::fill(out.begin(), out.end(), 0u);
-    else if (!g.graphics) compose_text(g, start, out.data());
-    else if (g.colours256) compose_256(g, start, out.data());
-    else compose_16(g, start, out.data());
+    if (blanked(l_)) std::fill(out.begin(), out.end(), 0u);
+    else if (!g.graphics) compose_text(g, l_.start, out.data());
+    else if (g.colours256) compose_256(g, l_.start, out.data());
+    else compose_16(g, l_.start, out.data());
 }
 
-void Vga::compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
+void Composer::compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
     std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & pel_mask_);
+    for (int i = 0; i < 256; ++i) lut[i] = dac_rgb32(i & l_.pel_mask);
     const int width = g.width, groups = width / 4;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
-    int shift = pel_shift(attr_[kAttrPanning], false, true);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_);
+    int shift = pel_shift(l_.attr[kAttrPanning], false, true);
     std::vector<std::uint32_t> panned(shift ? std::size_t(groups + 1) * 4 : 0);
     std::uint32_t row_counter = start;
     bool split = false;
@@ -72,7 +96,7 @@ void Vga::compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out
         if (!split && y * g.scanlines_per_row > g.line_compare) {  // split screen: from 0 on
             split = true;
             row_counter = 0;
-            if (attr_[kAttrModeControl] & kAttrPanAboveSplit) shift = 0;
+            if (l_.attr[kAttrModeControl] & kAttrPanAboveSplit) shift = 0;
         }
         std::uint32_t* dst = out + std::size_t(y) * width;
         const std::uint32_t first = row_counter & 0xFFFF;
@@ -98,11 +122,11 @@ void Vga::compose_256(const Geometry& g, std::uint16_t start, std::uint32_t* out
     }
 }
 
-void Vga::compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
+void Composer::compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
     std::uint32_t colour[16];
-    for (int i = 0; i < 16; ++i) colour[i] = dac_rgb32(palette_index(i) & pel_mask_);
+    for (int i = 0; i < 16; ++i) colour[i] = dac_rgb32(palette_index(i) & l_.pel_mask);
     const int width = g.width, chars = width / 8;
-    int shift = pel_shift(attr_[kAttrPanning], false, false);
+    int shift = pel_shift(l_.attr[kAttrPanning], false, false);
     std::vector<std::uint32_t> line(std::size_t(chars + 1) * 8);
     std::uint32_t row_counter = start;
     bool split = false;
@@ -110,7 +134,7 @@ void Vga::compose_16(const Geometry& g, std::uint16_t start, std::uint32_t* out)
         if (!split && y * g.scanlines_per_row > g.line_compare) {
             split = true;
             row_counter = 0;
-            if (attr_[kAttrModeControl] & kAttrPanAboveSplit) shift = 0;
+            if (l_.attr[kAttrModeControl] & kAttrPanAboveSplit) shift = 0;
         }
         std::uint32_t* to = line.data();
         for (int c = 0; c <= chars; ++c) {
@@ -145,31 +169,31 @@ std::uint32_t font_base(int n) { return std::uint32_t(((n & 3) * 2 + (n >> 2)) *
 
 }  // namespace
 
-void Vga::compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
+void Composer::compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* out) const {
     TextLook t;
-    t.cell_w = (hot.seq[kSeqClocking] & kClockingEightDots) ? 8 : 9;
-    t.cell_h = (crtc_[kCrtcMaxScanLine] & kMaxScanLineCount) + 1;
+    t.cell_w = (l_.clocking & kClockingEightDots) ? 8 : 9;
+    t.cell_h = (l_.crtc[kCrtcMaxScanLine] & kMaxScanLineCount) + 1;
     t.chars = g.width / t.cell_w;
-    for (int i = 0; i < 16; ++i) t.colour[i] = dac_rgb32(palette_index(i) & pel_mask_);
-    const std::uint8_t maps = hot.seq[kSeqCharacterMap];
+    for (int i = 0; i < 16; ++i) t.colour[i] = dac_rgb32(palette_index(i) & l_.pel_mask);
+    const std::uint8_t maps = l_.character_map;
     t.map_b = font_base((maps & 3) | (maps >> 2 & 4));
     t.map_a = font_base((maps >> 2 & 3) | (maps >> 3 & 4));
-    const std::uint8_t mode = attr_[kAttrModeControl];
+    const std::uint8_t mode = l_.attr[kAttrModeControl];
     t.blink = (mode & kAttrBlink) != 0;
-    t.blink_hidden = (frames_ >> 4) & 1;  // characters blink over 32 frames, the cursor over 16
+    t.blink_hidden = (l_.frames >> 4) & 1;  // characters blink over 32 frames, the cursor over 16
     t.line_graphics = (mode & kAttrLineGraphics) != 0;
-    t.cursor_first = crtc_[kCrtcCursorStart] & kCursorLine;
-    t.cursor_last = crtc_[kCrtcCursorEnd] & kCursorLine;
-    t.cursor_shown = !(crtc_[kCrtcCursorStart] & kCursorOff) && !((frames_ >> 3) & 1) && t.cursor_first <= t.cursor_last;
-    t.cursor = std::uint32_t(crtc_[kCrtcCursorHigh] << 8 | crtc_[kCrtcCursorLow]);
-    t.underline = crtc_[kCrtcUnderline] & kUnderlineLine;
-    const bool twice = (crtc_[kCrtcMaxScanLine] & kMaxScanLineDouble) != 0;
+    t.cursor_first = l_.crtc[kCrtcCursorStart] & kCursorLine;
+    t.cursor_last = l_.crtc[kCrtcCursorEnd] & kCursorLine;
+    t.cursor_shown = !(l_.crtc[kCrtcCursorStart] & kCursorOff) && !((l_.frames >> 3) & 1) && t.cursor_first <= t.cursor_last;
+    t.cursor = std::uint32_t(l_.crtc[kCrtcCursorHigh] << 8 | l_.crtc[kCrtcCursorLow]);
+    t.underline = l_.crtc[kCrtcUnderline] & kUnderlineLine;
+    const bool twice = (l_.crtc[kCrtcMaxScanLine] & kMaxScanLineDouble) != 0;
 
-    int shift = pel_shift(attr_[kAttrPanning], t.cell_w == 9, false);
-    const auto* planes = reinterpret_cast<const std::uint8_t*>(vram_.data());
+    int shift = pel_shift(l_.attr[kAttrPanning], t.cell_w == 9, false);
+    const auto* planes = reinterpret_cast<const std::uint8_t*>(vram_);
     std::vector<std::uint32_t> line(std::size_t(t.chars + 1) * t.cell_w);
     std::uint32_t row_counter = start;
-    int scan = crtc_[kCrtcPresetRowScan] & kPresetRowScan;
+    int scan = l_.crtc[kCrtcPresetRowScan] & kPresetRowScan;
     bool split = false;
     for (int y = 0; y < g.height; ++y) {
         if (!split && y > g.line_compare) {
@@ -209,6 +233,64 @@ void Vga::compose_text(const Geometry& g, std::uint16_t start, std::uint32_t* ou
             scan = (scan + 1) & 0x1F;
         }
     }
+}
+
+}  // namespace
+
+void compose_picture(const Look& look, const std::uint32_t* vram, std::vector<std::uint32_t>& out, int& width,
+                     int& height) {
+    Composer(look, vram).compose(out, width, height);
+}
+
+namespace {
+
+// Marks the blocks of the addresses `counter` .. `counter + count - 1` give.
+void mark_counters(const Look& l, const Geometry& g, std::uint32_t counter, std::uint64_t count,
+                   std::array<std::uint64_t, 4>& blocks) {
+    auto mark = [&](std::uint32_t first, std::uint64_t words) {  // addresses, wrapping at 64 Ki
+        if (words == 0) return;
+        std::uint32_t b = first >> detail::kHeldBlockShift;
+        std::uint64_t n = std::min<std::uint64_t>(
+            256, ((std::uint64_t(first) + words - 1) >> detail::kHeldBlockShift) - b + 1);
+        while (n > 0) {  // a word of the bits at a time, round the end
+            const std::uint32_t in = b & 63, k = std::uint32_t(std::min<std::uint64_t>(n, 64 - in));
+            blocks[(b >> 6) & 3] |= (k == 64 ? ~std::uint64_t{0} : ((std::uint64_t(1) << k) - 1)) << in;
+            n -= k;
+            b = (b + k) & 255;
+        }
+    };
+    counter &= 0xFFFF;
+    if (g.address_shift == 0) return mark(counter, count);
+    if (g.address_shift == 2) {
+        // Address 4 c, c taken below 16 Ki: a stretch of counters is one of addresses.
+        if (count >= 0x4000) return mark(0, 0x10000);
+        const std::uint32_t c = counter & 0x3FFF, last = (c + std::uint32_t(count) - 1) & 0x3FFF;
+        if (last >= c) return mark(4 * c, 4 * std::uint64_t(last - c) + 1);
+        mark(4 * c, 0x10000 - 4 * c);
+        return mark(0, 4 * std::uint64_t(last) + 1);
+    }
+    (void)l;
+    mark(0, 0x10000);  // word addressing: every address may be read
+}
+
+}  // namespace
+
+void scanned_blocks(const Look& l, std::array<std::uint64_t, 4>& blocks) {
+    blocks.fill(0);
+    if (blanked(l)) return;
+    const Geometry g = Vga::geometry_of(l);
+    if (!g.graphics) {  // the font in plane 2 anywhere, and word addressing: all of it
+        blocks.fill(~std::uint64_t{0});
+        return;
+    }
+    // The counters a line fetches: its groups or characters and one more for panning.
+    const std::uint64_t fetched = g.colours256 ? std::uint64_t(g.width / 4 + 1) : std::uint64_t(g.width / 8 + 1);
+    // The lines above the line compare from the start address, those below from 0.
+    // The first line y with y * scanlines_per_row > line_compare.
+    const int above = std::min(g.height, g.line_compare / g.scanlines_per_row + 1);
+    const std::uint64_t pitch = std::uint32_t(g.pitch);
+    if (above > 0) mark_counters(l, g, l.start, (std::uint64_t(above) - 1) * pitch + fetched, blocks);
+    if (above < g.height) mark_counters(l, g, 0, (std::uint64_t(g.height - above) - 1) * pitch + fetched, blocks);
 }
 
 }  // namespace pc

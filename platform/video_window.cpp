@@ -43,6 +43,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         }
         n = std::min<std::uint64_t>(n, 0x10000u - src);
         n = std::min<std::uint64_t>(n, 0x10000u - dest);
+        before_write_words(dest, std::uint32_t(n));
         std::uint32_t* d = hot.vram + dest;
         const std::uint32_t* s = hot.vram + src;
         const std::uint32_t mm = hot.map_mask32;
@@ -89,6 +90,7 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
                 checked = true;
             }
             if (separate) {
+                before_write_words(dest, (rows - 1) * pitch + cols);
                 std::uint32_t* const v = hot.vram;
                 const std::uint32_t mm = hot.map_mask32;
                 const std::uint32_t extent = (rows - 1) * pitch + cols;
@@ -131,6 +133,7 @@ void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count) 
         }
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         const std::uint32_t keep = ~hot.map_mask32, put = data & hot.map_mask32;
+        before_write_words(offset, std::uint32_t(n));
         for (std::uint64_t i = 0; i < n; ++i) {
             std::uint32_t& cell = hot.vram[std::uint16_t(offset + i)];
             cell = (cell & keep) | put;
@@ -164,6 +167,7 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
             continue;
         }
         std::uint32_t* const vram = hot.vram;
+        before_write_words(dest, std::uint32_t(n));
         if (dest + n <= 0x10000 && src + n <= 0x10000) {  // neither end wraps round the window
             std::uint32_t* d = vram + dest;
             const std::uint32_t* s = vram + src;
@@ -367,6 +371,7 @@ void detail::video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::u
             --count;
             continue;
         }
+        detail::before_write_bytes(at, n);
         each_piece(at, n, [value](std::size_t from, std::size_t k) { std::memset(vram_bytes() + from, value, k); });
         at = (at + n) % kWindowBytes;
         detail::set_map_mask(1u << ((at - 1) & 3));  // the last pixel's plane
@@ -397,6 +402,7 @@ void detail::video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::ui
             continue;
         }
         std::uint64_t written = n;
+        detail::before_write_bytes(at, n);
         each_piece(at, n, [&](std::size_t from, std::size_t k) {
             std::uint8_t* d = vram_bytes() + from;
             if (transparent)
@@ -537,6 +543,7 @@ void video_put_rows(std::uint16_t offset, std::uint8_t mask, std::uint32_t count
         }
         std::uint64_t written = n * visible;
         if (visible) {
+            detail::before_write_bytes(from, (n - 1) * step + visible);
             std::uint8_t* d = vram_bytes() + from;
             if (transparent)
                 written -= copy_but_rows(d, step, src + first, stride, visible, n, skip);
@@ -583,6 +590,7 @@ void video_point_row(std::uint16_t offset, unsigned plane, std::uint32_t count, 
     const std::size_t at = byte_at(offset, plane);
     if (count > 0 && pixels_in_time(count, hot.cost_out_write, hot.store_deadline) == count &&
         at + count <= kWindowBytes) [[likely]] {
+        detail::before_write_bytes(at, count);
         std::memmove(vram_bytes() + at, src, count);
         hot.seq_index = 2;
         detail::set_map_mask(1u << ((at + count - 1) & 3));

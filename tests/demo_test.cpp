@@ -316,6 +316,28 @@ TEST(DemoRuns, TheFarewellIsOnTheTextScreen) {
     }
 }
 
+// The frames a run holds and composes only when it keeps them give the files that
+// composing every frame at its retrace gives, byte for byte: the contact sheet and the
+// screenshots, some at moments the demonstration draws on the page it shows.
+TEST(DemoRuns, HeldFramesGiveTheFilesThatComposingEveryFrameGives) {
+    ScratchDir d("demo-held");
+    const std::vector<std::string> times = {"0.5", "13.9", "30.1", "41.77", "56", "92.05", "110.3"};
+    for (const char* way : {"held", "every"}) {
+        std::vector<std::string> args = {"--headless", "--contact-sheet", (d / (std::string(way) + ".png")).string()};
+        for (std::size_t i = 0; i < times.size(); ++i)
+            args.push_back("--screenshot=" + times[i] + "=" + (d / (way + std::to_string(i) + ".png")).string());
+        const Child::Env env = {{"GLIMWAVE_COMPOSE_EVERY_FRAME", way == std::string("every") ? "1" : ""}};
+        std::vector<std::string> argv = {GW_DEMO_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const Ran run = run_to_end(argv, env, 300, kDemoDir);
+        ASSERT_EQ(run.status, 0) << way << ": " << run.err;
+    }
+    EXPECT_EQ(read_file(d / "held.png"), read_file(d / "every.png")) << "the contact sheets differ";
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(read_file(d / ("held" + std::to_string(i) + ".png")), read_file(d / ("every" + std::to_string(i) + ".png")))
+            << "the screenshot at " << times[i] << " s";
+}
+
 TEST(DemoRuns, AKeyPressedEarlyEndsTheOrderingScreenAtOnce) {
     ScratchDir d("demo-key");
     ASSERT_EQ(run_demo({"--headless", "--key-at", "2", "--dump", (d / "early").string()}, kDemoDir).status, 0);

@@ -899,7 +899,9 @@ TEST(Progress, OneLineOnATerminalClearedForWhatTheProgramPrints) {
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
     const ScratchDir d("progress");
-    gwtest::Child c({GW_TEST_PROGRAMS, "checkpoints", "3000", "--headless", "--contact-sheet", (d / "s.png").string()},
+    // Long enough for the line's first drawing, a quarter of a second in: the sheet
+    // composes no frame it does not keep, so an idle tick costs the run next to nothing.
+    gwtest::Child c({GW_TEST_PROGRAMS, "checkpoints", "800000", "--headless", "--contact-sheet", (d / "s.png").string()},
                     {}, {}, [&] {
                         const int fd = open(slave.c_str(), O_RDWR);
                         dup2(fd, 1);

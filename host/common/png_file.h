@@ -21,4 +21,9 @@ bool write_png_rgb_rows(const std::string& path, int width, int height,
 bool write_png_indexed(const std::string& path, int width, int height, const std::uint8_t* pixels,
                        const std::array<std::uint8_t, 768>& palette, std::string& error);
 
+// True-colour rows are filtered as libpng's own search would filter them, the filter
+// of each worked out here (the file is the same, made in a fraction of the time); off,
+// libpng searches itself. For the test that compares the two.
+void png_choose_filters(bool on);
+
 }  // namespace gw::host

@@ -94,12 +94,19 @@ bool ContactSheet::prepare() {
     return false;
 }
 
-void ContactSheet::frame(const pc::Frame& f) {
-    shown_.take(f.pixels, f.width, f.height);
-    shown_time_ = f.time_ns;
-    have_shown_ = true;
+CompactPicture ContactSheet::cell_picture(const pc::HeldFrame& h) {
+    HeldPicture cell(kCellWidth, kCellHeight);
+    if (h) {
+        const pc::Frame f = h.frame();
+        cell.take(f.pixels, f.width, f.height);
+    }
+    return CompactPicture::from(cell.data(), std::size_t(kCellWidth) * kCellHeight, h.time_ns());
+}
+
+void ContactSheet::shown(const pc::HeldFrame& h) {
+    shown_ = h;
     if (frames_++ % stride_ != 0 || rows() >= kMostRows) return;
-    samples_.push_back(CompactPicture::from(shown_.data(), std::size_t(kCellWidth) * kCellHeight, f.time_ns));
+    samples_.push_back(h);
     if (int(samples_.size()) == kSamples) {
         for (std::size_t i = 0; 2 * i < samples_.size(); ++i) samples_[i] = std::move(samples_[2 * i]);
         samples_.resize(samples_.size() / 2);
@@ -110,7 +117,7 @@ void ContactSheet::frame(const pc::Frame& f) {
 void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
     const std::uint64_t since = since_;
     since_ = time_ns;
-    std::vector<CompactPicture> samples = std::move(samples_);
+    std::vector<pc::HeldFrame> samples = std::move(samples_);
     samples_.clear();
     frames_ = 0;
     stride_ = 1;
@@ -122,15 +129,18 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
     }
     Row row;
     row.name = name;
-    const CompactPicture last = CompactPicture::from(shown_.data(), std::size_t(kCellWidth) * kCellHeight,
-                                                     have_shown_ ? shown_time_ : 0);
+    const CompactPicture last = cell_picture(shown_);
+    const pc::HeldFrame* before = nullptr;
     for (int k = 1; k < kColumns; ++k) {
         // The picture shown at that moment: the last kept at or before it.
         const std::uint64_t at = since + (time_ns - since) * std::uint64_t(k) / kColumns;
-        const CompactPicture* pick = nullptr;
-        for (const CompactPicture& s : samples)
-            if (s.time_ns <= at) pick = &s;
-        row.pictures.push_back(pick ? *pick : last);
+        const pc::HeldFrame* pick = nullptr;
+        for (const pc::HeldFrame& s : samples)
+            if (s.time_ns() <= at) pick = &s;
+        if (!pick) row.pictures.push_back(last);
+        else if (before && *pick == *before) row.pictures.push_back(row.pictures.back());
+        else row.pictures.push_back(cell_picture(*pick));
+        before = pick;
     }
     row.pictures.push_back(last);
     rows_.push_back(std::move(row));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "held_frame.h"
 #include "host_link.h"
 #include "output_file.h"
 #include "picture.h"
@@ -39,7 +40,11 @@ class ContactSheet {
 public:
     explicit ContactSheet(std::string path) : path_(path), out_(std::move(path)) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
-    void frame(const pc::Frame& f);
+    // A frame shown: composed already, or held to be composed only if the sheet keeps it.
+    void frame(const pc::Frame& f) { shown(pc::HeldFrame::of(f)); }
+    void shown(const pc::HeldFrame& h);
+    // Whether frames shown from now on may still be kept (there is room for a row).
+    bool keeps_frames() const { return rows() < kMostRows; }
     void checkpoint(const std::string& name, std::uint64_t time_ns);
     bool finish();
 
@@ -63,18 +68,18 @@ private:
         std::vector<CompactPicture> pictures;  // kColumns
     };
     int width() const { return kMargin + kColumns * (kCellWidth + kMargin); }
+    // The picture of a frame as a cell shows it (black at time 0 for none).
+    static CompactPicture cell_picture(const pc::HeldFrame& h);
     int height() const;
     void compose_line(int y, std::uint32_t* line) const;
 
     std::string path_;
     OutputFile out_;
-    HeldPicture shown_{kCellWidth, kCellHeight};
-    std::uint64_t shown_time_ = 0;
-    bool have_shown_ = false;
+    pc::HeldFrame shown_;  // the last frame shown
     // The stretch under way: from when, every stride-th frame kept.
     std::uint64_t since_ = 0;
     std::uint64_t frames_ = 0, stride_ = 1;
-    std::vector<CompactPicture> samples_;
+    std::vector<pc::HeldFrame> samples_;
     std::vector<Row> rows_;
     int left_out_ = 0;
 };

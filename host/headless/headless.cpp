@@ -1,5 +1,8 @@
 #include "headless.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "output_file.h"
 
 namespace gw::host {
@@ -10,6 +13,8 @@ HeadlessFrontEnd::HeadlessFrontEnd(const Options& options)
     if (!options.dump_dir.empty()) dump_.emplace(options.dump_dir);
     if (!options.record_path.empty()) video_ = make_video_output(options.record_path);
     if (!options.contact_sheet_path.empty()) sheet_.emplace(options.contact_sheet_path);
+    const char* every = std::getenv("GLIMWAVE_COMPOSE_EVERY_FRAME");
+    every_frame_ = every && *every && std::strcmp(every, "0") != 0;
 }
 
 int HeadlessFrontEnd::prepare() {
@@ -24,12 +29,24 @@ int HeadlessFrontEnd::prepare() {
     return status;
 }
 
-bool HeadlessFrontEnd::wants_frame(std::uint64_t t) { return video_ || sheet_ || screenshots_.wants_frame(t); }
+bool HeadlessFrontEnd::wants_frame(std::uint64_t t) {
+    return video_ || (every_frame_ && (sheet_ || screenshots_.wants_frame(t)));
+}
+
+bool HeadlessFrontEnd::holds_frame(std::uint64_t t) {
+    return (sheet_ && sheet_->keeps_frames()) || screenshots_.wants_frame(t);
+}
+
+void HeadlessFrontEnd::held_frame(const pc::HeldFrame& h) {
+    if (screenshots_.wants_frame(h.time_ns())) screenshots_.shown(h);
+    if (sheet_) sheet_->shown(h);
+}
 
 void HeadlessFrontEnd::frame(const pc::Frame& f) {
-    screenshots_.frame(f);
     if (video_) video_->frame(f);
-    if (sheet_) sheet_->frame(f);
+    const pc::HeldFrame copy = pc::HeldFrame::of(f);  // one copy for both
+    screenshots_.shown(copy);
+    if (sheet_) sheet_->shown(copy);
 }
 
 void HeadlessFrontEnd::retrace(std::uint64_t time_ns) {

@@ -20,6 +20,8 @@ public:
 
     bool wants_frame(std::uint64_t t) override;
     void frame(const pc::Frame& f) override;
+    bool holds_frame(std::uint64_t t) override;
+    void held_frame(const pc::HeldFrame& h) override;
     void retrace(std::uint64_t time_ns) override;
     void start(pc::Machine& m) override;
     void checkpoint(pc::Machine& m, const std::string& name, const std::string& library_state) override;
@@ -39,6 +41,9 @@ private:
     std::optional<DumpRecorder> dump_;
     std::unique_ptr<VideoOutput> video_;
     std::optional<ContactSheet> sheet_;
+    // GLIMWAVE_COMPOSE_EVERY_FRAME set (to anything but 0): every frame is composed at
+    // its retrace, none held for later, as a check that holding changes no output.
+    bool every_frame_ = false;
     bool ok_ = true;
 };
 

@@ -58,13 +58,11 @@ bool ScreenshotRecorder::wants_frame(std::uint64_t t) const { return shots_.near
 bool ScreenshotRecorder::save(const Screenshot& s) {
     std::string error;
     std::vector<std::uint32_t> black;
-    if (!have_last_) black.assign(320 * 240, 0);  // nothing shown yet: the screen is dark
+    if (!last_) black.assign(320 * 240, 0);  // nothing shown yet: the screen is dark
+    const pc::Frame f = last_ ? last_.frame() : pc::Frame{320, 240, black.data()};
     const bool ok = write_output(
         s.path,
-        [&](const std::string& file, std::string& why) {
-            return have_last_ ? write_png_rgb(file, last_w_, last_h_, last_.data(), why)
-                              : write_png_rgb(file, 320, 240, black.data(), why);
-        },
+        [&](const std::string& file, std::string& why) { return write_png_rgb(file, f.width, f.height, f.pixels, why); },
         error);
     if (ok) return true;
     say("--screenshot: " + error);
@@ -72,13 +70,10 @@ bool ScreenshotRecorder::save(const Screenshot& s) {
     return false;
 }
 
-void ScreenshotRecorder::frame(const pc::Frame& f) {
+void ScreenshotRecorder::shown(const pc::HeldFrame& h) {
     // Every requested time before this frame was showing the previous one.
-    shots_.take_before(f.time_ns, [this](const Screenshot& s) { save(s); });
-    last_.assign(f.pixels, f.pixels + std::size_t(f.width) * f.height);
-    last_w_ = f.width;
-    last_h_ = f.height;
-    have_last_ = true;
+    shots_.take_before(h.time_ns(), [this](const Screenshot& s) { save(s); });
+    last_ = h;
 }
 
 bool finish_pending(ShotTimes& shots, std::uint64_t end_ns, const char* option,

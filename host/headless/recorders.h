@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "held_frame.h"
 #include "host_link.h"
 #include "machine.h"
 #include "options.h"
@@ -35,17 +36,18 @@ bool finish_pending(ShotTimes& shots, std::uint64_t end_ns, const char* option,
 class ScreenshotRecorder {
 public:
     explicit ScreenshotRecorder(std::vector<Screenshot> shots);
+    // Whether a frame at `t` may be one to save; it is handed over composed (frame) or
+    // held, to be composed only if it is saved (shown).
     bool wants_frame(std::uint64_t t) const;
-    void frame(const pc::Frame& f);
+    void frame(const pc::Frame& f) { shown(pc::HeldFrame::of(f)); }
+    void shown(const pc::HeldFrame& h);
     bool finish(std::uint64_t end_ns);  // saves what is still due; false on a failure
     bool failed() const { return failed_; }
 
 private:
     bool save(const Screenshot& s);
     ShotTimes shots_;
-    std::vector<std::uint32_t> last_;
-    int last_w_ = 0, last_h_ = 0;
-    bool have_last_ = false;
+    pc::HeldFrame last_;  // the last frame handed over
     bool failed_ = false;
 };
 

@@ -55,6 +55,11 @@ struct GlyphPainter {
     int w, h, mx, my;
     long long row_bytes;
 
+    // A walk of writes that all fall on the draw page.
+    static pc::PointWalk on_draw_page() {
+        return pc::PointWalk(std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4, std::size_t(gw::kPageBytes) * 4);
+    }
+
     void draw(const uint8_t* glyph, long long x0, long long y0) const {
         const bool on_page = x0 - (long long)(w - 1) * mx - (mx - 1) >= 0 && x0 <= 319 && y0 - (my - 1) >= 0 &&
                              y0 + (long long)(h - 1) * my <= 239;
@@ -65,7 +70,7 @@ struct GlyphPainter {
         if (mx == 1 && my == 1) return cell(glyph, x0, y0);
         // point's writes, the coordinates known to be on the page.
         const unsigned page = unsigned(int(_draw_page)) * gw::kPageBytes;
-        pc::PointWalk out;
+        pc::PointWalk out = on_draw_page();
         walk(glyph, x0, y0, [&](long long x, long long y, uint8_t c) {
             for (int a = 0; a < mx; ++a)
                 for (int b = 0; b < my; ++b) {
@@ -88,7 +93,7 @@ struct GlyphPainter {
     [[gnu::noinline]] static void cell_both(const uint8_t* glyph, int x, int y, int width, int height,
                                             long long stride, uint8_t fore, uint8_t back) {
         const unsigned page = unsigned(int(_draw_page)) * gw::kPageBytes;
-        pc::PointWalk out;
+        pc::PointWalk out = on_draw_page();
         for (int r = 0; r < height; ++r, glyph += stride) {
             const unsigned line = page + unsigned(80 * (y + r));
             for (int k = 0; k < width; ++k) {
@@ -106,7 +111,7 @@ struct GlyphPainter {
         // The cell lies on the page, where pixel (x, y) is byte 4 (page base + 80 y) + x
         // and the row below is 320 bytes on.
         std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y + x);
-        pc::PointWalk out;
+        pc::PointWalk out = on_draw_page();
         if (width == 8) return out.put_left_rows(at, glyph, height, invert, color);  // rows a byte apart
         for (int r = 0; r < height; ++r, glyph += stride, at += 320) {
             for (int k0 = 0; k0 < width; k0 += 8) {
@@ -149,7 +154,7 @@ struct GlyphPainter {
         std::size_t at = std::size_t(unsigned(int(_draw_page)) * gw::kPageBytes) * 4 + std::size_t(320 * y0 + x0);
         const uint8_t first = f.first, last = f.last;
         const uint8_t* const glyphs = f.glyphs;
-        pc::PointWalk out;
+        pc::PointWalk out = on_draw_page();
         if (h == 16) {  // the commonest, each cell two words
             const std::uint64_t flip = invert * 0x0101010101010101ull;
             for (std::size_t i = 0; i < n; ++i, at += 8) {
