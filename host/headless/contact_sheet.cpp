@@ -143,21 +143,32 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
         before = pick;
     }
     row.pictures.push_back(last);
-    rows_.push_back(std::move(row));
+    rows_.push_back(std::make_shared<const Row>(std::move(row)));
+    // The margin above the row and the row: complete, so made now, on a worker.
+    add_piece((rows() - 1) * kPitchY, rows() * kPitchY);
 }
 
 int ContactSheet::height() const {
-    return kMargin + std::max(1, rows()) * (kCellHeight + kLabelHeight + kMargin);
+    return kMargin + std::max(1, rows()) * kPitchY;
 }
 
-void ContactSheet::compose_line(int y, std::uint32_t* line) const {
-    const int w = width();
-    std::fill(line, line + w, kBackground);
-    const int pitch_y = kCellHeight + kLabelHeight + kMargin;
+void ContactSheet::add_piece(int first, int end) {
+    const int r = first / kPitchY;
+    std::shared_ptr<const Row> above = r > 0 ? rows_[std::size_t(r - 1)] : nullptr;
+    std::shared_ptr<const Row> here = r < rows() ? rows_[std::size_t(r)] : nullptr;
+    png_.add(first, end, [r, above, here](int y, std::uint32_t* line) {
+        compose_line(y, line, [&](int i) { return i == r ? here.get() : i == r - 1 ? above.get() : nullptr; });
+    });
+}
+
+template <typename RowAt>
+void ContactSheet::compose_line(int y, std::uint32_t* line, RowAt row_at) {
+    std::fill(line, line + width(), kBackground);
     if (y < kMargin) return;
-    const int r = (y - kMargin) / pitch_y, in = (y - kMargin) % pitch_y;
-    if (r >= rows() || in >= kCellHeight + kLabelHeight) return;
-    const Row& row = rows_[std::size_t(r)];
+    const int r = (y - kMargin) / kPitchY, in = (y - kMargin) % kPitchY;
+    const Row* at = row_at(r);
+    if (!at || in >= kCellHeight + kLabelHeight) return;
+    const Row& row = *at;
     for (int c = 0; c < kColumns; ++c) {
         const int x0 = kMargin + c * (kCellWidth + kMargin);
         const CompactPicture& p = row.pictures[std::size_t(c)];
@@ -173,13 +184,9 @@ void ContactSheet::compose_line(int y, std::uint32_t* line) const {
 
 bool ContactSheet::finish() {
     std::string error;
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(width()));
-    if (!write_png_rgb_rows(out_.writing(), width(), height(),
-                            [&](int y) -> const std::uint32_t* {
-                                compose_line(y, line.data());
-                                return line.data();
-                            },
-                            error)) {
+    // The margin below the last row (or, with none, an empty row).
+    add_piece(rows() * kPitchY, height());
+    if (!png_.write(out_.writing(), error)) {
         error = path_ + ": " + error;
     } else if (out_.commit(error)) {
         return true;

@@ -8,12 +8,14 @@
 //
 // The sheet holds at most kMostRows rows; checkpoints after them are said once on
 // standard error and left out. The pictures are kept as they came, 8 bits a pixel with
-// their palette (77 KB each), and the sheet is composed row by row as it is written, so
-// a run of any length keeps at most a few megabytes for it.
+// their palette (77 KB each). Each row of the sheet is composed, filtered and compressed
+// on worker threads as soon as its checkpoint completes it, while the run goes on; the
+// file is written from those pieces at the end.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "host_link.h"
 #include "output_file.h"
 #include "picture.h"
+#include "png_file.h"
 
 namespace gw::host {
 
@@ -38,7 +41,9 @@ struct CompactPicture {
 
 class ContactSheet {
 public:
-    explicit ContactSheet(std::string path) : path_(path), out_(std::move(path)) {}
+    // `threads` as PngPieces takes them: 0, as many as the run may use (at most 4).
+    explicit ContactSheet(std::string path, int threads = 0)
+        : path_(path), out_(std::move(path)), png_(width(), threads) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
     // A frame shown: composed already, or held to be composed only if the sheet keeps it.
     void frame(const pc::Frame& f) { shown(pc::HeldFrame::of(f)); }
@@ -67,11 +72,16 @@ private:
         std::string name;
         std::vector<CompactPicture> pictures;  // kColumns
     };
-    int width() const { return kMargin + kColumns * (kCellWidth + kMargin); }
+    static constexpr int width() { return kMargin + kColumns * (kCellWidth + kMargin); }
+    static constexpr int kPitchY = kCellHeight + kLabelHeight + kMargin;
     // The picture of a frame as a cell shows it (black at time 0 for none).
     static CompactPicture cell_picture(const pc::HeldFrame& h);
     int height() const;
-    void compose_line(int y, std::uint32_t* line) const;
+    // Line y of the sheet, `row(r)` giving row r (nullptr where the line is background).
+    template <typename RowAt>
+    static void compose_line(int y, std::uint32_t* line, RowAt row);
+    // Sheet lines first..end - 1, composed from the two rows they may touch.
+    void add_piece(int first, int end);
 
     std::string path_;
     OutputFile out_;
@@ -80,8 +90,9 @@ private:
     std::uint64_t since_ = 0;
     std::uint64_t frames_ = 0, stride_ = 1;
     std::vector<pc::HeldFrame> samples_;
-    std::vector<Row> rows_;
+    std::vector<std::shared_ptr<const Row>> rows_;  // shared with the workers composing them
     int left_out_ = 0;
+    PngPieces png_;
 };
 
 }  // namespace gw::host
