@@ -246,28 +246,35 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // deflate's window: what a piece is primed with
 
-// Row `row` of n bytes (`bpp` a pixel) under filter f against `prev`, into out[0..n].
-void apply_filter(int f, const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
+// Row `row` of n bytes, 3 a pixel, under filter F against `prev`, into out[0..n].
+template <int F>
+void filter_row(const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
     constexpr std::size_t bpp = 3;
-    out[0] = png_byte(f);
+    out[0] = png_byte(F);
     png_byte* o = out + 1;
     for (std::size_t i = 0; i < n; ++i) {
         const int x = row[i], b = prev[i];
         const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? prev[i - bpp] : 0;
         int predicted = 0;
-        switch (f) {
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) >> 1; break;
-            case 4: {
-                const int p = b - c, q = a - c;
-                const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
-                predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c;
-                break;
-            }
-            default: break;
+        if constexpr (F == 1) predicted = a;
+        if constexpr (F == 2) predicted = b;
+        if constexpr (F == 3) predicted = (a + b) >> 1;
+        if constexpr (F == 4) {
+            const int p = b - c, q = a - c;
+            const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
+            predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c;
         }
         o[i] = png_byte(x - predicted);
+    }
+}
+
+void apply_filter(int f, const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
+    switch (f) {
+        case 0: return filter_row<0>(row, prev, n, out);
+        case 1: return filter_row<1>(row, prev, n, out);
+        case 2: return filter_row<2>(row, prev, n, out);
+        case 3: return filter_row<3>(row, prev, n, out);
+        default: return filter_row<4>(row, prev, n, out);
     }
 }
 
@@ -321,6 +328,7 @@ PngPieces::~PngPieces() {
 }
 
 void PngPieces::work() {
+    Scratch scratch;
     for (;;) {
         Piece* p = nullptr;
         {
@@ -330,7 +338,7 @@ void PngPieces::work() {
             p = queue_.front();
             queue_.pop_front();
         }
-        make(*p);
+        make(*p, scratch);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             p->done = true;
@@ -349,7 +357,7 @@ void PngPieces::add(int first, int end, Lines line) {
         if (!workers_.empty()) queue_.push_back(p);
     }
     if (workers_.empty()) {
-        make(*p);
+        make(*p, scratch_);
         p->done = true;
     } else {
         wake_.notify_one();
@@ -359,17 +367,20 @@ void PngPieces::add(int first, int end, Lines line) {
 // The piece's rows filtered, each with the filter best_filter picks, after the rows
 // before it that fill the window; deflated, primed with those, and ended on a byte
 // boundary (a sync flush) so that the next piece follows on.
-void PngPieces::make(Piece& p) const {
+void PngPieces::make(Piece& p, Scratch& s) const {
     const std::size_t n = std::size_t(width_) * 3, stride = n + 1;
     const int before = p.first == 0 ? 0 : std::min<int>(p.first, int((kWindow + stride - 1) / stride));
     const int start = p.first - before;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width_));
-    std::vector<png_byte> prev(n, 0), row(n);
+    std::vector<std::uint32_t>& pixels = s.pixels;
+    std::vector<png_byte>&prev = s.prev, &row = s.row, &filtered = s.filtered;
+    pixels.resize(std::size_t(width_));
+    row.resize(n);
+    prev.assign(n, 0);
     if (start > 0) {
         p.line(start - 1, pixels.data());
         to_bytes(pixels.data(), width_, prev.data());
     }
-    std::vector<png_byte> filtered(std::size_t(p.end - start) * stride);
+    filtered.resize(std::size_t(p.end - start) * stride);
     for (int y = start; y < p.end; ++y) {
         p.line(y, pixels.data());
         to_bytes(pixels.data(), width_, row.data());
@@ -381,17 +392,27 @@ void PngPieces::make(Piece& p) const {
     const std::size_t dictionary = std::min(primed, kWindow);
     p.length = filtered.size() - primed;
     p.adler = std::uint32_t(adler32_z(1, filtered.data() + primed, p.length));
-    z_stream z{};
-    deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_FILTERED);
+    z_stream& z = s.z;
+    if (!s.started) {
+        z = z_stream{};
+        deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_FILTERED);
+        s.started = true;
+    } else {
+        deflateReset(&z);
+    }
     if (dictionary) deflateSetDictionary(&z, filtered.data() + primed - dictionary, uInt(dictionary));
-    p.deflated.resize(deflateBound(&z, uLong(p.length)) + 16);
+    s.out.resize(deflateBound(&z, uLong(p.length)) + 16);
     z.next_in = filtered.data() + primed;
     z.avail_in = uInt(p.length);
-    z.next_out = p.deflated.data();
-    z.avail_out = uInt(p.deflated.size());
+    z.next_out = s.out.data();
+    z.avail_out = uInt(s.out.size());
     deflate(&z, Z_SYNC_FLUSH);
-    p.deflated.resize(p.deflated.size() - z.avail_out);
-    deflateEnd(&z);
+    p.deflated.assign(s.out.data(), s.out.data() + (s.out.size() - z.avail_out));
+    p.line = nullptr;  // and what it composed the rows from
+}
+
+PngPieces::Scratch::~Scratch() {
+    if (started) deflateEnd(&z);
 }
 
 bool PngPieces::write(const std::string& path, std::string& error) {

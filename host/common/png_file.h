@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 namespace gw::host {
 
 // `pixels` is width * height of 0x00RRGGBB. False, with the reason in `error`, when the
@@ -70,10 +72,19 @@ private:
         std::size_t length = 0;  // filtered bytes
         bool done = false;
     };
-    void make(Piece& p) const;
+    // What a thread reuses from piece to piece: the rows, the filtered bytes, the deflater.
+    struct Scratch {
+        std::vector<std::uint32_t> pixels;
+        std::vector<std::uint8_t> prev, row, filtered, out;
+        z_stream z;
+        bool started = false;
+        ~Scratch();
+    };
+    void make(Piece& p, Scratch& s) const;
     void work();
 
     int width_, level_, height_ = 0;
+    Scratch scratch_;  // with no workers
     std::deque<Piece> pieces_;
     std::deque<Piece*> queue_;
     std::mutex mutex_;
