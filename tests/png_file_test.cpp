@@ -169,6 +169,9 @@ TEST(PngPieces, PiecesFromAnyNumberOfThreadsMakeOneStreamOfTheSamePixelsAndBytes
         // Narrow: a piece of a few rows is primed with more rows than it holds.
         {"narrow gradients", 23, 700, [](int x, int y) { return std::uint32_t((x * 11) << 16 | (y & 255) << 8 | 7); }},
         {"one pixel wide", 1, 90, noise},
+        // Each row one of five of noise, in no order: only the rows before a piece,
+        // which it is primed with, let it compress.
+        {"rows from a few", 200, 300, [](int x, int y) { return noise(x, int((std::uint32_t(y) * 2654435761u >> 7) % 5)); }},
     };
     ScratchDir d("png-pieces");
     for (const Picture& p : pictures) {
