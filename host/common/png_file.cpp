@@ -1,7 +1,9 @@
 #include "png_file.h"
 
 #include <png.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -314,14 +316,22 @@ int PngPieces::default_threads() {
 
 PngPieces::PngPieces(int width, int threads, int level) : width_(width), level_(level) {
     const int n = threads > 0 ? threads : default_threads();
-    if (n > 1)
-        for (int i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    if (n <= 1) return;
+    // The workers take no signal sent to the process (a stop is the run's thread's to
+    // see); a fault of their own still reaches the crash handler.
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (int i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 PngPieces::~PngPieces() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        queue_.clear();  // a sheet given up: what is not made yet is not made
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
