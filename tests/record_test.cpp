@@ -628,6 +628,79 @@ TEST_F(Recording, TheSheetHoldsAtMostItsRowsInBoundedMemory) {
                                           << " KB for 2,000";
 }
 
+// A sheet of many rows made straight from frames, against the sheet built here pixel
+// by pixel: each row's pieces in their place whatever thread made them, the cells
+// those frames' pictures (one row's frames at half the size, scaled), the labels, the
+// background; and the same file from one, two and four threads.
+std::uint32_t sheet_frame_pixel(int row, int index, int x, int y) {
+    std::uint32_t h = std::uint32_t(x / 3) * 2654435761u ^ std::uint32_t(y / 2 + 1000 * row) * 40503u ^ std::uint32_t(index);
+    h ^= h >> 15;
+    return (h * 2246822519u) & 0xE0E0E0;
+}
+
+TEST(ContactSheetPieces, ManyRowsComeOutAsTheirFramesFromAnyNumberOfThreads) {
+    constexpr int kRows = 19, kShown = 8, kHalfRow = 7;
+    constexpr std::uint64_t kStep = 50'000'000;
+    ScratchDir d("sheet-pieces");
+    std::string files[3];
+    const int threads[3] = {1, 2, 4};
+    for (int t = 0; t < 3; ++t) {
+        const fs::path path = d / ("sheet" + std::to_string(threads[t]) + ".png");
+        ContactSheet sheet(path.string(), threads[t]);
+        ASSERT_TRUE(sheet.prepare());
+        std::uint64_t now = 0;
+        for (int r = 0; r < kRows; ++r) {
+            const int w = r == kHalfRow ? 160 : 320, h = r == kHalfRow ? 120 : 240;
+            for (int i = 1; i <= kShown; ++i) {
+                std::vector<std::uint32_t> px(std::size_t(w) * h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = sheet_frame_pixel(r, i, x, y);
+                pc::Frame f;
+                f.width = w;
+                f.height = h;
+                f.pixels = px.data();
+                f.time_ns = now += kStep;
+                f.number = std::uint64_t(r * kShown + i);
+                sheet.frame(f);
+            }
+            sheet.checkpoint("row " + std::to_string(r + 1), now);
+        }
+        ASSERT_TRUE(sheet.finish());
+        files[t] = read_file(path);
+    }
+    EXPECT_TRUE(files[0] == files[1]) << "1 and 2 threads differ";
+    EXPECT_TRUE(files[0] == files[2]) << "1 and 4 threads differ";
+
+    const Rgb s = read_rgb_png(d / "sheet1.png");
+    ASSERT_EQ(s.width, ContactSheet::kMargin + 4 * kPitchX);
+    ASSERT_EQ(s.height, ContactSheet::kMargin + kRows * kPitchY);
+    std::vector<std::uint32_t> want(std::size_t(s.width) * s.height, ContactSheet::kBackground);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < 4; ++c) {
+            // Frames shown a step apart, eight a row: at a quarter of the way the second.
+            const int index = 2 * (c + 1);
+            const int scale = r == kHalfRow ? 2 : 1;
+            for (int y = 0; y < ContactSheet::kCellHeight; ++y)
+                for (int x = 0; x < ContactSheet::kCellWidth; ++x)
+                    want[std::size_t(cell_y(r) + y) * s.width + cell_x(c) + x] =
+                        sheet_frame_pixel(r, index, x / scale, y / scale);
+            const std::uint64_t shown = (std::uint64_t(r) * kShown + index) * kStep;
+            const std::string text = ContactSheet::label(r + 1, "row " + std::to_string(r + 1), c, shown);
+            const int y0 = cell_y(r) + ContactSheet::kCellHeight + (ContactSheet::kLabelHeight - 8) / 2;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                for (int gy = 0; gy < 8; ++gy)
+                    for (int b = 0; b < 8; ++b)
+                        if (pc::rom::font_8x8[8 * std::uint8_t(text[i]) + gy] & (0x80 >> b))
+                            want[std::size_t(y0 + gy) * s.width + cell_x(c) + 8 * int(i) + b] = ContactSheet::kInk;
+        }
+    std::size_t wrong = 0;
+    int first_x = -1, first_y = -1;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y) != want[std::size_t(y) * s.width + x] && wrong++ == 0) first_x = x, first_y = y;
+    EXPECT_EQ(wrong, 0u) << "the first at " << first_x << ", " << first_y;
+}
+
 TEST(CompactPicture, KeepsEveryColourOfAPictureOfUpTo256AndTheNearestBeyond) {
     // 256 grey levels, then 44 colours a step of blue away from one of them.
     std::vector<std::uint32_t> px;

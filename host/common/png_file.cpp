@@ -1,6 +1,10 @@
 #include "png_file.h"
 
 #include <png.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <zlib.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -237,5 +241,231 @@ bool write_png_indexed(const std::string& path, int width, int height, const std
 }
 
 void png_choose_filters(bool on) { g_choose_filters = on; }
+
+// ------------------------------------------------------------- pieces
+
+namespace {
+
+constexpr std::size_t kWindow = 32768;  // deflate's window: what a piece is primed with
+
+// Row `row` of n bytes, 3 a pixel, under filter F against `prev`, into out[0..n].
+template <int F>
+void filter_row(const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
+    constexpr std::size_t bpp = 3;
+    out[0] = png_byte(F);
+    png_byte* o = out + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = row[i], b = prev[i];
+        const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? prev[i - bpp] : 0;
+        int predicted = 0;
+        if constexpr (F == 1) predicted = a;
+        if constexpr (F == 2) predicted = b;
+        if constexpr (F == 3) predicted = (a + b) >> 1;
+        if constexpr (F == 4) {
+            const int p = b - c, q = a - c;
+            const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
+            predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c;
+        }
+        o[i] = png_byte(x - predicted);
+    }
+}
+
+void apply_filter(int f, const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
+    switch (f) {
+        case 0: return filter_row<0>(row, prev, n, out);
+        case 1: return filter_row<1>(row, prev, n, out);
+        case 2: return filter_row<2>(row, prev, n, out);
+        case 3: return filter_row<3>(row, prev, n, out);
+        default: return filter_row<4>(row, prev, n, out);
+    }
+}
+
+void to_bytes(const std::uint32_t* src, int width, png_byte* row) {
+    for (int x = 0; x < width; ++x) {
+        row[3 * x] = png_byte(src[x] >> 16);
+        row[3 * x + 1] = png_byte(src[x] >> 8);
+        row[3 * x + 2] = png_byte(src[x]);
+    }
+}
+
+void put32(std::vector<std::uint8_t>& v, std::uint32_t n) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(std::uint8_t(n >> s));
+}
+
+// One chunk: length, type, data, and the CRC of type and data.
+bool put_chunk(FILE* f, const char* type, const std::uint8_t* data, std::size_t n) {
+    std::vector<std::uint8_t> head;
+    put32(head, std::uint32_t(n));
+    head.insert(head.end(), type, type + 4);
+    std::uint32_t crc = std::uint32_t(crc32(0, head.data() + 4, 4));
+    if (n) crc = std::uint32_t(crc32_z(crc, data, n));
+    std::vector<std::uint8_t> tail;
+    put32(tail, crc);
+    return std::fwrite(head.data(), 1, head.size(), f) == head.size() && (n == 0 || std::fwrite(data, 1, n, f) == n) &&
+           std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+}
+
+}  // namespace
+
+int PngPieces::default_threads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores, 1, 4);
+}
+
+PngPieces::PngPieces(int width, int threads, int level) : width_(width), level_(level) {
+    const int n = threads > 0 ? threads : default_threads();
+    if (n <= 1) return;
+    // The workers take no signal sent to the process (a stop is the run's thread's to
+    // see); a fault of their own still reaches the crash handler.
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (int i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+PngPieces::~PngPieces() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();  // a sheet given up: what is not made yet is not made
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void PngPieces::work() {
+    Scratch scratch;
+    for (;;) {
+        Piece* p = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            p = queue_.front();
+            queue_.pop_front();
+        }
+        make(*p, scratch);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            p->done = true;
+        }
+        finished_.notify_all();
+    }
+}
+
+void PngPieces::add(int first, int end, Lines line) {
+    Piece* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pieces_.push_back(Piece{first, end, std::move(line), {}, 1, 0, false});
+        p = &pieces_.back();
+        height_ = end;
+        if (!workers_.empty()) queue_.push_back(p);
+    }
+    if (workers_.empty()) {
+        make(*p, scratch_);
+        p->done = true;
+    } else {
+        wake_.notify_one();
+    }
+}
+
+// The piece's rows filtered, each with the filter best_filter picks, after the rows
+// before it that fill the window; deflated, primed with those, and ended on a byte
+// boundary (a sync flush) so that the next piece follows on.
+void PngPieces::make(Piece& p, Scratch& s) const {
+    const std::size_t n = std::size_t(width_) * 3, stride = n + 1;
+    const int before = p.first == 0 ? 0 : std::min<int>(p.first, int((kWindow + stride - 1) / stride));
+    const int start = p.first - before;
+    std::vector<std::uint32_t>& pixels = s.pixels;
+    std::vector<png_byte>&prev = s.prev, &row = s.row, &filtered = s.filtered;
+    pixels.resize(std::size_t(width_));
+    row.resize(n);
+    prev.assign(n, 0);
+    if (start > 0) {
+        p.line(start - 1, pixels.data());
+        to_bytes(pixels.data(), width_, prev.data());
+    }
+    filtered.resize(std::size_t(p.end - start) * stride);
+    for (int y = start; y < p.end; ++y) {
+        p.line(y, pixels.data());
+        to_bytes(pixels.data(), width_, row.data());
+        apply_filter(best_filter<3>(row.data(), prev.data(), n), row.data(), prev.data(), n,
+                     filtered.data() + std::size_t(y - start) * stride);
+        std::swap(row, prev);
+    }
+    const std::size_t primed = std::size_t(before) * stride;
+    const std::size_t dictionary = std::min(primed, kWindow);
+    p.length = filtered.size() - primed;
+    p.adler = std::uint32_t(adler32_z(1, filtered.data() + primed, p.length));
+    z_stream& z = s.z;
+    if (!s.started) {
+        z = z_stream{};
+        deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_FILTERED);
+        s.started = true;
+    } else {
+        deflateReset(&z);
+    }
+    if (dictionary) deflateSetDictionary(&z, filtered.data() + primed - dictionary, uInt(dictionary));
+    s.out.resize(deflateBound(&z, uLong(p.length)) + 16);
+    z.next_in = filtered.data() + primed;
+    z.avail_in = uInt(p.length);
+    z.next_out = s.out.data();
+    z.avail_out = uInt(s.out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    p.deflated.assign(s.out.data(), s.out.data() + (s.out.size() - z.avail_out));
+    p.line = nullptr;  // and what it composed the rows from
+}
+
+PngPieces::Scratch::~Scratch() {
+    if (started) deflateEnd(&z);
+}
+
+bool PngPieces::write(const std::string& path, std::string& error) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] {
+            return std::all_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.done; });
+        });
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    put32(header, std::uint32_t(width_));
+    put32(header, std::uint32_t(height_));
+    header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+    // The zlib header: deflate with a 32 KiB window, the level's class, no dictionary.
+    const int level = level_ < 0 ? 6 : level_;
+    const int flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    std::vector<std::uint8_t> start = {0x78, std::uint8_t(flevel << 6)};
+    start[1] = std::uint8_t(start[1] + (31 - (0x78 * 256 + start[1]) % 31) % 31);
+    // The stream's end: an empty last block (as deflate finishing with nothing more
+    // writes it) and the Adler-32 of every filtered byte.
+    std::uint32_t adler = 1;
+    for (const Piece& p : pieces_) adler = std::uint32_t(adler32_combine(adler, p.adler, z_off_t(p.length)));
+    std::vector<std::uint8_t> end = {0x03, 0x00};
+    put32(end, adler);
+    bool ok = std::fwrite(signature, 1, 8, f) == 8 && put_chunk(f, "IHDR", header.data(), header.size()) &&
+              put_chunk(f, "IDAT", start.data(), start.size());
+    for (const Piece& p : pieces_) ok = ok && put_chunk(f, "IDAT", p.deflated.data(), p.deflated.size());
+    ok = ok && put_chunk(f, "IDAT", end.data(), end.size()) && put_chunk(f, "IEND", nullptr, 0);
+    const int write_errno = errno;
+    const bool flushed = ok && std::fflush(f) == 0 && !std::ferror(f);
+    const int flush_errno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !flushed || !closed) {
+        error = std::strerror(!ok ? (write_errno ? write_errno : EIO) : !flushed ? flush_errno : errno);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace gw::host

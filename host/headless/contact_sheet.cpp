@@ -94,13 +94,21 @@ bool ContactSheet::prepare() {
     return false;
 }
 
-CompactPicture ContactSheet::cell_picture(const pc::HeldFrame& h) {
-    HeldPicture cell(kCellWidth, kCellHeight);
-    if (h) {
-        const pc::Frame f = h.frame();
-        cell.take(f.pixels, f.width, f.height);
+ContactSheet::Cell ContactSheet::cell_picture(const pc::HeldFrame& h) {
+    Cell cell;
+    cell.time_ns = h.time_ns();
+    const pc::Frame f = h ? h.frame() : pc::Frame{};
+    if (f.pixels && f.width == kCellWidth && f.height == kCellHeight) {
+        // The frame's picture as it stands: composed here, kept while the handle lives.
+        cell.held = h;
+        cell.pixels = f.pixels;
+        return cell;
     }
-    return CompactPicture::from(cell.data(), std::size_t(kCellWidth) * kCellHeight, h.time_ns());
+    auto scaled = std::make_shared<HeldPicture>(kCellWidth, kCellHeight);
+    if (f.pixels) scaled->take(f.pixels, f.width, f.height);
+    cell.pixels = scaled->data();
+    cell.scaled = std::move(scaled);
+    return cell;
 }
 
 void ContactSheet::shown(const pc::HeldFrame& h) {
@@ -127,9 +135,10 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
                 std::to_string(kMostRows + 1) + " ('" + name + "') and those after it are left out");
         return;
     }
-    Row row;
+    auto made = std::make_shared<Row>();
+    Row& row = *made;
     row.name = name;
-    const CompactPicture last = cell_picture(shown_);
+    const Cell last = cell_picture(shown_);
     const pc::HeldFrame* before = nullptr;
     for (int k = 1; k < kColumns; ++k) {
         // The picture shown at that moment: the last kept at or before it.
@@ -137,32 +146,49 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
         const pc::HeldFrame* pick = nullptr;
         for (const pc::HeldFrame& s : samples)
             if (s.time_ns() <= at) pick = &s;
-        if (!pick) row.pictures.push_back(last);
-        else if (before && *pick == *before) row.pictures.push_back(row.pictures.back());
-        else row.pictures.push_back(cell_picture(*pick));
+        if (!pick) row.cells.push_back(last);
+        else if (before && *pick == *before) row.cells.push_back(row.cells.back());
+        else row.cells.push_back(cell_picture(*pick));
         before = pick;
     }
-    row.pictures.push_back(last);
-    rows_.push_back(std::move(row));
+    row.cells.push_back(last);
+    // The margin above the row and the row: complete, so made now, on a worker. The
+    // sheet lets go of the row above, which only that piece still needs.
+    std::shared_ptr<const Row> above = std::move(last_row_);
+    last_row_ = std::move(made);
+    ++rows_;
+    add_piece((rows_ - 1) * kPitchY, rows_ * kPitchY, std::move(above), last_row_);
 }
 
 int ContactSheet::height() const {
-    return kMargin + std::max(1, rows()) * (kCellHeight + kLabelHeight + kMargin);
+    return kMargin + std::max(1, rows()) * kPitchY;
 }
 
-void ContactSheet::compose_line(int y, std::uint32_t* line) const {
-    const int w = width();
-    std::fill(line, line + w, kBackground);
-    const int pitch_y = kCellHeight + kLabelHeight + kMargin;
+void ContactSheet::add_piece(int first, int end, std::shared_ptr<const Row> above, std::shared_ptr<const Row> here) {
+    const int r = first / kPitchY;
+    // In parts, so that the last row's, made at the end, is made on every worker at once.
+    for (int k = 0; k < kPartsPerRow; ++k) {
+        const int from = first + (end - first) * k / kPartsPerRow, to = first + (end - first) * (k + 1) / kPartsPerRow;
+        if (from == to) continue;
+        png_.add(from, to, [r, above, here](int y, std::uint32_t* line) {
+            compose_line(y, line, [&](int i) { return i == r ? here.get() : i == r - 1 ? above.get() : nullptr; });
+        });
+    }
+}
+
+template <typename RowAt>
+void ContactSheet::compose_line(int y, std::uint32_t* line, RowAt row_at) {
+    std::fill(line, line + width(), kBackground);
     if (y < kMargin) return;
-    const int r = (y - kMargin) / pitch_y, in = (y - kMargin) % pitch_y;
-    if (r >= rows() || in >= kCellHeight + kLabelHeight) return;
-    const Row& row = rows_[std::size_t(r)];
+    const int r = (y - kMargin) / kPitchY, in = (y - kMargin) % kPitchY;
+    const Row* at = row_at(r);
+    if (!at || in >= kCellHeight + kLabelHeight) return;
+    const Row& row = *at;
     for (int c = 0; c < kColumns; ++c) {
         const int x0 = kMargin + c * (kCellWidth + kMargin);
-        const CompactPicture& p = row.pictures[std::size_t(c)];
+        const Cell& p = row.cells[std::size_t(c)];
         if (in < kCellHeight) {
-            for (int x = 0; x < kCellWidth; ++x) line[x0 + x] = p.at(std::size_t(in) * kCellWidth + x);
+            std::memcpy(line + x0, p.pixels + std::size_t(in) * kCellWidth, kCellWidth * sizeof *line);
         } else {
             const int glyph_row = in - kCellHeight - (kLabelHeight - 8) / 2;
             if (glyph_row >= 0 && glyph_row < 8)
@@ -173,13 +199,9 @@ void ContactSheet::compose_line(int y, std::uint32_t* line) const {
 
 bool ContactSheet::finish() {
     std::string error;
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(width()));
-    if (!write_png_rgb_rows(out_.writing(), width(), height(),
-                            [&](int y) -> const std::uint32_t* {
-                                compose_line(y, line.data());
-                                return line.data();
-                            },
-                            error)) {
+    // The margin below the last row (or, with none, an empty row).
+    add_piece(rows() * kPitchY, height(), std::move(last_row_), nullptr);
+    if (!png_.write(out_.writing(), error)) {
         error = path_ + ": " + error;
     } else if (out_.commit(error)) {
         return true;

@@ -7,13 +7,16 @@
 // BIOS's 8 x 8 font.
 //
 // The sheet holds at most kMostRows rows; checkpoints after them are said once on
-// standard error and left out. The pictures are kept as they came, 8 bits a pixel with
-// their palette (77 KB each), and the sheet is composed row by row as it is written, so
-// a run of any length keeps at most a few megabytes for it.
+// standard error and left out. The frames a stretch may show in its row are held (and
+// composed only if it keeps them). As soon as its checkpoint completes a row, the row's
+// lines are composed, filtered and compressed on worker threads while the run goes on,
+// and its pictures let go once they are; the file is written from those pieces at the
+// end. So a run of any length keeps a few megabytes for its sheet.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "host_link.h"
 #include "output_file.h"
 #include "picture.h"
+#include "png_file.h"
 
 namespace gw::host {
 
@@ -38,7 +42,9 @@ struct CompactPicture {
 
 class ContactSheet {
 public:
-    explicit ContactSheet(std::string path) : path_(path), out_(std::move(path)) {}
+    // `threads` as PngPieces takes them: 0, as many as the run may use (at most 4).
+    explicit ContactSheet(std::string path, int threads = 0)
+        : path_(path), out_(std::move(path)), png_(width(), threads) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
     // A frame shown: composed already, or held to be composed only if the sheet keeps it.
     void frame(const pc::Frame& f) { shown(pc::HeldFrame::of(f)); }
@@ -48,7 +54,7 @@ public:
     void checkpoint(const std::string& name, std::uint64_t time_ns);
     bool finish();
 
-    int rows() const { return int(rows_.size()); }
+    int rows() const { return rows_; }
 
     static constexpr int kCellWidth = 320, kCellHeight = 240, kLabelHeight = 14, kMargin = 8, kColumns = 4;
     static constexpr int kMostRows = 64;  // 256 pictures, a sheet 1,320 x 16,776
@@ -63,15 +69,29 @@ public:
     static std::string label(int number, const std::string& name, int column, std::uint64_t time_ns);
 
 private:
+    // A cell's picture, kCellWidth x kCellHeight: the frame's own (composed on the run's
+    // thread, never changed after) or, for a frame of another size or none, scaled.
+    struct Cell {
+        pc::HeldFrame held;                     // keeps the frame's picture
+        std::shared_ptr<const HeldPicture> scaled;
+        const std::uint32_t* pixels = nullptr;  // in one of those
+        std::uint64_t time_ns = 0;
+    };
     struct Row {
         std::string name;
-        std::vector<CompactPicture> pictures;  // kColumns
+        std::vector<Cell> cells;  // kColumns
     };
-    int width() const { return kMargin + kColumns * (kCellWidth + kMargin); }
+    static constexpr int width() { return kMargin + kColumns * (kCellWidth + kMargin); }
+    static constexpr int kPitchY = kCellHeight + kLabelHeight + kMargin;
+    static constexpr int kPartsPerRow = 4;  // the pieces a row's lines are compressed in
     // The picture of a frame as a cell shows it (black at time 0 for none).
-    static CompactPicture cell_picture(const pc::HeldFrame& h);
+    static Cell cell_picture(const pc::HeldFrame& h);
     int height() const;
-    void compose_line(int y, std::uint32_t* line) const;
+    // Line y of the sheet, `row(r)` giving row r (nullptr where the line is background).
+    template <typename RowAt>
+    static void compose_line(int y, std::uint32_t* line, RowAt row);
+    // Sheet lines first..end - 1, composed on a worker from the rows they may touch.
+    void add_piece(int first, int end, std::shared_ptr<const Row> above, std::shared_ptr<const Row> here);
 
     std::string path_;
     OutputFile out_;
@@ -80,8 +100,10 @@ private:
     std::uint64_t since_ = 0;
     std::uint64_t frames_ = 0, stride_ = 1;
     std::vector<pc::HeldFrame> samples_;
-    std::vector<Row> rows_;
+    int rows_ = 0;
+    std::shared_ptr<const Row> last_row_;  // the row the next piece starts under
     int left_out_ = 0;
+    PngPieces png_;
 };
 
 }  // namespace gw::host
