@@ -149,6 +149,39 @@ int best_filter(const png_byte* row, const png_byte* prev, std::size_t n) {
 
 constexpr int kFilterBits[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
 
+// The libpng calls, between the jump point and the image's end: a failure jumps back
+// here, so this frame owns nothing that a skipped destructor would leave behind (the
+// rows are the caller's; `fill` returns before libpng is called again). False, with
+// the reason in `w`, when it fails.
+template <typename Fill>
+[[gnu::noinline]] bool write_image(Writer& w, int width, int height, int color_type,
+                                   const std::array<std::uint8_t, 768>* palette, const Fill& fill, png_byte* row,
+                                   png_byte* above, std::size_t row_bytes) {
+    if (setjmp(png_jmpbuf(w.png))) return false;
+    png_set_write_fn(w.png, &w, on_write, on_flush);
+    png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, color_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (above) png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_color entries[256];
+    if (palette) {
+        for (int i = 0; i < 256; ++i)
+            entries[i] = {(*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]};
+        png_set_PLTE(w.png, w.info, entries, 256);
+    }
+    png_write_info(w.png, w.info);
+    for (int y = 0; y < height; ++y) {
+        fill(y, row);
+        if (above) {
+            if (y > 0)
+                png_set_filter(w.png, PNG_FILTER_TYPE_BASE, kFilterBits[best_filter<3>(row, above, row_bytes)]);
+            std::memcpy(above, row, row_bytes);
+        }
+        png_write_row(w.png, row);
+    }
+    png_write_end(w.png, w.info);
+    return true;
+}
+
 template <typename Fill>
 bool write_png(const std::string& path, int width, int height, int color_type,
                const std::array<std::uint8_t, 768>* palette, Fill fill, std::string& error) {
@@ -167,37 +200,16 @@ bool write_png(const std::string& path, int width, int height, int color_type,
     w.info = png_create_info_struct(w.png);
     const int channels = color_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
     std::vector<png_byte> row(std::size_t(width) * channels);
-    if (!w.info || setjmp(png_jmpbuf(w.png))) {
-        error = w.reason();
-        return false;
-    }
-    png_set_write_fn(w.png, &w, on_write, on_flush);
-    png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, color_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // True colour: every filter, libpng's default, which it searches itself for the
     // first row (the one that starts the image, and its compression, with all of them
     // open); each later row is told the filter that search would pick.
     const bool choose = color_type == PNG_COLOR_TYPE_RGB && choose_filters && width > 1 && height > 1;
     std::vector<png_byte> above(choose ? row.size() : 0, 0);
-    if (choose) png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_color entries[256];
-    if (palette) {
-        for (int i = 0; i < 256; ++i)
-            entries[i] = {(*palette)[3 * i], (*palette)[3 * i + 1], (*palette)[3 * i + 2]};
-        png_set_PLTE(w.png, w.info, entries, 256);
+    if (!w.info ||
+        !write_image(w, width, height, color_type, palette, fill, row.data(), choose ? above.data() : nullptr, row.size())) {
+        error = w.reason();
+        return false;
     }
-    png_write_info(w.png, w.info);
-    for (int y = 0; y < height; ++y) {
-        fill(y, row.data());
-        if (choose) {
-            if (y > 0)
-                png_set_filter(w.png, PNG_FILTER_TYPE_BASE,
-                               kFilterBits[best_filter<3>(row.data(), above.data(), row.size())]);
-            std::memcpy(above.data(), row.data(), row.size());
-        }
-        png_write_row(w.png, row.data());
-    }
-    png_write_end(w.png, w.info);
     const bool flushed = std::fflush(w.file) == 0 && !std::ferror(w.file);
     const int flush_errno = errno;
     const bool closed = std::fclose(w.file) == 0;
