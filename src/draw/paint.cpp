@@ -35,7 +35,7 @@ struct Ring {
 };
 
 // The fill as its steps say, a getcolor and perhaps a point for each position taken.
-void fill_by_calls(Ring& q, uint8_t fill_color, uint8_t border_color) {
+[[gnu::noinline]] void fill_by_calls(Ring& q, uint8_t fill_color, uint8_t border_color) {
     uint16_t in = q.in, out = q.out;
     int most = q.most;
     auto enqueue = [&](int16_t nx, int16_t ny) {
@@ -162,7 +162,9 @@ void end_quick_steps(Fill& f, uint32_t out0, uint64_t writes, uint64_t limit, ui
 // that paint, one after the other, tell the reads of those between. Stops where the
 // next position that paints would meet the deadline. A pixel is painted at the next
 // step (or at the end), so that the last one's colour before is there to read.
-void quick_steps(Fill& f) {
+// Out of line, as are the other two ways of stepping: compiled into one function with
+// them, the quick steps' loop lost registers to their code and ran a fifth slower.
+[[gnu::noinline]] void quick_steps(Fill& f) {
     uint8_t* const px = f.walk.bytes() + f.page;
     const uint8_t fill = f.fill_color;
     uint32_t in = f.in, out = f.out;
@@ -239,7 +241,7 @@ void quick_steps(Fill& f) {
 // decided again from the page after them (and anything that ran at the deadline and
 // wrote the page is seen too).
 constexpr uint64_t kRoom = 2 * kSlots;  // more than the most a quick step needs
-void slow_steps(Fill& f) {
+[[gnu::noinline]] void slow_steps(Fill& f) {
     uint32_t in = f.in, out = f.out;
     int most = f.most;
     auto enqueue = [&](uint32_t w) {
