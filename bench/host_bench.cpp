@@ -53,21 +53,31 @@ void BM_StartSetModeHeadless(benchmark::State& st) {
 BENCHMARK(BM_StartSetModeHeadless)->Unit(benchmark::kMicrosecond)->UseRealTime();
 GW_RATIO("start-up: mode set headless / plain C program", BM_StartSetModeHeadless, BM_StartPlainC, 2);
 
+// A program run headless with `more`, once an iteration.
+void headless_runs(benchmark::State& st, const char* program, std::vector<const char*> more, const char* failed) {
+    more.insert(more.begin(), "--headless");
+    for (auto _ : st)
+        if (run_quietly(program, more) != 0) st.SkipWithError(failed);
+    st.counters["items"] = 1;
+}
+
+// A file of the run's own in /tmp: /tmp/glimwave-bench-NAME-PID.EXT.
+std::string scratch_file(const char* name, const char* ext) {
+    return "/tmp/glimwave-bench-" + std::string(name) + "-" + std::to_string(getpid()) + ext;
+}
+
 // The demonstration's whole run, headless, started where its pictures are; with and
 // without a contact sheet (written to /tmp).
 void demo_run(benchmark::State& st, std::vector<const char*> more) {
     if (chdir(GW_SOURCE_DIR "/demo") != 0) st.SkipWithError("no demo folder");
-    more.insert(more.begin(), "--headless");
-    for (auto _ : st)
-        if (run_quietly(GW_DEMO_PATH, more) != 0) st.SkipWithError("gw_demo failed");
-    st.counters["items"] = 1;
+    headless_runs(st, GW_DEMO_PATH, std::move(more), "gw_demo failed");
 }
 
 void BM_DemoRunPlain(benchmark::State& st) { demo_run(st, {}); }
 BENCHMARK(BM_DemoRunPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DemoRunContactSheet(benchmark::State& st) {
-    const std::string sheet = "/tmp/glimwave-bench-sheet-" + std::to_string(getpid()) + ".png";
+    const std::string sheet = scratch_file("sheet", ".png");
     demo_run(st, {"--contact-sheet", sheet.c_str()});
     unlink(sheet.c_str());
 }
@@ -77,7 +87,7 @@ GW_RATIO("demo run: with a contact sheet / without", BM_DemoRunContactSheet, BM_
 // Its GIF (--record x.gif): the goal is the time itself, 10 s at most; the ratio puts it
 // beside the run that records nothing.
 void BM_DemoRunGif(benchmark::State& st) {
-    const std::string gif = "/tmp/glimwave-bench-" + std::to_string(getpid()) + ".gif";
+    const std::string gif = scratch_file("gif", ".gif");
     demo_run(st, {"--record", gif.c_str()});
     unlink(gif.c_str());
 }
@@ -101,7 +111,7 @@ void demo_recording(benchmark::State& st, int cores) {
             if (CPU_ISSET(c, &all)) CPU_SET(c, &few), ++n;
         sched_setaffinity(0, sizeof few, &few);  // the children inherit it
     }
-    const std::string base = "/tmp/glimwave-bench-record-" + std::to_string(getpid());
+    const std::string base = scratch_file("record", "");
     const std::string video = base + ".mp4", sheet = base + ".png";
     demo_run(st, {"--record", video.c_str(), "--contact-sheet", sheet.c_str()});
     sched_setaffinity(0, sizeof all, &all);
@@ -120,17 +130,14 @@ GW_RATIO("demo run: recorded on two cores / without", BM_DemoRecordMp4TwoCores, 
 // Ten virtual minutes of delay_seconds, headless, with and without a contact sheet:
 // the sheet holds each frame and composes none of the idle ones.
 void idle_run(benchmark::State& st, std::vector<const char*> more) {
-    more.insert(more.begin(), "--headless");
-    for (auto _ : st)
-        if (run_quietly(GW_BENCH_IDLE, more) != 0) st.SkipWithError("the idle program failed");
-    st.counters["items"] = 1;
+    headless_runs(st, GW_BENCH_IDLE, std::move(more), "the idle program failed");
 }
 
 void BM_IdlePlain(benchmark::State& st) { idle_run(st, {}); }
 BENCHMARK(BM_IdlePlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IdleContactSheet(benchmark::State& st) {
-    const std::string sheet = "/tmp/glimwave-bench-idle-" + std::to_string(getpid()) + ".png";
+    const std::string sheet = scratch_file("idle", ".png");
     idle_run(st, {"--contact-sheet", sheet.c_str()});
     unlink(sheet.c_str());
 }
