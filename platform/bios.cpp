@@ -216,10 +216,10 @@ namespace {
 // next deadline and not run access by access, without a call.
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     Machine& m = Machine::current();
-    const std::uint64_t t = detail::hot.now + m.costs().dac_call + m.costs().dac_entry;
-    if (m.tracing() || detail::hot.access_by_access || t >= detail::hot.deadline) [[unlikely]]
+    const std::uint64_t cost = m.costs().dac_call + m.costs().dac_entry;
+    if (m.tracing() || detail::hot.access_by_access || detail::clock_now() + cost >= detail::hot.deadline) [[unlikely]]
         return set_dac_apart(m, index, red, green, blue);
-    detail::hot.now = t;
+    detail::clock_add(cost);
     m.vga().set_dac(index & 0xFF, red, green, blue);
 }
 

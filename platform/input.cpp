@@ -10,12 +10,15 @@
 namespace pc {
 
 using detail::hot;
+using detail::clock_add;
+using detail::clock_now;
+using detail::clock_set;
 
 // ---------------------------------------------------------------- input
 
 void Machine::post(const InputEvent& e) {
     InputEvent ev = e;
-    ev.time_ns = std::max(ev.time_ns, hot.now);
+    ev.time_ns = std::max(ev.time_ns, clock_now());
     auto at = std::upper_bound(events_.begin(), events_.end(), ev.time_ns,
                                [](std::uint64_t t, const InputEvent& x) { return t < x.time_ns; });
     events_.insert(at, ev);
@@ -58,7 +61,7 @@ void Machine::type_key(std::uint16_t key) {
     const std::uint8_t scan = std::uint8_t(key >> 8) & 0x7F;
     if (!scan) return;
     keyboard_port_.press(scan);
-    keyboard_port_.release_at(hot.now + kTypedKeyHold, scan);
+    keyboard_port_.release_at(clock_now() + kTypedKeyHold, scan);
 }
 
 void Machine::deliver(const InputEvent& e) {
@@ -88,7 +91,7 @@ void Machine::safe_point() {
         const std::uint64_t release = keyboard_port_.next_release();
         const std::uint64_t hook = next_hook_time();
         const std::uint64_t first = std::min({input, release, hook});
-        if (first > hot.now) return;
+        if (first > clock_now()) return;
         in_interrupt_ = true;
         if (first == input) {
             const InputEvent e = events_.front();
@@ -96,7 +99,7 @@ void Machine::safe_point() {
             deliver(e);
         } else if (first == release) {
             std::uint8_t scan = 0;
-            keyboard_port_.take_release(hot.now, scan);
+            keyboard_port_.take_release(clock_now(), scan);
             keyboard_port_.release(scan);
         } else {
             call_timer_hook();
@@ -107,8 +110,8 @@ void Machine::safe_point() {
 }
 
 void Machine::keyboard_polled_empty() {
-    if (empty_since_ == kNever) empty_since_ = hot.now;
-    if (auto_key_after_ && hot.now - empty_since_ >= auto_key_after_) {
+    if (empty_since_ == kNever) empty_since_ = clock_now();
+    if (auto_key_after_ && clock_now() - empty_since_ >= auto_key_after_) {
         type_key(auto_key_);
     }
 }
@@ -117,15 +120,15 @@ std::uint64_t Machine::next_input_time() const {
     if (!interrupts_ || in_interrupt_) return kNever;
     std::uint64_t t = std::min(keyboard_port_.next_release(), next_hook_time());
     if (!events_.empty()) t = std::min(t, events_.front().time_ns);
-    return t == kNever ? kNever : std::max(t, hot.now);
+    return t == kNever ? kNever : std::max(t, clock_now());
 }
 
 std::uint64_t Machine::next_change(Poll kind) const {
     switch (kind) {
-        case Poll::status: return vga_.next_status_change_after(hot.now);
-        case Poll::ticks: return next_tick_after(hot.now);
+        case Poll::status: return vga_.next_status_change_after(clock_now());
+        case Poll::ticks: return next_tick_after(clock_now());
         case Poll::keyboard:
-            if (!keyboard_.empty()) return hot.now;
+            if (!keyboard_.empty()) return clock_now();
             if (auto_key_after_ && empty_since_ != kNever) return empty_since_ + auto_key_after_;
             return kNever;
         case Poll::none: break;
@@ -155,8 +158,8 @@ void Machine::poll(Poll kind, std::uint64_t cost) {
     // many it makes, and what each saw, is the program's to count. Only the library's
     // waits, whose reads nobody counts, may go from change to change.
     const bool samples_time = kind == Poll::status && !library_wait_;
-    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && hot.now == last_poll_end_ + cost;
-    if (!repeat_ && host_) host_->wait_starts(hot.now);
+    repeat_ = kind == last_poll_ && last_poll_end_ != kNever && clock_now() == last_poll_end_ + cost;
+    if (!repeat_ && host_) host_->wait_starts(clock_now());
     if (repeat_ && streak_ >= spin_threshold(kind) && !reading_on && !samples_time) {
         std::uint64_t t = std::min(next_change(kind), next_input_time());
         if (t == kNever) t = hot.deadline;  // nothing known: wait for the next frame
@@ -164,11 +167,11 @@ void Machine::poll(Poll kind, std::uint64_t cost) {
         // to wall time): the wait ends at the first of it, so that each arrives at
         // its own moment, a press apart from the release that follows it.
         while (hot.deadline <= t) {
-            hot.now = std::max(hot.now, hot.deadline);
+            clock_set(std::max(clock_now(), hot.deadline));
             reach_deadline();
             t = std::min(t, next_input_time());
         }
-        if (t > hot.now) hot.now = t;
+        if (t > clock_now()) clock_set(t);
     }
     safe_point();
 }
@@ -177,7 +180,7 @@ void Machine::poll_done(Poll kind, std::uint32_t answer) {
     streak_ = repeat_ && answer == last_answer_ ? streak_ + 1 : 1;
     last_answer_ = answer;
     last_poll_ = kind;
-    last_poll_end_ = hot.now;
+    last_poll_end_ = clock_now();
 }
 
 // ------------------------------------------------------ waits for the display
@@ -206,14 +209,14 @@ void Machine::wait_input_status(std::uint8_t mask, std::uint8_t want) {
 // goes to the same change on the last display line at once.
 bool Machine::skip_landings(std::uint8_t mask, std::uint8_t want) {
     if (hot.tracing || hot.access_by_access || !console_.empty()) return false;
-    if (last_poll_ != Poll::status || !repeat_ || streak_ != 1 || hot.now != last_poll_end_) return false;
+    if (last_poll_ != Poll::status || !repeat_ || streak_ != 1 || clock_now() != last_poll_end_) return false;
     // The next read has the landing's answer again: the wait goes on past it only if
     // that is not what it waits for (a wait begun right after another may end at once).
     if ((last_answer_ & mask) == want) return false;
     const Timing tm = vga_.timing();
     const std::uint64_t two_reads = 2 * detail::cost_in();
     const std::uint64_t limit = std::min(next_input_time(), hot.deadline);
-    std::uint64_t at = hot.now;
+    std::uint64_t at = clock_now();
     if (vga_.next_status_change_after(at - 1) != at) return false;  // not landed on a change
     std::uint8_t answer = std::uint8_t(last_answer_);
     bool moved = false, done = false;
@@ -251,7 +254,7 @@ bool Machine::skip_landings(std::uint8_t mask, std::uint8_t want) {
         }
     }
     if (!moved) return false;
-    hot.now = at;
+    clock_set(at);
     last_poll_end_ = at;
     last_answer_ = answer;
     return done;

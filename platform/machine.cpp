@@ -16,6 +16,9 @@ Hot hot;
 }  // namespace detail
 
 using detail::hot;
+using detail::clock_add;
+using detail::clock_now;
+using detail::clock_set;
 
 namespace {
 
@@ -62,7 +65,7 @@ Machine::Machine(const MachineConfig& config)
       keyboard_(memory_.get() + layout::kBda) {
     if (Machine::on_) throw std::logic_error("only one PC can be on at a time");
     Machine::on_ = this;
-    hot.now = 0;
+    clock_set(0);
     hot.tracing = false;
     hot.access_by_access = config.access_by_access;
     detail::set_access_costs(costs_.io, costs_.vmem);
@@ -86,7 +89,7 @@ Machine::~Machine() {
 }
 
 void Machine::record_entry(TraceEntry::Kind kind, std::uint32_t address, std::uint32_t value) {
-    trace_.push_back({kind, address, value, detail::hot.now});
+    trace_.push_back({kind, address, value, detail::clock_now()});
 }
 
 
@@ -126,7 +129,7 @@ std::uint32_t Machine::tick_count_at(std::uint64_t t) const {
     return std::uint32_t(((initial_counts_ + pit_counts(t)) >> 16) % kTicksPerDay);
 }
 
-std::uint32_t Machine::tick_count() const { return tick_count_at(hot.now); }
+std::uint32_t Machine::tick_count() const { return tick_count_at(clock_now()); }
 
 std::uint64_t Machine::next_tick_after(std::uint64_t t) const {
     const std::uint64_t total = (initial_counts_ + pit_counts(t)) >> 16;
@@ -135,7 +138,7 @@ std::uint64_t Machine::next_tick_after(std::uint64_t t) const {
 }
 
 std::uint32_t Machine::read_ticks_service() {
-    const std::uint64_t total = (initial_counts_ + pit_counts(hot.now)) >> 16;
+    const std::uint64_t total = (initial_counts_ + pit_counts(clock_now())) >> 16;
     const std::uint64_t day = total / kTicksPerDay;
     const auto count = std::uint32_t(total % kTicksPerDay);
     midnight_flag_ = day > last_day_read_;
@@ -150,14 +153,14 @@ std::uint32_t Machine::read_ticks_service() {
 
 void Machine::advance_to(std::uint64_t t) {
     while (hot.deadline <= t) {
-        hot.now = std::max(hot.now, hot.deadline);
+        clock_set(std::max(clock_now(), hot.deadline));
         reach_deadline();
     }
-    if (t > hot.now) hot.now = t;
+    if (t > clock_now()) clock_set(t);
 }
 
 void Machine::reach_deadline() {
-    while (hot.now >= hot.deadline) {
+    while (clock_now() >= hot.deadline) {
         const std::uint64_t when = hot.deadline;
         const bool want = host_ && host_->wants_frame(when);
         Frame f;
@@ -183,6 +186,8 @@ void Machine::reach_deadline() {
         }
         if (host_) host_->retrace(when);
     }
+    // A count that ran out short of a deadline further off than it reaches counts again.
+    if (hot.left <= 0) detail::count_to_deadline(clock_now());
 }
 
 void Machine::hand_over_screen() {
@@ -191,14 +196,14 @@ void Machine::hand_over_screen() {
     vga_.compose(screen_now_, f.width, f.height);
     f.pixels = screen_now_.data();
     f.number = vga_.frames_handed();
-    f.time_ns = hot.now;
+    f.time_ns = clock_now();
     f.refresh_hz = vga_.timing().refresh_hz();
     f.graphics = vga_.geometry().graphics;
     host_->frame(f);
 }
 
 void Machine::retimed() {
-    if (vga_.take_retimed(hot.now)) detail::set_deadline(vga_.next_retrace_after(hot.now));
+    if (vga_.take_retimed(clock_now())) detail::set_deadline(vga_.next_retrace_after(clock_now()));
 }
 
 std::uint64_t Machine::digest(bool with_video_memory) const {
@@ -206,7 +211,7 @@ std::uint64_t Machine::digest(bool with_video_memory) const {
     vga_.add_to(d, with_video_memory);
     speaker_.add_to(d);
     if (mouse_) mouse_->add_to(d);
-    d.add(hot.now);
+    d.add(clock_now());
     d.add(hot.deadline);
     d.add_bytes(memory_.get(), layout::kBda + 0x100);  // the vectors and the BIOS data area
     // The input still to come was posted alike; how much of it is left, and the next

@@ -186,7 +186,7 @@ public:
     MouseDriver* mouse() { return mouse_.get(); }  // null when no driver is loaded
     const MouseDriver* mouse() const { return mouse_.get(); }
     std::uint8_t* memory() { return memory_.get(); }  // conventional memory, 1 MiB
-    std::uint64_t now() const { return detail::hot.now; }
+    std::uint64_t now() const { return detail::clock_now(); }
     std::uint32_t tick_count() const;  // what int 1Ah would report now
     std::uint32_t tick_count_at(std::uint64_t t) const;
     std::uint64_t next_tick_after(std::uint64_t t) const;

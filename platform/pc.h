@@ -38,21 +38,21 @@ inline void outp(std::uint16_t port, std::uint8_t value) {
     using namespace detail;
     if (hot.fast_io) {
         if (port == 0x3C4) {
-            hot.now += cost_out();
+            clock_add(cost_out());
             hot.seq_index = value & 7u;
             return;
         }
         if (port == 0x3CE) {
-            hot.now += cost_out();
+            clock_add(cost_out());
             hot.gc_index = value & 0x0Fu;
             return;
         }
         if (port == 0x3C5 && hot.seq_index == 2) {
-            hot.now += cost_out();
+            clock_add(cost_out());
             return set_map_mask(value);
         }
         if (port == 0x3CF && hot.gc_index == 8) {
-            hot.now += cost_out();
+            clock_add(cost_out());
             return set_bit_mask(value);
         }
     }
@@ -67,12 +67,12 @@ inline void outpw(std::uint16_t port, std::uint16_t value) {
     if (hot.fast_io) {
         const std::uint32_t index = value & 0xFFu, data = std::uint32_t(value) >> 8;
         if (port == 0x3C4 && index == 2) {
-            hot.now += cost_out();
+            clock_add(cost_out());
             hot.seq_index = 2;
             return set_map_mask(data);
         }
         if (port == 0x3CE && (index == 4 || index == 8)) {
-            hot.now += cost_out();
+            clock_add(cost_out());
             hot.gc_index = index;
             if (index == 8) return set_bit_mask(data);
             hot.read_map = data & 3;
@@ -94,9 +94,7 @@ inline std::uint8_t inp(std::uint16_t port) {
 // that Read Map Select names (read mode 0).
 inline std::uint8_t video_read(std::uint16_t offset) {
     using namespace detail;
-    const std::uint64_t t = hot.now + cost_read();
-    if (t < hot.mem_deadline) [[likely]] {
-        hot.now = t;
+    if (clock_take(hot.gate_read)) [[likely]] {
         hot.latch = hot.vram[offset];
         return static_cast<std::uint8_t>(hot.latch >> (hot.read_map * 8));
     }
@@ -107,9 +105,7 @@ inline std::uint8_t video_read(std::uint16_t offset) {
 // every plane that Map Mask enables.
 inline void video_write(std::uint16_t offset, std::uint8_t value) {
     using namespace detail;
-    const std::uint64_t t = hot.now + cost_write();
-    if (t < hot.mem_deadline) [[likely]] {
-        hot.now = t;
+    if (clock_take(hot.gate_write)) [[likely]] {
         before_write(offset);
         const std::uint32_t data = (value * 0x01010101u & hot.bit_mask32) | (hot.latch & ~hot.bit_mask32);
         std::uint32_t& cell = hot.vram[offset];
@@ -137,9 +133,7 @@ namespace detail {
 // same results as outpw and video_write one after the other; the clock is moved once.
 inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t value) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_out_write;
-    if (t < hot.store_deadline) [[likely]] {  // and Bit Mask FFh: the byte alone is stored
-        hot.now = t;
+    if (clock_take(hot.gate_point_write)) [[likely]] {  // and Bit Mask FFh: the byte alone is stored
         hot.seq_index = 2;
         set_map_mask(1u << plane);
         before_write(offset);
@@ -156,13 +150,11 @@ inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t
 // it again an instruction.
 inline std::uint32_t video_point_read(std::uint16_t offset, std::size_t plane) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_out_read;
-    if (t < hot.batch_deadline) [[likely]] {
+    if (clock_take(hot.gate_point_read)) [[likely]] {
         const std::uint8_t* cell = vram_bytes() + std::size_t(offset) * 4;
         std::uint32_t word;
         std::memcpy(&word, cell, sizeof word);
         const std::uint32_t value = cell[plane];
-        hot.now = t;
         hot.gc_index = 4;
         hot.read_map = std::uint32_t(plane);
         hot.latch = word;
@@ -184,10 +176,8 @@ inline void set_map_mask_pair(std::uint64_t pair) {
 }  // namespace detail
 inline void video_pixel_write(std::size_t at, std::uint8_t value) {
     using namespace detail;
-    const std::uint64_t t = hot.now + hot.cost_out_write;
-    if (t < hot.store_deadline) [[likely]] {
+    if (clock_take(hot.gate_point_write)) [[likely]] {
         const unsigned plane = unsigned(at) & 3;
-        hot.now = t;
         hot.seq_index = 2;
         set_map_mask_pair(kPlaneAlone[plane]);
         before_write(std::uint16_t(at >> 2));
@@ -314,7 +304,8 @@ public:
     void close() {
         using namespace detail;
         if (plane_ > 3) return;  // nothing written since it opened
-        hot.now = now_;
+        clock_add(now_ - opened_at_);
+        opened_at_ = now_;
         hot.seq_index = 2;
         set_map_mask(1u << plane_);
         plane_ = 4;
@@ -404,14 +395,14 @@ private:
     void open() {
         using namespace detail;
         before_write_bytes(first_, n_);  // what a frame held since the last opening shows
-        now_ = hot.now;
+        now_ = opened_at_ = clock_now();
         deadline_ = hot.store_deadline;
         cost_ = hot.cost_out_write;
         bytes_ = vram_bytes();
         plane_ = 4;
     }
     std::size_t first_, n_;
-    std::uint64_t now_ = 0, deadline_ = 0, cost_ = 0;
+    std::uint64_t now_ = 0, opened_at_ = 0, deadline_ = 0, cost_ = 0;
     std::uint8_t* bytes_ = nullptr;
     unsigned plane_ = 4;
 };
@@ -495,7 +486,7 @@ public:
             hot.seq_index = 2;
             set_map_mask(1u << (written_ & 3));
         }
-        hot.now += (made - writes_) * hot.cost_out_read + writes_ * hot.cost_out_write;
+        clock_add((made - writes_) * hot.cost_out_read + writes_ * hot.cost_out_write);
         open();
     }
 
@@ -506,7 +497,7 @@ private:
         using namespace detail;
         const std::uint64_t pair = std::max(hot.cost_out_read, hot.cost_out_write);
         const std::uint64_t deadline = hot.store_deadline;
-        room_ = deadline > hot.now && pair > 0 ? (deadline - hot.now - 1) / pair : 0;
+        room_ = deadline > clock_now() && pair > 0 ? (deadline - clock_now() - 1) / pair : 0;
         if (room_) before_write_anywhere();  // its writes may go anywhere
         left_ = room_;
         writes_ = 0;
@@ -531,14 +522,14 @@ private:
 // makes its accesses one by one. In between, the walk makes no other access.
 inline std::uint8_t* begin_plane_walk(std::uint64_t most_outs, std::uint64_t most_writes) {
     using namespace detail;
-    if (hot.seq_index != 2 || hot.now + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
+    if (hot.seq_index != 2 || clock_now() + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
         return nullptr;
     if (most_writes) before_write_anywhere();
     return vram_bytes();
 }
 inline void end_plane_walk(std::uint64_t outs, std::uint64_t writes, std::uint8_t last_mask) {
     using namespace detail;
-    hot.now += outs * cost_out() + writes * cost_write();
+    clock_add(outs * cost_out() + writes * cost_write());
     if (outs) set_map_mask(last_mask);
 }
 
@@ -559,14 +550,14 @@ inline std::uint64_t select_run_cost(std::uint64_t outs, std::uint64_t reads, st
 }
 inline std::uint8_t* begin_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
     using namespace detail;
-    if (hot.now + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
+    if (clock_now() + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
     if (writes) before_write_anywhere();
     return vram_bytes();
 }
 inline void end_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes, std::uint8_t map_mask,
                            unsigned read_plane, std::uint16_t read_offset) {
     using namespace detail;
-    hot.now += select_run_cost(outs, reads, writes);
+    clock_add(select_run_cost(outs, reads, writes));
     hot.seq_index = 2;
     set_map_mask(map_mask);
     hot.gc_index = 4;
@@ -606,12 +597,12 @@ void video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t coun
 inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
-    if (hot.seq_index == 2 && hot.now + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
+    if (hot.seq_index == 2 && clock_now() + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
         count > 0) [[likely]] {
         before_write_bytes(at, count);
         std::memset(vram_bytes() + at, value, count);
         set_map_mask(1u << ((at + count - 1) & 3));  // the last pixel's
-        hot.now += count * hot.cost_out_write;
+        clock_add(count * hot.cost_out_write);
         return;
     }
     video_fill_row_slow(offset, mask, count, value);
@@ -625,7 +616,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
                           bool transparent, std::uint8_t skip, bool select = false) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
-    if ((select || hot.seq_index == 2) && hot.now + count * hot.cost_out_write < hot.store_deadline &&
+    if ((select || hot.seq_index == 2) && clock_now() + count * hot.cost_out_write < hot.store_deadline &&
         at + count <= kWindowBytes && count > 0) [[likely]] {
         hot.seq_index = 2;
         before_write_bytes(at, count);
@@ -636,7 +627,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
         else
             std::memmove(d, src, count);  // the source may be video memory's own bytes
         set_map_mask(1u << ((at + count - 1) & 3));
-        hot.now += count * cost_out() + written * cost_write();
+        clock_add(count * cost_out() + written * cost_write());
         return;
     }
     video_put_row_slow(offset, mask, count, src, transparent, skip, select);
@@ -647,13 +638,13 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
 inline void video_get_row(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane;
-    if (hot.now + count * hot.cost_out_read < hot.batch_deadline && at + count <= kWindowBytes && count > 0) [[likely]] {
+    if (clock_now() + count * hot.cost_out_read < hot.batch_deadline && at + count <= kWindowBytes && count > 0) [[likely]] {
         std::memcpy(dst, vram_bytes() + at, count);
         const std::size_t last = at + count - 1;
         hot.gc_index = 4;
         hot.read_map = unsigned(last & 3);
         hot.latch = hot.vram[last >> 2];
-        hot.now += count * hot.cost_out_read;
+        clock_add(count * hot.cost_out_read);
         return;
     }
     video_get_row_slow(offset, plane, count, dst);

@@ -4,6 +4,7 @@
 // instructions. Everything else about the machine is in machine.h and behind it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +50,14 @@ struct Hot {
     bool tracing = false;           // every access is recorded (tests)
     bool access_by_access = false;  // no batched runs or fused accesses (MachineConfig)
 
-    // The virtual clock, in nanoseconds since power-on, and the next moment the
-    // machine must act on its own (the next start of vertical retrace).
-    std::uint64_t now = 0;
+    // The virtual clock, in nanoseconds since power-on, kept as a count down: `left`
+    // nanoseconds until `count_to`, which is the next deadline, or a moment 2^62 ns
+    // ahead when that is further (so that `left` never leaves the range of its type).
+    // An access then moves the clock and learns whether it ends before the deadline
+    // in one subtraction; clock_now() gives the time. The next moment the machine must
+    // act on its own is `deadline` (the next start of vertical retrace).
+    std::int64_t left = 0;
+    std::uint64_t count_to = 0;
     std::uint64_t deadline = ~std::uint64_t{0};
     // The deadline as the short memory path sees it: 0 while that path is closed
     // (chained or other write modes, tracing), so one comparison decides both.
@@ -70,6 +76,13 @@ struct Hot {
     std::uint64_t cost_vmem = 0;
     std::uint64_t cost_out_write = 0;
     std::uint64_t cost_out_read = 0;
+    // The same costs as each short path takes them off `left`: the cost while the path
+    // is open, kClockShut while it is closed (so that the subtraction always says the
+    // deadline is met, and the access goes the ordinary way).
+    std::int64_t gate_read = 0;        // video_read (the short memory path)
+    std::int64_t gate_write = 0;       // video_write
+    std::int64_t gate_point_read = 0;  // the fused pixel read (the batches' path)
+    std::int64_t gate_point_write = 0; // the fused pixel write (and Bit Mask FFh)
 
     // Video memory that a frame held for later still shows (vga.h, Vga::hold), by
     // blocks of kHeldBlockWords offsets: nonzero where a write must first have the held
@@ -149,11 +162,60 @@ inline constexpr std::uint32_t kPlaneLanes[16] = {
     expand_planes_slow(12), expand_planes_slow(13), expand_planes_slow(14), expand_planes_slow(15)};
 inline constexpr std::uint32_t expand_planes(std::uint8_t mask) { return kPlaneLanes[mask & 15]; }
 
+// ------------------------------------------------------------------ the clock
+//
+// The furthest `count_to` lies ahead of the clock, and what a closed short path takes
+// off `left`: more than `left` can hold, and small enough that the subtraction cannot
+// overflow. 2^62 ns is about 146 years; after so long without a deadline the short
+// paths only close, and the first slow access counts again (reach_deadline).
+inline constexpr std::int64_t kClockReach = std::int64_t{1} << 62;
+inline constexpr std::int64_t kClockShut = kClockReach;
+
+inline std::uint64_t clock_now() { return hot.count_to - std::uint64_t(hot.left); }
+// The count to the deadline, from the time `now`.
+inline void count_to_deadline(std::uint64_t now) {
+    const std::uint64_t room = hot.deadline > now ? std::min<std::uint64_t>(hot.deadline - now, kClockReach) : 0;
+    hot.count_to = now + room;
+    hot.left = std::int64_t(room);
+}
+inline void clock_set(std::uint64_t t) { count_to_deadline(t); }
+inline void clock_add(std::uint64_t ns) { hot.left -= std::int64_t(ns); }
+// Takes `gate` (a gate_* cost) off the count: true when the access ends before the
+// deadline and its path is open, and the clock has moved; else the clock is as it was.
+inline bool clock_take(std::int64_t gate) {
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLIMWAVE_PORTABLE_CLOCK)
+    // The subtraction in memory and its flags as the branch: left to itself the
+    // compiler loads the count, subtracts, stores and tests, three more instructions.
+    asm goto("subq %1, %0\n\tjle %l[met]" : "+m"(hot.left) : "r"(gate) : "cc" : met);
+    return true;
+met:
+    hot.left += gate;
+    return false;
+#else
+    if ((hot.left -= gate) > 0) [[likely]]
+        return true;
+    hot.left += gate;
+    return false;
+#endif
+}
+
+// The short paths' costs as they take them, from which are open (see Hot).
+inline void set_gates() {
+    const bool mem = hot.fast_mem, batch = mem && hot.fast_io && !hot.access_by_access;
+    hot.gate_read = mem ? std::int64_t(hot.cost_vmem) : kClockShut;
+    hot.gate_write = hot.gate_read;
+    hot.gate_point_read = batch ? std::int64_t(hot.cost_out_read) : kClockShut;
+    hot.gate_point_write = batch && hot.bit_mask == 0xFF ? std::int64_t(hot.cost_out_write) : kClockShut;
+}
+
 inline void set_deadline(std::uint64_t t) {
+    const std::uint64_t now = clock_now();
     hot.deadline = t;
     hot.mem_deadline = hot.fast_mem ? t : 0;
     hot.batch_deadline = hot.fast_mem && hot.fast_io && !hot.access_by_access ? t : 0;
     hot.store_deadline = hot.bit_mask == 0xFF ? hot.batch_deadline : 0;
+    set_gates();
+    count_to_deadline(now);
 }
 
 // Video memory as bytes: plane p of offset o is byte 4 o + p, so the pixels of a row
@@ -166,11 +228,14 @@ inline void set_access_costs(std::uint64_t io, std::uint64_t vmem) {
     hot.cost_vmem = vmem;
     hot.cost_out_write = cost_out() + cost_write();
     hot.cost_out_read = cost_out() + cost_read();
+    set_gates();
 }
 
+// The clock moved by `ns`; the deadline met, if it now is (a count that has run out
+// short of the deadline only counts again).
 inline void spend(std::uint64_t ns) {
-    hot.now += ns;
-    if (hot.now >= hot.deadline) [[unlikely]]
+    clock_add(ns);
+    if (hot.left <= 0) [[unlikely]]
         reach_deadline();
 }
 
@@ -185,6 +250,7 @@ inline void set_bit_mask(std::uint32_t v) {
     hot.bit_mask = v;
     hot.bit_mask32 = v * 0x01010101u;
     hot.store_deadline = v == 0xFF ? hot.batch_deadline : 0;
+    hot.gate_point_write = v == 0xFF && hot.batch_deadline ? std::int64_t(hot.cost_out_write) : kClockShut;
 }
 
 }  // namespace pc::detail

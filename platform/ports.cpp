@@ -7,6 +7,9 @@
 namespace pc {
 
 using detail::hot;
+using detail::clock_add;
+using detail::clock_now;
+using detail::clock_set;
 
 namespace detail {
 
@@ -39,13 +42,13 @@ void io_write8(std::uint16_t port, std::uint8_t value) {
         return;
     }
     switch (port) {
-        case 0x40: m.timer0().write_data(value, Machine::counts_at(hot.now)); return;
-        case 0x42: m.speaker().write_data(value, hot.now); return;
+        case 0x40: m.timer0().write_data(value, Machine::counts_at(clock_now())); return;
+        case 0x42: m.speaker().write_data(value, clock_now()); return;
         case 0x43:
-            if ((value >> 6) == 0) m.timer0().write_control(value, Machine::counts_at(hot.now));
-            m.speaker().write_control(value, hot.now);
+            if ((value >> 6) == 0) m.timer0().write_control(value, Machine::counts_at(clock_now()));
+            m.speaker().write_control(value, clock_now());
             return;
-        case 0x61: m.speaker().write_port61(value, hot.now); return;
+        case 0x61: m.speaker().write_port61(value, clock_now()); return;
         default: return;  // the rest of the board is not modelled
     }
 }
@@ -71,15 +74,15 @@ std::uint8_t io_read8(std::uint16_t port) {
                port == 0x3D4 || port == 0x3D5) {
         v = m.vga().read_port(port);
     } else if (port == 0x40) {
-        v = m.timer0().read_data(Machine::counts_at(hot.now));
+        v = m.timer0().read_data(Machine::counts_at(clock_now()));
     } else if (port == 0x60) {
         v = m.keyboard_port().read_data();
     } else if (port == 0x64) {
         v = m.keyboard_port().read_status();
     } else if (port == 0x42) {
-        v = m.speaker().read_data(hot.now);
+        v = m.speaker().read_data(clock_now());
     } else if (port == 0x61) {
-        v = m.speaker().read_port61(hot.now);
+        v = m.speaker().read_port61(clock_now());
     }
     m.record(TraceEntry::Kind::in8, port, v);
     return v;

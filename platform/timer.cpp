@@ -8,6 +8,9 @@
 namespace pc {
 
 using detail::hot;
+using detail::clock_add;
+using detail::clock_now;
+using detail::clock_set;
 
 // ------------------------------------------------------------ channel 0
 
@@ -57,7 +60,7 @@ std::uint64_t Machine::time_of_count(std::uint64_t c) {
 
 TimerHook Machine::set_timer_hook(TimerHook hook) {
     const TimerHook old = timer_hook_;
-    if (hook && !old) next_hook_count_ = timer0_.irq_after(counts_at(hot.now));
+    if (hook && !old) next_hook_count_ = timer0_.irq_after(counts_at(clock_now()));
     timer_hook_ = hook;
     return old;
 }
@@ -77,14 +80,14 @@ void Machine::call_timer_hook() {
 
 void Machine::wait_until(std::uint64_t t) {
     safe_point();
-    while (hot.now < t) {
+    while (clock_now() < t) {
         std::uint64_t next = std::min(t, next_input_time());
         while (hot.deadline <= next) {
-            hot.now = std::max(hot.now, hot.deadline);
+            clock_set(std::max(clock_now(), hot.deadline));
             reach_deadline();
             next = std::min(next, next_input_time());
         }
-        if (next > hot.now) hot.now = next;
+        if (next > clock_now()) clock_set(next);
         safe_point();
     }
 }

@@ -10,6 +10,9 @@
 namespace pc {
 
 using detail::hot;
+using detail::clock_add;
+using detail::clock_now;
+using detail::clock_set;
 using detail::expand_planes;
 using namespace vga_reg;
 
@@ -127,7 +130,7 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
     if (port == crtc_base + 1) return crtc_[crtc_index_];
     if (port == crtc_base + 6) {  // Input Status 1; reading it resets the 3C0h flip-flop
         attr_data_next_ = false;
-        return input_status_1(hot.now);
+        return input_status_1(clock_now());
     }
     switch (port) {
         case 0x3C0: return attr_index_;

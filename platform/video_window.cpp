@@ -14,6 +14,9 @@
 namespace pc {
 
 using detail::hot;
+using detail::clock_add;
+using detail::clock_now;
+using detail::clock_set;
 
 // ------------------------------------------------------------ latch copies
 
@@ -33,7 +36,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         // of the window. The pair that reaches the deadline goes the ordinary way, which
         // hands the retrace over before the access that meets it.
         const std::uint64_t pair = cost_read() + cost_write();
-        const std::uint64_t room = hot.deadline > hot.now ? hot.deadline - hot.now : 0;
+        const std::uint64_t room = hot.deadline > clock_now() ? hot.deadline - clock_now() : 0;
         std::uint64_t n = room ? std::min<std::uint64_t>(count, (room - 1) / pair) : 0;
         if (n == 0) {
             const std::uint8_t v = pc::video_read(src++);
@@ -54,7 +57,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
             for (std::uint64_t i = 0; i < n; ++i) d[i] = (d[i] & ~mm) | (s[i] & mm);
         }
         hot.latch = s[n - 1];
-        hot.now += n * pair;
+        clock_add(n * pair);
         src = std::uint16_t(src + n);
         dest = std::uint16_t(dest + n);
         count -= std::uint32_t(n);
@@ -84,7 +87,7 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
     while (j < cols && rows > 0) {
         const std::uint64_t left = std::uint64_t(cols - j) * rows - r;
         if (hot.fast_io && hot.fast_mem && !hot.access_by_access && hot.bit_mask == 0 &&
-            hot.now + left * pair < hot.deadline) {
+            clock_now() + left * pair < hot.deadline) {
             if (!checked) {
                 separate = std::uint64_t(rows - 1) * pitch + cols <= 0x10000 && apart();
                 checked = true;
@@ -106,7 +109,7 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
                         }
                 }
                 hot.latch = v[cell(src, cols - 1, rows - 1)];
-                hot.now += left * pair;
+                clock_add(left * pair);
                 return;
             }
         }
@@ -124,8 +127,8 @@ void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count) 
         // way, which hands the retrace over before it.
         const std::uint64_t per = cost_write();
         std::uint64_t n = 0;
-        if (hot.batch_deadline > hot.now && per > 0)
-            n = std::min<std::uint64_t>(count, (hot.batch_deadline - hot.now - 1) / per);
+        if (hot.batch_deadline > clock_now() && per > 0)
+            n = std::min<std::uint64_t>(count, (hot.batch_deadline - clock_now() - 1) / per);
         if (n == 0) {
             video_write(offset++, value);
             --count;
@@ -138,7 +141,7 @@ void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count) 
             std::uint32_t& cell = hot.vram[std::uint16_t(offset + i)];
             cell = (cell & keep) | put;
         }
-        hot.now += n * per;
+        clock_add(n * per);
         offset = std::uint16_t(offset + n);
         count -= std::uint32_t(n);
     }
@@ -156,9 +159,9 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         // access that meets it; and so does every group outside a plain latch copy
         // through Map Mask.
         std::uint64_t n = 0;
-        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > hot.now &&
+        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > clock_now() &&
             !hot.access_by_access)
-            n = std::min<std::uint64_t>(count, (hot.deadline - hot.now - 1) / group);
+            n = std::min<std::uint64_t>(count, (hot.deadline - clock_now() - 1) / group);
         if (n == 0) {
             pc::outp(0x3C5, *masks++);
             const std::uint8_t v = pc::video_read(src++);
@@ -184,7 +187,7 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         }
         set_map_mask(masks[n - 1]);
         hot.latch = vram[std::uint16_t(src + n - 1)];
-        hot.now += n * group;
+        clock_add(n * group);
         masks += n;
         src = std::uint16_t(src + n);
         dest = std::uint16_t(dest + n);
@@ -209,8 +212,8 @@ using detail::plane_of;
 // How many of the next `count` pixels, each costing `per`, end before `deadline` (0
 // when the batched runs are closed): all of them, mostly, found without a division.
 std::uint64_t pixels_in_time(std::uint64_t count, std::uint64_t per, std::uint64_t deadline) {
-    if (deadline <= hot.now) return 0;
-    const std::uint64_t room = deadline - hot.now - 1;
+    if (deadline <= clock_now()) return 0;
+    const std::uint64_t room = deadline - clock_now() - 1;
     if (count <= 0x10000 && per <= 0xFFFFFFFFu && count * per <= room) [[likely]] return count;
     return std::min(count, room / per);
 }
@@ -375,7 +378,7 @@ void detail::video_fill_row_slow(std::uint16_t offset, std::uint8_t mask, std::u
         each_piece(at, n, [value](std::size_t from, std::size_t k) { std::memset(vram_bytes() + from, value, k); });
         at = (at + n) % kWindowBytes;
         detail::set_map_mask(1u << ((at - 1) & 3));  // the last pixel's plane
-        hot.now += n * per;
+        clock_add(n * per);
         count -= std::uint32_t(n);
     }
 }
@@ -413,7 +416,7 @@ void detail::video_put_row_slow(std::uint16_t offset, std::uint8_t mask, std::ui
         });
         at = (at + n) % kWindowBytes;
         detail::set_map_mask(1u << ((at - 1) & 3));
-        hot.now += n * cost_out() + written * cost_write();
+        clock_add(n * cost_out() + written * cost_write());
         count -= std::uint32_t(n);
     }
 }
@@ -438,7 +441,7 @@ void detail::video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint3
         hot.gc_index = 4;
         hot.read_map = unsigned(last & 3);
         hot.latch = hot.vram[last >> 2];
-        hot.now += n * per;
+        clock_add(n * per);
         at = (last + 1) % kWindowBytes;
         count -= std::uint32_t(n);
     }
@@ -552,7 +555,7 @@ void video_put_rows(std::uint16_t offset, std::uint8_t mask, std::uint32_t count
         }
         hot.seq_index = 2;
         detail::set_map_mask(last_mask);
-        hot.now += n * count * cost_out() + written * cost_write();
+        clock_add(n * count * cost_out() + written * cost_write());
         offset = std::uint16_t(offset + n * pitch);
         src += n * stride;
         rows -= std::uint32_t(n);
@@ -579,7 +582,7 @@ void video_get_rows(std::uint16_t offset, unsigned plane, std::uint32_t count, s
         hot.gc_index = 4;
         hot.read_map = unsigned(last & 3);
         hot.latch = hot.vram[last >> 2];
-        hot.now += n * row_time;
+        clock_add(n * row_time);
         offset = std::uint16_t(offset + n * pitch);
         dst += n * stride;
         rows -= std::uint32_t(n);
@@ -594,7 +597,7 @@ void video_point_row(std::uint16_t offset, unsigned plane, std::uint32_t count, 
         std::memmove(vram_bytes() + at, src, count);
         hot.seq_index = 2;
         detail::set_map_mask(1u << ((at + count - 1) & 3));
-        hot.now += count * hot.cost_out_write;
+        clock_add(count * hot.cost_out_write);
         return;
     }
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -250,7 +250,7 @@ void rows_across_the_retrace_and_the_window_end() {
     for (int i = 0; i < 400; ++i) row[i] = std::uint8_t(i % 200 + 1);
     // Close before the retrace: what the rows write before it is in the frame held
     // at the retrace before.
-    auto near_the_retrace = [] { pc::wait_for(pc::detail::hot.deadline - pc::detail::hot.now - 20000); };
+    auto near_the_retrace = [] { pc::wait_for(pc::detail::hot.deadline - pc::detail::clock_now() - 20000); };
     each_frame({[=] {
                     near_the_retrace();
                     pc::video_put_row(80 * 30, 0x01, 400, row, false, 0);

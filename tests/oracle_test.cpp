@@ -271,6 +271,54 @@ void circles() {
     }
 }
 
+// Single pixel reads and writes that end a nanosecond before a retrace, on it and a
+// nanosecond after it: a read alone, a write alone, a read then a write of the pixel
+// read, a write then a read, and a read far off the page (where the offset wraps), on
+// every page. After each, the latches the last read loaded are written back into all four
+// planes through Bit Mask 00h, so that a checkpoint sees them in video memory as well
+// as in the registers. What each step costs is measured by making it once.
+void pixels_at_a_retrace() {
+    video_mode();
+    pc::Machine& m = pc::Machine::current();
+    Lcg r(23);
+    for (int i = 0; i < 3000; ++i) {
+        set_draw_page(std::int8_t(i % 3));
+        point(std::int16_t(r.next(0, 319)), std::int16_t(r.next(0, 239)), std::uint8_t(r.next(0, 255)));
+    }
+    int x = 0, y = 0;
+    const std::function<void()> steps[] = {
+        [&] { getcolor(std::int16_t(x), std::int16_t(y)); },
+        [&] { point(std::int16_t(x), std::int16_t(y), std::uint8_t(x + y)); },
+        [&] { point(std::int16_t(x), std::int16_t(y), std::uint8_t(getcolor(std::int16_t(x), std::int16_t(y)) + 1)); },
+        [&] {
+            point(std::int16_t(x), std::int16_t(y), std::uint8_t(x ^ y));
+            getcolor(std::int16_t(y), std::int16_t(x));
+        },
+        [&] { getcolor(std::int16_t(x * 97 - 20000), std::int16_t(y * -131)); },  // far off the page
+    };
+    for (int page = 0; page < 3; ++page) {
+        set_draw_page(std::int8_t(page));
+        for (const auto& step : steps) {
+            x = r.next(0, 319), y = r.next(0, 239);
+            const std::uint64_t t0 = m.now();
+            step();
+            const std::uint64_t cost = m.now() - t0;
+            for (const std::uint64_t late : {0, 1, 2}) {
+                x = r.next(0, 319), y = r.next(0, 239);
+                m.advance_to(pc::detail::hot.deadline);
+                m.advance_to(pc::detail::hot.deadline - cost - 1 + late);
+                step();
+                checkpoint("pixel at a retrace");
+                pc::outpw(0x3CE, 0x0008);  // Bit Mask 00h: the latches alone
+                pc::outpw(0x3C4, 0x0F02);
+                pc::video_write(std::uint16_t(0xFFF0 + late), 0);
+                pc::outpw(0x3CE, 0xFF08);
+                checkpoint("latches after it");
+            }
+        }
+    }
+}
+
 // The fill's queue as the library keeps it (every slot's position, the padding byte
 // after it aside, and the most that waited) in the checkpoint's name, so that both runs
 // must leave the same.
@@ -776,6 +824,13 @@ TEST(BothWays, DrawingOnSlowerAndFasterMachines) {
     for (double f : {0.4, 2.5, 7.0}) {
         SCOPED_TRACE(f);
         expect_same_both_ways({at_speed(f), nullptr, drawing});
+    }
+}
+
+TEST(BothWays, PixelsAtARetraceOnEveryMachine) {
+    for (double f : {1.0, 0.4, 7.0}) {
+        SCOPED_TRACE(f);
+        expect_same_both_ways({at_speed(f), nullptr, pixels_at_a_retrace});
     }
 }
 
