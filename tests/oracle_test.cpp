@@ -274,9 +274,9 @@ void circles() {
 // Single pixel reads and writes that end a nanosecond before a retrace, on it and a
 // nanosecond after it: a read alone, a write alone, a read then a write of the pixel
 // read, a write then a read, and a read far off the page (where the offset wraps), on
-// every page. After each, the latches the last read loaded are written back into all four
-// planes through Bit Mask 00h, so that a checkpoint sees them in video memory as well
-// as in the registers. What each step costs is measured by making it once.
+// every page. After each, the latches the last read loaded are written back through Bit
+// Mask 00h, by point into its pixel's plane and then into all four planes, so that a
+// checkpoint sees them in video memory as well as in the registers. What each step costs is measured by making it once.
 void pixels_at_a_retrace() {
     video_mode();
     pc::Machine& m = pc::Machine::current();
@@ -310,6 +310,7 @@ void pixels_at_a_retrace() {
                 step();
                 checkpoint("pixel at a retrace");
                 pc::outpw(0x3CE, 0x0008);  // Bit Mask 00h: the latches alone
+                point(std::int16_t(319 - x), std::int16_t(239 - y), 0xFF);
                 pc::outpw(0x3C4, 0x0F02);
                 pc::video_write(std::uint16_t(0xFFF0 + late), 0);
                 pc::outpw(0x3CE, 0xFF08);
