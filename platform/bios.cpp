@@ -217,7 +217,7 @@ namespace {
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     Machine& m = Machine::current();
     const std::uint64_t cost = m.costs().dac_call + m.costs().dac_entry;
-    if (m.tracing() || detail::hot.access_by_access || detail::clock_now() + cost >= detail::hot.deadline) [[unlikely]]
+    if (m.tracing() || detail::hot.access_by_access || !detail::ends_in_time(cost, detail::hot.deadline)) [[unlikely]]
         return set_dac_apart(m, index, red, green, blue);
     detail::clock_add(cost);
     m.vga().set_dac(index & 0xFF, red, green, blue);

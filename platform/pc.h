@@ -205,9 +205,8 @@ public:
     PointWalk& operator=(const PointWalk&) = delete;
 
     void put(std::uint16_t offset, unsigned plane, std::uint8_t value) {
-        const std::uint64_t t = now_ + cost_;
-        if (t < deadline_) [[likely]] {
-            now_ = t;
+        if (cost_ < left_) [[likely]] {
+            left_ -= cost_;
             plane_ = plane;
             bytes_[std::size_t(offset) * 4 + plane] = value;
             return;
@@ -224,7 +223,7 @@ public:
     void put_left_at(std::size_t at, unsigned bits, std::uint8_t value) {
         bits &= 0xFF;
         if (!bits) return;
-        if (now_ + 8 * cost_ < deadline_) [[likely]] {  // all eight would end in time
+        if (8 * cost_ < left_) [[likely]] {  // all eight would end in time
             if (at >= 7 && at < detail::kWindowBytes) {
                 // The eight bytes ending at this pixel's at once: bit b is byte 7 - b.
                 const std::uint64_t m = kLeftwards[bits];
@@ -232,11 +231,11 @@ public:
                 std::memcpy(&v, bytes_ + at - 7, 8);
                 v = (v & ~m) | (value * 0x0101010101010101ull & m);
                 std::memcpy(bytes_ + at - 7, &v, 8);
-                now_ += kBitsSet[bits] * cost_;
+                left_ -= kBitsSet[bits] * cost_;
             } else {
                 for (unsigned m = bits; m; m &= m - 1) {
                     bytes_[(at - unsigned(__builtin_ctz(m))) & 0x3FFFF] = value;
-                    now_ += cost_;
+                    left_ -= cost_;
                 }
             }
             plane_ = unsigned(at - unsigned(31 - __builtin_clz(bits))) & 3;
@@ -256,7 +255,7 @@ public:
     void put_left_rows(std::size_t at, const std::uint8_t* rows_at, int rows, unsigned invert,
                        std::uint8_t value) {
         const std::size_t span = 320 * std::size_t(rows > 0 ? rows - 1 : 0);
-        if (rows > 0 && rows <= 0x10000 && now_ + 8 * std::uint64_t(rows) * cost_ < deadline_ && at >= 7 &&
+        if (rows > 0 && rows <= 0x10000 && 8 * std::uint64_t(rows) * cost_ < left_ && at >= 7 &&
             at + span < detail::kWindowBytes) [[likely]] {
             const std::uint64_t fill = value * 0x0101010101010101ull;
             std::uint8_t* const first = bytes_ + at - 7;
@@ -267,7 +266,7 @@ public:
                 sweep_rows<false>(first, rows_at, rows, fill);
             const unsigned written = ones(rows_at, rows, invert);
             if (!written) return;
-            now_ += written * cost_;
+            left_ -= written * cost_;
             // The last write is the leftmost column of the last row with any.
             int r = rows - 1;
             unsigned bits;
@@ -283,7 +282,7 @@ public:
     // Four rows with no column drawn are passed over at once.
     void put_left_16(std::size_t at, std::uint64_t top, std::uint64_t bottom, std::uint8_t value) {
         if (!(top | bottom)) return;
-        if (!(now_ + 8 * 16 * cost_ < deadline_ && at >= 7 && at + 320 * 15 < detail::kWindowBytes)) [[unlikely]] {
+        if (!(8 * 16 * cost_ < left_ && at >= 7 && at + 320 * 15 < detail::kWindowBytes)) [[unlikely]] {
             std::uint8_t rows[16];
             std::memcpy(rows, &top, 8);
             std::memcpy(rows + 8, &bottom, 8);
@@ -293,7 +292,7 @@ public:
         std::uint8_t* const first = bytes_ + at - 7;
         sweep_word(first, top, fill);
         sweep_word(first + 320 * 8, bottom, fill);
-        now_ += (ones_word(top) + ones_word(bottom)) * cost_;
+        left_ -= (ones_word(top) + ones_word(bottom)) * cost_;
         const bool low = bottom == 0;
         const std::uint64_t w = low ? top : bottom;
         const int r = (63 - __builtin_clzll(w)) >> 3;  // the last row with any, in its word
@@ -304,8 +303,7 @@ public:
     void close() {
         using namespace detail;
         if (plane_ > 3) return;  // nothing written since it opened
-        clock_add(now_ - opened_at_);
-        opened_at_ = now_;
+        hot.left = std::int64_t(left_);  // it was the clock's whole count when the walk opened
         hot.seq_index = 2;
         set_map_mask(1u << plane_);
         plane_ = 4;
@@ -395,14 +393,13 @@ private:
     void open() {
         using namespace detail;
         before_write_bytes(first_, n_);  // what a frame held since the last opening shows
-        now_ = opened_at_ = clock_now();
-        deadline_ = hot.store_deadline;
+        left_ = time_left(hot.store_deadline);
         cost_ = hot.cost_out_write;
         bytes_ = vram_bytes();
         plane_ = 4;
     }
     std::size_t first_, n_;
-    std::uint64_t now_ = 0, opened_at_ = 0, deadline_ = 0, cost_ = 0;
+    std::uint64_t left_ = 0, cost_ = 0;  // the time left before the deadline; a write's
     std::uint8_t* bytes_ = nullptr;
     unsigned plane_ = 4;
 };
@@ -497,7 +494,8 @@ private:
         using namespace detail;
         const std::uint64_t pair = std::max(hot.cost_out_read, hot.cost_out_write);
         const std::uint64_t deadline = hot.store_deadline;
-        room_ = deadline > clock_now() && pair > 0 ? (deadline - clock_now() - 1) / pair : 0;
+        const std::uint64_t ahead = time_left(deadline);
+        room_ = ahead > 0 && pair > 0 ? (ahead - 1) / pair : 0;
         if (room_) before_write_anywhere();  // its writes may go anywhere
         left_ = room_;
         writes_ = 0;
@@ -522,7 +520,7 @@ private:
 // makes its accesses one by one. In between, the walk makes no other access.
 inline std::uint8_t* begin_plane_walk(std::uint64_t most_outs, std::uint64_t most_writes) {
     using namespace detail;
-    if (hot.seq_index != 2 || clock_now() + most_outs * cost_out() + most_writes * cost_write() >= hot.store_deadline)
+    if (hot.seq_index != 2 || !ends_in_time(most_outs * cost_out() + most_writes * cost_write(), hot.store_deadline))
         return nullptr;
     if (most_writes) before_write_anywhere();
     return vram_bytes();
@@ -550,7 +548,7 @@ inline std::uint64_t select_run_cost(std::uint64_t outs, std::uint64_t reads, st
 }
 inline std::uint8_t* begin_select_run(std::uint64_t outs, std::uint64_t reads, std::uint64_t writes) {
     using namespace detail;
-    if (clock_now() + select_run_cost(outs, reads, writes) >= hot.store_deadline) return nullptr;
+    if (!ends_in_time(select_run_cost(outs, reads, writes), hot.store_deadline)) return nullptr;
     if (writes) before_write_anywhere();
     return vram_bytes();
 }
@@ -597,7 +595,7 @@ void video_get_row_slow(std::uint16_t offset, unsigned plane, std::uint32_t coun
 inline void video_fill_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t count, std::uint8_t value) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
-    if (hot.seq_index == 2 && clock_now() + count * hot.cost_out_write < hot.store_deadline && at + count <= kWindowBytes &&
+    if (hot.seq_index == 2 && ends_in_time(count * hot.cost_out_write, hot.store_deadline) && at + count <= kWindowBytes &&
         count > 0) [[likely]] {
         before_write_bytes(at, count);
         std::memset(vram_bytes() + at, value, count);
@@ -616,7 +614,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
                           bool transparent, std::uint8_t skip, bool select = false) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane_of(mask);
-    if ((select || hot.seq_index == 2) && clock_now() + count * hot.cost_out_write < hot.store_deadline &&
+    if ((select || hot.seq_index == 2) && ends_in_time(count * hot.cost_out_write, hot.store_deadline) &&
         at + count <= kWindowBytes && count > 0) [[likely]] {
         hot.seq_index = 2;
         before_write_bytes(at, count);
@@ -638,7 +636,7 @@ inline void video_put_row(std::uint16_t offset, std::uint8_t mask, std::uint32_t
 inline void video_get_row(std::uint16_t offset, unsigned plane, std::uint32_t count, std::uint8_t* dst) {
     using namespace detail;
     const std::size_t at = std::size_t(offset) * 4 + plane;
-    if (clock_now() + count * hot.cost_out_read < hot.batch_deadline && at + count <= kWindowBytes && count > 0) [[likely]] {
+    if (ends_in_time(count * hot.cost_out_read, hot.batch_deadline) && at + count <= kWindowBytes && count > 0) [[likely]] {
         std::memcpy(dst, vram_bytes() + at, count);
         const std::size_t last = at + count - 1;
         hot.gc_index = 4;

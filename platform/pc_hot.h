@@ -180,6 +180,16 @@ inline void count_to_deadline(std::uint64_t now) {
 }
 inline void clock_set(std::uint64_t t) { count_to_deadline(t); }
 inline void clock_add(std::uint64_t ns) { hot.left -= std::int64_t(ns); }
+// The time from now until `path_deadline`, one of the deadlines above (0 while its
+// path is closed): 0 once it has come, and at most what the count holds.
+inline std::uint64_t time_left(std::uint64_t path_deadline) {
+    return path_deadline != 0 && hot.left > 0 ? std::uint64_t(hot.left) : 0;
+}
+// Whether what takes `ns` from now ends before `path_deadline`, so taken; false where
+// the count ends short of the deadline, so that the work goes the ordinary way.
+inline bool ends_in_time(std::uint64_t ns, std::uint64_t path_deadline) {
+    return path_deadline != 0 && std::int64_t(ns) < hot.left;
+}
 // Takes `gate` (a gate_* cost) off the count: true when the access ends before the
 // deadline and its path is open, and the clock has moved; else the clock is as it was.
 inline bool clock_take(std::int64_t gate) {

@@ -15,8 +15,8 @@ namespace pc {
 
 using detail::hot;
 using detail::clock_add;
-using detail::clock_now;
-using detail::clock_set;
+using detail::ends_in_time;
+using detail::time_left;
 
 // ------------------------------------------------------------ latch copies
 
@@ -36,7 +36,7 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
         // of the window. The pair that reaches the deadline goes the ordinary way, which
         // hands the retrace over before the access that meets it.
         const std::uint64_t pair = cost_read() + cost_write();
-        const std::uint64_t room = hot.deadline > clock_now() ? hot.deadline - clock_now() : 0;
+        const std::uint64_t room = time_left(hot.deadline);
         std::uint64_t n = room ? std::min<std::uint64_t>(count, (room - 1) / pair) : 0;
         if (n == 0) {
             const std::uint8_t v = pc::video_read(src++);
@@ -87,7 +87,7 @@ void video_copy_columns(std::uint16_t dest, std::uint16_t src, std::uint32_t col
     while (j < cols && rows > 0) {
         const std::uint64_t left = std::uint64_t(cols - j) * rows - r;
         if (hot.fast_io && hot.fast_mem && !hot.access_by_access && hot.bit_mask == 0 &&
-            clock_now() + left * pair < hot.deadline) {
+            ends_in_time(left * pair, hot.deadline)) {
             if (!checked) {
                 separate = std::uint64_t(rows - 1) * pitch + cols <= 0x10000 && apart();
                 checked = true;
@@ -127,8 +127,8 @@ void video_stosb(std::uint16_t offset, std::uint8_t value, std::uint32_t count) 
         // way, which hands the retrace over before it.
         const std::uint64_t per = cost_write();
         std::uint64_t n = 0;
-        if (hot.batch_deadline > clock_now() && per > 0)
-            n = std::min<std::uint64_t>(count, (hot.batch_deadline - clock_now() - 1) / per);
+        if (const std::uint64_t room = time_left(hot.batch_deadline); room > 0 && per > 0)
+            n = std::min<std::uint64_t>(count, (room - 1) / per);
         if (n == 0) {
             video_write(offset++, value);
             --count;
@@ -159,9 +159,9 @@ void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::ui
         // access that meets it; and so does every group outside a plain latch copy
         // through Map Mask.
         std::uint64_t n = 0;
-        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && hot.deadline > clock_now() &&
+        if (hot.fast_io && hot.fast_mem && hot.bit_mask == 0 && hot.seq_index == 2 && time_left(hot.deadline) > 0 &&
             !hot.access_by_access)
-            n = std::min<std::uint64_t>(count, (hot.deadline - clock_now() - 1) / group);
+            n = std::min<std::uint64_t>(count, (time_left(hot.deadline) - 1) / group);
         if (n == 0) {
             pc::outp(0x3C5, *masks++);
             const std::uint8_t v = pc::video_read(src++);
@@ -212,8 +212,9 @@ using detail::plane_of;
 // How many of the next `count` pixels, each costing `per`, end before `deadline` (0
 // when the batched runs are closed): all of them, mostly, found without a division.
 std::uint64_t pixels_in_time(std::uint64_t count, std::uint64_t per, std::uint64_t deadline) {
-    if (deadline <= clock_now()) return 0;
-    const std::uint64_t room = deadline - clock_now() - 1;
+    const std::uint64_t ahead = time_left(deadline);
+    if (ahead == 0) return 0;
+    const std::uint64_t room = ahead - 1;
     if (count <= 0x10000 && per <= 0xFFFFFFFFu && count * per <= room) [[likely]] return count;
     return std::min(count, room / per);
 }
