@@ -1,5 +1,7 @@
 // The VGA adapter model: memory, latches and masks, registers, the raster and frames.
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <functional>
 
 #include "pc_fixture.h"
@@ -211,6 +213,64 @@ struct FrameCatcher : pc::HostLink {
         hz = f.refresh_hz;
     }
 };
+
+// An access is in the frame of the retrace it ends before, and not in the frame of a
+// retrace it ends on or after: at the retrace the machine shows what the accesses
+// before it left (a pixel written, the latches a read loaded), and the retrace is
+// handed over by the access that meets it, before that access. Each single access of
+// pc.h, ending a nanosecond before the retrace, on it and a nanosecond after it.
+TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
+    struct AtRetrace : pc::HostLink {
+        std::uint8_t byte = 0;
+        std::uint32_t latch = 0;
+        int retraces = 0;
+        void retrace(std::uint64_t) override {
+            if (retraces++) return;  // the first alone
+            byte = pc::Machine::current().vga().plane_byte(2, 0x1234);
+            latch = pc::detail::hot.latch;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> access;
+        bool reads;  // it loads the latches rather than writing plane 2 of offset 1234h
+    };
+    const Case cases[] = {
+        {"a read", [] { video_read(0x1234); }, true},
+        {"a write", [] { video_write(0x1234, 0x5A); }, false},
+        {"a fused pixel read", [] { pc::video_point_read(0x1234, 2); }, true},
+        {"a fused pixel write", [] { pc::video_point_write(0x1234, 2, 0x5A); }, false},
+        {"a pixel write by its byte", [] { pc::video_pixel_write(0x1234 * 4 + 2, 0x5A); }, false},
+    };
+    const std::uint32_t noise = 0x11223344;
+    for (const Case& c : cases) {
+        for (const std::uint64_t late : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + ", ending " + std::to_string(int(late) - 1) + " ns after the retrace");
+            outpw(0x3C4, 0x0F02);
+            video_write(0x2000, 0);
+            outpw(0x3C4, 0x0402);
+            outpw(0x3CE, 0x0204);  // Read Map Select: plane 2
+            const std::uint64_t t0 = m().now();
+            c.access();
+            const std::uint64_t cost = m().now() - t0;
+            std::memcpy(pc::detail::vram_bytes() + 4 * 0x1234, &noise, 4);
+            video_read(0x2000);  // the latches: zero
+            m().advance_to(pc::detail::hot.deadline);
+            m().advance_to(pc::detail::hot.deadline - cost - 1 + late);
+            AtRetrace host;
+            m().link(&host);
+            c.access();
+            EXPECT_EQ(host.retraces, late == 0 ? 0 : 1);
+            m().advance_to(pc::detail::hot.deadline);  // the retrace, if the access came before it
+            m().link(nullptr);
+            const bool before = late == 0;
+            if (c.reads)
+                EXPECT_EQ(host.latch, before ? std::uint32_t(0x11223344) : 0u);
+            else
+                EXPECT_EQ(host.byte, before ? 0x5A : 0x22);
+        }
+    }
+}
 
 TEST_F(VgaTest, EachRetraceHandsOverTheFrameScannedWithTheStartLatchedBefore) {
     FrameCatcher host;
@@ -466,6 +526,36 @@ TEST(QuickWays, RowRunsGiveWhatOneAccessAtATimeGives) {
             EXPECT_EQ(quick.frames.size(), plain.frames.size()) << c.what << ", " << before << " ns before a retrace";
             EXPECT_TRUE(quick == plain) << c.what << ", " << before << " ns before a retrace";
         }
+    }
+}
+
+// The clock counts down to the next deadline, or to a moment 2^62 ns on where that is
+// further off. A count that ends short of the deadline changes nothing: the accesses
+// that meet its end go the ordinary way and take their time, no frame is handed over
+// early, and the count starts again, on to the deadline.
+TEST(QuickWays, ACountEndingShortOfTheDeadlineChangesNothing) {
+    const pc::Costs costs;
+    const std::uint64_t pair = costs.io + costs.vmem;
+    for (const std::uint64_t short_by : {std::uint64_t(0), std::uint64_t(1), pair - 1, pair, pair + 1, 5 * pair}) {
+        const auto run = [&](std::vector<std::uint8_t>& out) {
+            using pc::detail::hot;
+            // As a count begun 2^62 ns before a deadline further off than that would be.
+            const std::uint64_t now = pc::detail::clock_now();
+            hot.count_to = now + short_by;
+            hot.left = std::int64_t(short_by);
+            pc::outp(0x3C4, 2);
+            pc::video_fill_row(1000, 0x11, 3, 4);
+            out.push_back(std::uint8_t(pc::video_point_read(100, 1)));
+            pc::video_point_write(200, 2, 7);
+            out.push_back(pc::video_read(300));
+            pc::video_write(301, 9);
+            pc::video_pixel_write(4000, 3);
+            out.push_back(std::uint8_t(pc::video_point_read(100, 3)));
+            EXPECT_EQ(hot.count_to, hot.deadline) << short_by;
+        };
+        const QuickRun quick = quick_run(false, 10'000'000, run), plain = quick_run(true, 10'000'000, run);
+        EXPECT_TRUE(quick == plain) << short_by << " ns left";
+        EXPECT_TRUE(quick.frames.empty()) << short_by << " ns left";
     }
 }
 
