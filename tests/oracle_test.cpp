@@ -460,6 +460,33 @@ void moves_now_and_then(pc::Machine& m) {
     }
 }
 
+// Strings whose last cell ends with a full row (the block character), and a palette
+// entry, each ending a nanosecond before a retrace, on it and a nanosecond after it:
+// what each costs is measured by making it once.
+void text_at_a_retrace() {
+    pc::Machine& m = pc::Machine::current();
+    set_text_color(9, 0);
+    const std::function<void()> steps[] = {
+        [] { set_current_font(0); print_text(40, 60, "\xDB"); },
+        [] { set_current_font(0); print_text(40, 60, "A\xDB"); },
+        [] { set_current_font(1); print_text(40, 90, "\xDB"); },
+        [] { set_current_font(1); print_text(40, 90, "A\xDB"); },
+        [] { set_current_font(1); text_char(100, 90, 0xDB); },
+        [] { set_palette_element(7, 1, 2, 3); },
+    };
+    for (const auto& step : steps) {
+        const std::uint64_t t0 = m.now();
+        step();
+        const std::uint64_t cost = m.now() - t0;
+        for (const std::uint64_t late : {0, 1, 2}) {
+            m.advance_to(pc::detail::hot.deadline);
+            m.advance_to(pc::detail::hot.deadline - cost - 1 + late);
+            step();
+            checkpoint("text at a retrace");
+        }
+    }
+}
+
 void text() {
     video_mode();
     const std::string fonts = std::string(GW_SOURCE_DIR) + "/fonts/";
@@ -497,6 +524,14 @@ void text() {
         show_page(std::uint8_t(round % 3));
         checkpoint("text");
     }
+    // Under a Bit Mask the program set, which the library's text leaves as it is.
+    set_draw_page(0);
+    set_text_color(12, 0);
+    pc::outpw(0x3CE, 0x3C08);
+    print_text(20, 30, "Bit Mask 3Ch");
+    pc::outpw(0x3CE, 0xFF08);
+    checkpoint("text under a Bit Mask");
+    text_at_a_retrace();
 }
 
 void blocks(const ScratchDir& dir) {

@@ -218,7 +218,8 @@ struct FrameCatcher : pc::HostLink {
 // retrace it ends on or after: at the retrace the machine shows what the accesses
 // before it left (a pixel written, the latches a read loaded), and the retrace is
 // handed over by the access that meets it, before that access. Each single access of
-// pc.h, ending a nanosecond before the retrace, on it and a nanosecond after it.
+// pc.h, ending a nanosecond before the retrace, on it and a nanosecond after it; and
+// the same with the retrace brought forward just before (the display retimed).
 TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
     struct AtRetrace : pc::HostLink {
         std::uint8_t byte = 0;
@@ -244,8 +245,10 @@ TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
     };
     const std::uint32_t noise = 0x11223344;
     for (const Case& c : cases) {
-        for (const std::uint64_t late : {0, 1, 2}) {
-            SCOPED_TRACE(std::string(c.what) + ", ending " + std::to_string(int(late) - 1) + " ns after the retrace");
+        for (const std::uint64_t late : {0, 1, 2})
+        for (const bool retimed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + ", ending " + std::to_string(int(late) - 1) + " ns after the retrace" +
+                         (retimed ? ", brought forward" : ""));
             outpw(0x3C4, 0x0F02);
             video_write(0x2000, 0);
             outpw(0x3C4, 0x0402);
@@ -256,6 +259,12 @@ TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
             std::memcpy(pc::detail::vram_bytes() + 4 * 0x1234, &noise, 4);
             video_read(0x2000);  // the latches: zero
             m().advance_to(pc::detail::hot.deadline);
+            if (retimed) {
+                const std::uint64_t due = pc::detail::hot.deadline;
+                ASSERT_EQ(vga().crtc(0x10), 0xEA);
+                outpw(0x3D4, 0xE410);  // Vertical Retrace Start six lines sooner
+                ASSERT_LT(pc::detail::hot.deadline, due);
+            }
             m().advance_to(pc::detail::hot.deadline - cost - 1 + late);
             AtRetrace host;
             m().link(&host);
@@ -263,6 +272,7 @@ TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
             EXPECT_EQ(host.retraces, late == 0 ? 0 : 1);
             m().advance_to(pc::detail::hot.deadline);  // the retrace, if the access came before it
             m().link(nullptr);
+            if (retimed) outpw(0x3D4, 0xEA10);
             const bool before = late == 0;
             if (c.reads)
                 EXPECT_EQ(host.latch, before ? std::uint32_t(0x11223344) : 0u);
