@@ -526,7 +526,9 @@ void text() {
     }
     // Under a Bit Mask the program set, which the library's text leaves as it is.
     set_draw_page(0);
-    set_text_color(12, 0);
+    set_text_color(0xC3, 0x81);
+    point(1, 1, 0x5A);
+    getcolor(1, 1);  // latches not all zero
     pc::outpw(0x3CE, 0x3C08);
     print_text(20, 30, "Bit Mask 3Ch");
     pc::outpw(0x3CE, 0xFF08);

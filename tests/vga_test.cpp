@@ -219,7 +219,7 @@ struct FrameCatcher : pc::HostLink {
 // before it left (a pixel written, the latches a read loaded), and the retrace is
 // handed over by the access that meets it, before that access. Each single access of
 // pc.h, ending a nanosecond before the retrace, on it and a nanosecond after it; and
-// the same with the retrace brought forward just before (the display retimed).
+// a run of them up to a retrace the display was retimed to bring forward.
 TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
     struct AtRetrace : pc::HostLink {
         std::uint8_t byte = 0;
@@ -245,10 +245,8 @@ TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
     };
     const std::uint32_t noise = 0x11223344;
     for (const Case& c : cases) {
-        for (const std::uint64_t late : {0, 1, 2})
-        for (const bool retimed : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + ", ending " + std::to_string(int(late) - 1) + " ns after the retrace" +
-                         (retimed ? ", brought forward" : ""));
+        for (const std::uint64_t late : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + ", ending " + std::to_string(int(late) - 1) + " ns after the retrace");
             outpw(0x3C4, 0x0F02);
             video_write(0x2000, 0);
             outpw(0x3C4, 0x0402);
@@ -259,12 +257,6 @@ TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
             std::memcpy(pc::detail::vram_bytes() + 4 * 0x1234, &noise, 4);
             video_read(0x2000);  // the latches: zero
             m().advance_to(pc::detail::hot.deadline);
-            if (retimed) {
-                const std::uint64_t due = pc::detail::hot.deadline;
-                ASSERT_EQ(vga().crtc(0x10), 0xEA);
-                outpw(0x3D4, 0xE410);  // Vertical Retrace Start six lines sooner
-                ASSERT_LT(pc::detail::hot.deadline, due);
-            }
             m().advance_to(pc::detail::hot.deadline - cost - 1 + late);
             AtRetrace host;
             m().link(&host);
@@ -272,13 +264,29 @@ TEST_F(VgaTest, AnAccessEndingOnTheRetraceComesAfterIt) {
             EXPECT_EQ(host.retraces, late == 0 ? 0 : 1);
             m().advance_to(pc::detail::hot.deadline);  // the retrace, if the access came before it
             m().link(nullptr);
-            if (retimed) outpw(0x3D4, 0xEA10);
             const bool before = late == 0;
             if (c.reads)
                 EXPECT_EQ(host.latch, before ? std::uint32_t(0x11223344) : 0u);
             else
                 EXPECT_EQ(host.byte, before ? 0x5A : 0x22);
         }
+        // The retrace brought forward (Vertical Retrace Start six lines sooner) while
+        // the clock runs on to it: the first access that meets it hands it over.
+        SCOPED_TRACE(std::string(c.what) + ", the retrace brought forward");
+        m().advance_to(pc::detail::hot.deadline);
+        m().advance_to(pc::detail::hot.deadline - 300'000);
+        const std::uint64_t due = pc::detail::hot.deadline;
+        ASSERT_EQ(vga().crtc(0x10), 0xEA);
+        outpw(0x3D4, 0xE410);
+        const std::uint64_t sooner = pc::detail::hot.deadline;
+        ASSERT_LT(sooner, due);
+        AtRetrace host;
+        m().link(&host);
+        while (m().now() < sooner && host.retraces == 0) c.access();
+        EXPECT_EQ(host.retraces, 1);
+        EXPECT_GE(m().now(), sooner);
+        m().link(nullptr);
+        outpw(0x3D4, 0xEA10);
     }
 }
 
