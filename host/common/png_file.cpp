@@ -323,7 +323,7 @@ int PngPieces::default_threads() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(cores, 1, 4);
+    return std::clamp(cores, 1, 8);
 }
 
 PngPieces::PngPieces(int width, int threads, int level) : width_(width), level_(level) {

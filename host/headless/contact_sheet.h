@@ -43,7 +43,7 @@ struct CompactPicture {
 
 class ContactSheet {
 public:
-    // `threads` as PngPieces takes them: 0, as many as the run may use (at most 4).
+    // `threads` as PngPieces takes them: 0, as many as the run may use (at most 8).
     explicit ContactSheet(std::string path, int threads = 0)
         : path_(path), out_(std::move(path)), png_(width(), threads) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
