@@ -105,8 +105,6 @@ private:
     double panel_drawn_ms_ = 0;
 
     int checkpoints_ = 0;
-    // Set by the page's script when the program prints (gwjs_watch_printed).
-    std::uint8_t printed_ = 0;
     double wall_start_ms_ = 0;
     std::uint64_t virtual_start_ = 0;
 };
