@@ -48,11 +48,13 @@ function(glimwave_add_web_page target)
   string(MAKE_C_IDENTIFIER "glimwave_${target}" factory)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   # The blocking main yields to the browser at each retrace through ASYNCIFY; its
-  # saved stack holds the whole call chain down to the adapter.
+  # saved stack holds the whole call chain down to the adapter. The library is built
+  # with bulk memory operations (memory.copy and memory.fill), which every browser with
+  # JavaScript Promise Integration, and every one of the last years, has.
   target_link_options(${target} PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=${factory} -sENVIRONMENT=web
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=131072 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
-    -sEXIT_RUNTIME=0 ${GLIMWAVE_WEB_LINK_OPTIONS})
+    -sEXIT_RUNTIME=0 -mbulk-memory ${GLIMWAVE_WEB_LINK_OPTIONS})
   foreach(file IN LISTS GWP_FILES)
     get_filename_component(path "${file}" ABSOLUTE)
     get_filename_component(name "${file}" NAME)

@@ -6,8 +6,10 @@
 // of video memory it scans. The first two are small and copied at the retrace. Video
 // memory is not: a held frame reads the adapter's own memory for as long as nothing
 // it shows has changed. Every path that writes video memory first asks the watch in
-// pc_hot.h, which has the held frames copy what they show before the first write into
-// it. So a frame composed later is, pixel for pixel, the frame composed at its retrace.
+// pc_hot.h, which has the held frames copy a block of what they show (1 KiB of the
+// planes) before the first write into that block, and only that block. So a frame
+// composed later is, pixel for pixel, the frame composed at its retrace, and a frame
+// whose page is drawn again costs a copy of that page, not of video memory.
 #pragma once
 
 #include <array>
@@ -55,9 +57,15 @@ public:
     explicit operator bool() const { return bool(state_); }
     std::uint64_t time_ns() const { return time_ns_; }
     // The frame, its picture composed now if it was not yet; valid while this handle
-    // or a copy of it lives.
+    // or a copy of it lives. On the adapter's thread, unless the frame is detached.
     Frame frame() const;
+    // The same frame, not reading the adapter's memory any more: its own copy of what
+    // it shows, taken now (on the adapter's thread). Its frame() may then be called on
+    // any one thread at a time, while the adapter runs on.
+    HeldFrame detached() const;
     bool operator==(const HeldFrame& o) const { return state_ == o.state_ && time_ns_ == o.time_ns_; }
+    // Whether the two are one picture (shown at the same or at different times).
+    bool same_picture(const HeldFrame& o) const { return state_ == o.state_; }
 
 private:
     friend class FrameHolds;
@@ -80,23 +88,31 @@ public:
 
     // The frame of `look` over the memory as it is now.
     HeldFrame hold(const Look& look, const Frame& info);
+    // The frame held last again, shown once more as `info` says, when nothing it shows
+    // has changed since (no block of what its frames read was copied) and `alike(look,
+    // graphics)` says the adapter would now make the same picture of the same memory
+    // (`look` and `graphics` being that frame's); else an empty handle.
+    using Alike = bool (*)(const void* adapter, const Look& look, bool graphics);
+    HeldFrame again(const Frame& info, Alike alike, const void* adapter) const;
     // The held frames reading the memory take their copy of what they show; nothing
     // is watched afterwards.
     void keep();
-    // keep(), when a block of offsets first .. first + count - 1 is watched.
+    // Block `block` (offsets 256 block .. 256 block + 255) is about to be written: the
+    // held frames that show it and still read it in the adapter's memory copy it.
+    void keep_block(unsigned block);
+    // keep_block for each watched block among offsets first .. first + count - 1.
     void keep_if_watched(std::uint32_t first, std::uint32_t count);
 
 private:
     void watch();  // the blocks of the frames still reading the memory, into pc_hot.h's table
     const std::uint32_t* vram_;
-    std::shared_ptr<HeldFrame::Memory> live_;  // what the frames still reading the memory share
-    // The frames still reading the memory: whether each lives, and where it is then
-    // (one thread: a frame that lives stays where it is).
-    struct Reader {
-        std::weak_ptr<HeldFrame::State> alive;
-        const HeldFrame::State* state;
-    };
-    std::vector<Reader> reading_;
+    // What frames held from now on share, while none of its blocks has been copied.
+    std::shared_ptr<HeldFrame::Memory> live_;
+    // The memories of the frames still reading some block in the adapter's memory, as
+    // the last watch found them (till the next, those of frames let go meanwhile too).
+    std::vector<std::shared_ptr<HeldFrame::Memory>> memories_;
+    std::uint64_t watches_ = 0;
+    std::vector<std::weak_ptr<HeldFrame::State>> reading_;  // the frames still reading the memory
     std::array<std::uint64_t, 4> watched_{};  // the blocks pc_hot.h's table holds
     std::weak_ptr<HeldFrame::State> last_;     // the frame held last
 };

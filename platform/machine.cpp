@@ -169,10 +169,7 @@ void Machine::reach_deadline() {
         f.refresh_hz = vga_.timing().refresh_hz();
         // The frame ending now as the adapter holds it, before the retrace latches anew.
         HeldFrame held;
-        if (!want && host_ && host_->holds_frame(when)) {
-            f.graphics = vga_.geometry().graphics;
-            held = vga_.hold(f);
-        }
+        if (!want && host_ && host_->holds_frame(when)) held = vga_.hold(f);
         vga_.start_retrace(when, want);
         detail::set_deadline(vga_.next_retrace_after(when));
         if (want) {

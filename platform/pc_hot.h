@@ -123,16 +123,17 @@ void video_movsb_slow(std::uint16_t dest, std::uint16_t src, std::uint32_t count
 void video_copy_masked_slow(std::uint16_t dest, std::uint16_t src, const std::uint8_t* masks,
                             std::uint32_t count);
 
-// Before video memory changes. The held frames that show the memory about to change
-// take their copy of it (every block they show, at once) and nothing is held any more
-// until the next retrace: so each of these costs a compare while nothing is held, and
-// the first write after a retrace into what a held frame shows costs one copy.
-[[gnu::cold]] void keep_held_frames();
+// Before video memory changes. The held frames that show a block about to change take
+// their copy of that block, which is not watched any more: so each of these costs a
+// compare, and the first write after a retrace into a block a held frame shows costs
+// the copy of that block.
+[[gnu::cold]] void keep_held_frames();  // every block watched
+[[gnu::cold]] void keep_held_block(unsigned block);
 // Offsets first .. first + count - 1 (wrapping at 65,536) are about to be written.
 void keep_held_frames_at(std::uint32_t first, std::uint32_t count);
 inline void before_write(std::uint16_t offset) {
     if (hot.held[offset >> kHeldBlockShift]) [[unlikely]]
-        keep_held_frames();
+        keep_held_block(unsigned(offset >> kHeldBlockShift));
 }
 // The same for the bytes at .. at + n - 1 of video memory as bytes (plane p of offset o
 // is byte 4 o + p), wrapping at its end.

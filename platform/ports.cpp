@@ -28,6 +28,7 @@ void derive_fast_state() {
 void reach_deadline() { Machine::current().reach_deadline(); }
 
 void keep_held_frames() { Machine::current().vga().keep_held_frames(); }
+void keep_held_block(unsigned block) { Machine::current().vga().keep_held_block(block); }
 void keep_held_frames_at(std::uint32_t first, std::uint32_t count) {
     Machine::current().vga().keep_held_frames_at(first, count);
 }

@@ -506,6 +506,26 @@ Look Vga::look(std::uint16_t start) const {
     return l;
 }
 
+// Field for field what look(latched_start_) would hold, the frame count where it
+// makes a difference (the text blink's).
+bool Vga::looks_like(const Look& l, bool graphics) const {
+    return l.start == latched_start_ && l.crtc == crtc_ && l.attr == attr_ && l.clocking == hot.seq[kSeqClocking] &&
+           l.character_map == hot.seq[kSeqCharacterMap] && l.gc_mode == hot.gc[kGcMode] &&
+           l.attr_index == attr_index_ && l.pel_mask == pel_mask_ && l.display_lines == timing_.display_lines &&
+           (l.frames == frames_ || graphics) && l.dac == dac_;
+}
+
+HeldFrame Vga::hold(Frame info) {
+    // Nothing the frame held last shows has changed, and the adapter makes the same
+    // picture of it: that frame again, found without making a look.
+    const auto alike = [](const void* adapter, const Look& l, bool graphics) {
+        return static_cast<const Vga*>(adapter)->looks_like(l, graphics);
+    };
+    if (HeldFrame h = holds_.again(info, alike, this)) return h;
+    info.graphics = geometry().graphics;
+    return holds_.hold(look(latched_start_), info);
+}
+
 void Vga::compose_from(std::uint16_t start, std::vector<std::uint32_t>& out, int& width, int& height) const {
     compose_picture(look(start), vram_.data(), out, width, height);
 }

@@ -85,10 +85,11 @@ public:
     // The frame that ends at the retrace starting now, held to be composed later
     // (held_frame.h): called just before start_retrace. `info` gives its number, time
     // and rate.
-    HeldFrame hold(const Frame& info) { return holds_.hold(look(latched_start_), info); }
+    HeldFrame hold(Frame info);
     // The held frames that still read video memory take their copy of what they show
     // (the watch of pc_hot.h calls these).
     void keep_held_frames() { holds_.keep(); }
+    void keep_held_block(unsigned block) { holds_.keep_block(block); }
     void keep_held_frames_at(std::uint32_t first, std::uint32_t count) { holds_.keep_if_watched(first, count); }
     // Latch the start address and compose (if wanted) the frame that ended; returns
     // whether a picture was composed into `composed()`.
@@ -144,6 +145,9 @@ public:
     static Geometry geometry_of(const Look& l);
     // What a picture from start address `start` is made of now, besides video memory.
     Look look(std::uint16_t start) const;
+    // Whether look(latched_start()) would make the picture `l` makes (`graphics`: its
+    // geometry's), without making it.
+    bool looks_like(const Look& l, bool graphics) const;
     // The 320 x 240 pixels of video memory from plane offset `base`, 80 offsets a row,
     // as the library lays out its pages (not necessarily what is displayed).
     void page_pixels(std::uint16_t base, std::uint8_t* out, int rows = 240) const;

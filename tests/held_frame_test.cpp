@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <future>
 #include <vector>
 
 #include "glimwave.h"
@@ -24,7 +25,9 @@ namespace {
 
 // Holds every frame and composes it at its retrace too; composes each held frame at
 // the next retrace or, every second one, three retraces on, and at the end, and keeps
-// what differed.
+// what differed. Every third frame is taken away from the adapter (detached) at the
+// retrace after its own, when some of what it shows may have been copied and the rest
+// not, and composed on a thread of its own while the adapter runs on.
 class HeldFrameCheck : public pc::HostLink {
 public:
     explicit HeldFrameCheck(pc::Machine& m) : m_(m) {}
@@ -35,10 +38,17 @@ public:
     bool holds_frame(std::uint64_t) override { return true; }
     // Handed over before retrace() counts the retrace it came with.
     void held_frame(const pc::HeldFrame& h) override {
-        waiting_.push_back({h, reference_, width_, height_, retraces_ + 2 + (held_++ % 2) * 2});
+        const bool away = held_ % 3 == 2;
+        waiting_.push_back({h, reference_, width_, height_, retraces_ + 2 + (held_++ % 2) * 2,
+                            away ? retraces_ + 2 : 0});
     }
     void retrace(std::uint64_t) override {
         ++retraces_;
+        for (Waiting& w : waiting_)
+            if (w.away == retraces_) {
+                w.elsewhere = std::async(std::launch::async, compose_elsewhere, w.held.detached()).share();
+                w.held = {};
+            }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             if (it->due > retraces_) {
                 ++it;
@@ -61,10 +71,19 @@ private:
         std::vector<std::uint32_t> picture;
         int width, height;
         std::uint64_t due;
+        std::uint64_t away;  // the retrace it is detached at (0: never)
+        std::shared_future<pc::HeldFrame> elsewhere = {};  // its picture, composed on another thread
     };
+    // The frame composed on this thread; it comes back as a copy of that picture.
+    static pc::HeldFrame compose_elsewhere(const pc::HeldFrame& h) {
+        pc::Frame f = h.frame();
+        f.time_ns = h.time_ns();
+        return pc::HeldFrame::of(f);
+    }
     void check(const Waiting& w) {
         ++checked;
-        const pc::Frame f = w.held.frame();
+        const pc::HeldFrame held = w.elsewhere.valid() ? w.elsewhere.get() : w.held;
+        const pc::Frame f = held.frame();
         const bool same = f.width == w.width && f.height == w.height &&
                           std::memcmp(f.pixels, w.picture.data(), w.picture.size() * 4) == 0;
         if (same) return;
@@ -340,6 +359,33 @@ void text_mode_and_the_bios() {
                 [] { pc::bios_set_dac(77, 63, 63, 0); }, [] { pc::bios_set_mode(0x03); }});
 }
 
+// Registers alone between two retraces, no memory written: the attribute palette, the
+// DAC's pel mask and the CRTC's pitch in the 16-colour mode (whose frames are the same picture while
+// nothing changes); then in text mode, frames in which only the blink's phase moves.
+void registers_alone() {
+    pc::bios_set_mode(0x12);
+    for (std::uint16_t p = 0; p < 4; ++p) {  // stripes of every colour
+        pc::outpw(0x3C4, std::uint16_t((1u << p) << 8 | 2));
+        for (std::uint16_t o = 0; o < 80 * 40; ++o) pc::video_write(o, std::uint8_t(0x55 << (p & 1)));
+    }
+    const auto attribute = [](std::uint8_t index, std::uint8_t value) {
+        pc::inp(0x3DA);
+        pc::outp(0x3C0, index);
+        pc::outp(0x3C0, value);
+        pc::outp(0x3C0, 0x20);  // the palette back to the display
+    };
+    std::vector<std::function<void()>> steps = {[&] { attribute(5, 0x3F); }, [&] { attribute(10, 0x01); },
+                                                [] { pc::outp(0x3C6, 0x0F); }, [] { pc::outp(0x3C6, 0xFF); },
+                                                [] { crtc(0x13, 0x30); }, [] { crtc(0x13, 0x28); },  // the pitch
+                                                [] {}, [] { pc::bios_set_mode(0x03); },
+                                                [] {
+                                                    pc::memory_write(0xB8000, 'B');
+                                                    pc::memory_write(0xB8001, 0x8F);  // blinking
+                                                }};
+    steps.resize(steps.size() + 40, [] {});  // a blink period and more, nothing written
+    each_frame(steps);
+}
+
 const std::vector<Program>& programs() {
     static const std::vector<Program> all = {
         {"points and pixels", points_and_pixels},
@@ -353,6 +399,7 @@ const std::vector<Program>& programs() {
         {"palette, page flips and panning", palette_page_flips_and_panning},
         {"split screen", split_screen},
         {"text mode and the BIOS", text_mode_and_the_bios},
+        {"registers alone", registers_alone},
     };
     return all;
 }

@@ -3,7 +3,12 @@
 //     in a fresh page (goal: within 2x), with where the time before it goes, for each build;
 //   - a pause in real time: the browser's share of a core, beside an empty page's (goal: under 5 %);
 //   - the demonstration page's download, compressed, pictures included (goal: under 1 MB).
-// node web_bench.mjs WEB_BUILD NATIVE_GW_DEMO DEMO_DIR [--fast-mode-only] [RUNS]
+// node web_bench.mjs WEB_BUILD NATIVE_GW_DEMO DEMO_DIR [--fast-mode-only] [--breakdown] [RUNS]
+//
+// --breakdown: where the first run's time beyond a second run's goes, the fast-mode figures
+// again under V8's switches for diagnosis (no visitor's browser runs with them): every
+// function compiled before the run (no lazy compilation: the compile the run waits on),
+// and baseline code only (no optimising tier: what the run costs before tier-up).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -15,6 +20,7 @@ import * as web from "../../tests/web/support.mjs";
 const [webBuild, nativeDemo, demoDir, ...rest] = process.argv.slice(2);
 const fastOnly = rest.includes("--fast-mode-only");
 const runs = Number(rest.find((a) => /^\d+$/.test(a)) || 5);
+const breakdown = rest.includes("--breakdown");
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -29,8 +35,8 @@ function nativeRun() {
 // One visit to the demonstration's page in fast mode, in a fresh profile, with the
 // build the browser picks (jspi) or the other one: the page's moments (page.js's
 // marks, from the start of the navigation), then "Run again" in the same page.
-async function visit(build) {
-  const p = await web.open(browser, `${demo.url}/gw_demo.html?headless`, { jspi: build === "jspi" });
+async function visit(build, into = browser) {
+  const p = await web.open(into, `${demo.url}/gw_demo.html?headless`, { jspi: build === "jspi" });
   await web.waitForState(p, ["ended"], 120000);
   const m = await p.evaluate(() => {
     const at = {};
@@ -56,8 +62,27 @@ async function visit(build) {
   };
 }
 
-const browser = await web.launch();
 const demo = await web.serve(path.join(webBuild, "demo"));
+if (breakdown) {
+  const settings = [["as a visitor's browser runs it", ""], ["every function compiled before the run", "--no-wasm-lazy-compilation"],
+                    ["baseline code only", "--liftoff-only"]];
+  console.log("the first run's time, beside the native headless run and a second run in the same page (jspi build):");
+  for (const [what, flags] of settings) {
+    const b = await web.launch({ args: flags ? [`--js-flags=${flags}`] : [] });
+    const native = [], got = [];
+    for (let i = 0; i < runs; i++) {
+      native.push(nativeRun());
+      got.push(await visit("jspi", b));
+    }
+    await b.close();
+    const f = (k) => median(got.map((r) => r[k])).toFixed(1);
+    console.log(`  ${(what + ":").padEnd(40)} first run ${f("run")} ms, again ${f("again")} ms, native ${median(native).toFixed(1)} ms; ` +
+                `code instantiated ${f("compile")} ms, navigation to the run's end ${f("total")} ms`);
+  }
+  await demo.close();
+  process.exit(0);
+}
+const browser = await web.launch();
 const builds = ["jspi", "asyncify"];
 const native = [], page = Object.fromEntries(builds.map((b) => [b, []]));
 for (let i = 0; i < runs; i++) {

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 
 #include <cerrno>
 #include <cstdio>
@@ -260,13 +261,12 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // deflate's window: what a piece is primed with
 
-// Row `row` of n bytes, 3 a pixel, under filter F against `prev`, into out[0..n].
+// Bytes from .. to - 1 of row `row` (3 bytes a pixel) under filter F against `prev`,
+// into o[from .. to - 1].
 template <int F>
-void filter_row(const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
+void filter_bytes(const png_byte* row, const png_byte* prev, std::size_t from, std::size_t to, png_byte* o) {
     constexpr std::size_t bpp = 3;
-    out[0] = png_byte(F);
-    png_byte* o = out + 1;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         const int x = row[i], b = prev[i];
         const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? prev[i - bpp] : 0;
         int predicted = 0;
@@ -282,6 +282,38 @@ void filter_row(const png_byte* row, const png_byte* prev, std::size_t n, png_by
     }
 }
 
+// Row `row` of n bytes, 3 a pixel, under filter F against `prev`, into out[0..n]: the
+// filter type's byte, then the bytes (sixteen at a time past the first pixel where the
+// machine can, as best_filter works them out).
+template <int F>
+void filter_row(const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
+    out[0] = png_byte(F);
+    png_byte* o = out + 1;
+    std::size_t i = std::min<std::size_t>(n, 16);
+    filter_bytes<F>(row, prev, 0, i, o);
+#if defined(__SSE2__)
+    if constexpr (F != 0) {
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+        auto load = [](const png_byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = load(row + i), a = load(row + i - 3), b = load(prev + i);
+            __m128i predicted;
+            if constexpr (F == 1) predicted = a;
+            if constexpr (F == 2) predicted = b;
+            if constexpr (F == 3) predicted = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+            if constexpr (F == 4) {
+                const __m128i c = load(prev + i - 3);
+                const __m128i lo = paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+                const __m128i hi = paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+                predicted = _mm_packus_epi16(lo, hi);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_sub_epi8(x, predicted));
+        }
+    }
+#endif
+    filter_bytes<F>(row, prev, i, n, o);
+}
+
 void apply_filter(int f, const png_byte* row, const png_byte* prev, std::size_t n, png_byte* out) {
     switch (f) {
         case 0: return filter_row<0>(row, prev, n, out);
@@ -293,7 +325,19 @@ void apply_filter(int f, const png_byte* row, const png_byte* prev, std::size_t 
 }
 
 void to_bytes(const std::uint32_t* src, int width, png_byte* row) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    // Four pixels, twelve bytes, at a time: each 0x00RRGGBB as R, G, B.
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x + 4 <= width; x += 4, row += 12) {
+            const std::uint64_t p0 = __builtin_bswap32(src[x]) >> 8, p1 = __builtin_bswap32(src[x + 1]) >> 8,
+                                p2 = __builtin_bswap32(src[x + 2]) >> 8, p3 = __builtin_bswap32(src[x + 3]) >> 8;
+            const std::uint64_t lo = p0 | p1 << 24 | p2 << 48;
+            const std::uint32_t hi = std::uint32_t(p2 >> 16 | p3 << 8);
+            std::memcpy(row, &lo, 8);
+            std::memcpy(row + 8, &hi, 4);
+        }
+    row -= 3 * x;
+    for (; x < width; ++x) {
         row[3 * x] = png_byte(src[x] >> 16);
         row[3 * x + 1] = png_byte(src[x] >> 8);
         row[3 * x + 2] = png_byte(src[x]);
@@ -323,7 +367,7 @@ int PngPieces::default_threads() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(cores, 1, 4);
+    return std::clamp(cores, 1, 8);
 }
 
 PngPieces::PngPieces(int width, int threads, int level) : width_(width), level_(level) {

@@ -46,7 +46,7 @@ public:
     // the caller goes on.
     using Lines = std::function<void(int y, std::uint32_t* out)>;
 
-    // `threads` 0: as many as the process may run on, at most 4; with one, each stretch
+    // `threads` 0: as many as the process may run on, at most 8; with one, each stretch
     // is made as it is added. `level` is zlib's.
     explicit PngPieces(int width, int threads = 0, int level = 6);
     ~PngPieces();

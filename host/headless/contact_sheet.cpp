@@ -138,7 +138,15 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
     auto made = std::make_shared<Row>();
     Row& row = *made;
     row.name = name;
-    const Cell last = cell_picture(shown_);
+    // The cells' frames, each picture taken from the adapter once, to be composed on a
+    // worker with the row.
+    std::vector<std::pair<pc::HeldFrame, pc::HeldFrame>> taken;  // shown, taken away
+    const auto cell_of = [&taken](const pc::HeldFrame& h) {
+        auto same = std::find_if(taken.begin(), taken.end(), [&h](const auto& t) { return t.first.same_picture(h); });
+        if (same == taken.end()) same = taken.insert(taken.end(), {h, h.detached()});
+        return Cell{same->second, nullptr, nullptr, h.time_ns()};
+    };
+    const Cell last = cell_of(shown_);
     const pc::HeldFrame* before = nullptr;
     for (int k = 1; k < kColumns; ++k) {
         // The picture shown at that moment: the last kept at or before it.
@@ -148,7 +156,7 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
             if (s.time_ns() <= at) pick = &s;
         if (!pick) row.cells.push_back(last);
         else if (before && *pick == *before) row.cells.push_back(row.cells.back());
-        else row.cells.push_back(cell_picture(*pick));
+        else row.cells.push_back(cell_of(*pick));
         before = pick;
     }
     row.cells.push_back(last);
@@ -158,6 +166,19 @@ void ContactSheet::checkpoint(const std::string& name, std::uint64_t time_ns) {
     last_row_ = std::move(made);
     ++rows_;
     add_piece((rows_ - 1) * kPitchY, rows_ * kPitchY, std::move(above), last_row_);
+}
+
+void ContactSheet::Row::make() const {
+    std::call_once(made, [this] {
+        pictures.reserve(cells.size());
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            // Cells of one picture share it.
+            std::size_t k = 0;
+            while (k < c && !cells[k].held.same_picture(cells[c].held)) ++k;
+            pictures.push_back(k < c ? pictures[k] : cell_picture(cells[c].held));
+            pictures.back().time_ns = cells[c].time_ns;
+        }
+    });
 }
 
 int ContactSheet::height() const {
@@ -184,9 +205,10 @@ void ContactSheet::compose_line(int y, std::uint32_t* line, RowAt row_at) {
     const Row* at = row_at(r);
     if (!at || in >= kCellHeight + kLabelHeight) return;
     const Row& row = *at;
+    row.make();
     for (int c = 0; c < kColumns; ++c) {
         const int x0 = kMargin + c * (kCellWidth + kMargin);
-        const Cell& p = row.cells[std::size_t(c)];
+        const Cell& p = row.pictures[std::size_t(c)];
         if (in < kCellHeight) {
             std::memcpy(line + x0, p.pixels + std::size_t(in) * kCellWidth, kCellWidth * sizeof *line);
         } else {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct CompactPicture {
 
 class ContactSheet {
 public:
-    // `threads` as PngPieces takes them: 0, as many as the run may use (at most 4).
+    // `threads` as PngPieces takes them: 0, as many as the run may use (at most 8).
     explicit ContactSheet(std::string path, int threads = 0)
         : path_(path), out_(std::move(path)), png_(width(), threads) {}
     bool prepare();  // false, said on standard error, when the file cannot be written
@@ -69,10 +70,11 @@ public:
     static std::string label(int number, const std::string& name, int column, std::uint64_t time_ns);
 
 private:
-    // A cell's picture, kCellWidth x kCellHeight: the frame's own (composed on the run's
-    // thread, never changed after) or, for a frame of another size or none, scaled.
+    // A cell's picture, kCellWidth x kCellHeight: the frame's own or, for a frame of
+    // another size or none, scaled; made on a worker from the frame taken away from
+    // the adapter (HeldFrame::detached) when its row completes.
     struct Cell {
-        pc::HeldFrame held;                     // keeps the frame's picture
+        pc::HeldFrame held;                     // the frame, then its picture
         std::shared_ptr<const HeldPicture> scaled;
         const std::uint32_t* pixels = nullptr;  // in one of those
         std::uint64_t time_ns = 0;
@@ -80,6 +82,10 @@ private:
     struct Row {
         std::string name;
         std::vector<Cell> cells;  // kColumns
+        // The cells' pictures, made by the first of the row's pieces to need them.
+        void make() const;
+        mutable std::once_flag made;
+        mutable std::vector<Cell> pictures;
     };
     static constexpr int width() { return kMargin + kColumns * (kCellWidth + kMargin); }
     static constexpr int kPitchY = kCellHeight + kLabelHeight + kMargin;

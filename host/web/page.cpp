@@ -32,6 +32,14 @@ EM_ASYNC_JS(void, gwjs_sleep, (double ms), {
 
 EM_JS(int, gwjs_hidden, (), { return Module.gw.hidden() ? 1 : 0; });
 
+// From now on the page's script sets the byte at `flag` to 1 whenever the program
+// prints: the PC takes the printed text only then, not with a call out at every retrace.
+// (`flag` lives as long as the program: a print after the run's end still finds it.)
+EM_JS(void, gwjs_watch_printed, (std::uint8_t* flag), {
+    Module.gw.notePrinted = () => { HEAPU8[flag] = 1; };
+    HEAPU8[flag] = 1;
+});
+
 EM_JS(void, gwjs_present, (const void* rgba, int w, int h, int text), {
     Module.gw.present(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + w * h * 4).buffer), w, h, text);
 });
@@ -140,6 +148,9 @@ constexpr double kYieldMs = 40;
 constexpr double kClockMs = 1;
 constexpr int kMostRetracesUnread = 64;
 
+// 1 when the program has printed since the text was last taken (gwjs_watch_printed).
+std::uint8_t g_printed = 0;
+
 std::uint32_t rgba(std::uint32_t rgb) {
     // 0x00RRGGBB to the bytes R, G, B, 255 in memory.
     return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
@@ -174,6 +185,7 @@ PageFrontEnd::PageFrontEnd(const std::string& program, const Options& options)
 
 void PageFrontEnd::start(pc::Machine& m) {
     machine_ = &m;
+    gwjs_watch_printed(&g_printed);
     gwjs_files(0);
     rate_ = gwjs_begin(fast_, options_.fullscreen);
     if (rate_ > 0) {
@@ -239,7 +251,10 @@ void PageFrontEnd::present() {
 
 void PageFrontEnd::retrace(std::uint64_t t) {
     if (!machine_) return;
-    take_printed_output();  // for the text screen, at the PC's next safe point
+    if (g_printed) {  // for the text screen, at the PC's next safe point
+        g_printed = 0;
+        take_printed_output();
+    }
     if (fast_) {
         if (!due_) return;
         due_ = false;

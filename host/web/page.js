@@ -434,6 +434,7 @@
     page.status = null;
     page.stdout = [];
     printed = "";
+    delete gw.notePrinted;  // the last run's (page.cpp's gwjs_watch_printed sets this run's)
     page.textScreen = false;
     page.stderr = [];
     page.tones = [];
@@ -473,6 +474,7 @@
       print: (line) => {
         page.stdout.push(line);
         printed += line + "\n";
+        if (gw.notePrinted) gw.notePrinted();
       },
       printErr: (line) => {
         page.stderr.push(line);

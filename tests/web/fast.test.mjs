@@ -1,7 +1,9 @@
 // The demonstration's page in its fast mode (?headless: the clock as fast as the
 // browser computes) against the native headless run: at every checkpoint the state,
-// the palette and the three pages, value for value, and then the farewell.
+// the palette and the three pages, value for value, and then the farewell; and a
+// program that prints while it runs (pages/printed.c).
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -84,6 +86,37 @@ test(`fast mode (${build}): every checkpoint equals the native headless run's, a
   web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, 13), web.nativeCheckpoint(path.join(native, folders[13])),
                            `again: ${folders[13]}`);
   assert.deepEqual(page.errors, []);
+});
+
+// Lines printed while the run goes on reach the text screen at the PC's next retrace,
+// as natively: each checkpoint a few ticks after a line (its time, and the text memory
+// among the pages) equals the native run's, in each build, and again after "Run again"
+// in the same page.
+for (const build of ["jspi", "asyncify"])
+test(`fast mode (${build}): what the program prints mid-run is on the text screen at the next retrace`, async (t) => {
+  if (build === "jspi" && !(await web.hasJspi(browser))) return t.skip("this browser has no JavaScript Promise Integration");
+  const dump = web.tempDir("gw-web-printed-");
+  const pages = await web.serve(path.join(web.webBuild(), "tests", "web", "pages"));
+  try {
+    const run = spawnSync(process.env.GW_PRINTED_NATIVE, ["--headless", "--dump", dump], { encoding: "utf8", timeout: 60000 });
+    assert.equal(run.status, 0, run.stderr);
+    const folders = web.dumpFolders(dump);
+    assert.deepEqual(folders, ["01-first", "02-second", "03-exit"]);
+    const page = await web.open(browser, `${pages.url}/printed.html?headless&dump=run`, { jspi: build === "jspi" });
+    for (const pass of ["first run", "run again"]) {
+      if (pass === "run again") await page.click("#gw-again");
+      await page.waitForFunction(() => ["ended", "refused"].includes(glimwave.state) && glimwave.checkpoints.length === 3,
+                                 null, { polling: 10, timeout: 60000 });
+      assert.deepEqual(await page.evaluate(() => glimwave.stdout), run.stdout.trimEnd().split("\n"));
+      for (let i = 0; i < folders.length; i++)
+        web.assertSameCheckpoint(assert, await web.pageCheckpoint(page, i), web.nativeCheckpoint(path.join(dump, folders[i])),
+                                 `${pass}: ${folders[i]}`);
+    }
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await pages.close();
+    fs.rmSync(dump, { recursive: true, force: true });
+  }
 });
 
 // Servers the page meets: one that sends the code under another type than

@@ -86,7 +86,8 @@ export function serve(root, { types: given = {}, missing = [] } = {}) {
 
 // ------------------------------------------------------------------ the browser
 
-export async function launch() {
+// `args`: more of Chromium's switches (the page's benchmark diagnoses with V8's flags).
+export async function launch({ args = [] } = {}) {
   const root = typeof process.getuid === "function" && process.getuid() === 0;
   return chromium.launch({
     executablePath: chromiumPath(),
@@ -94,7 +95,7 @@ export async function launch() {
     chromiumSandbox: !root,  // Chromium will not start sandboxed as root
     args: [
       "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync",
+      "--disable-component-update", "--disable-sync", ...args,
     ],
   });
 }

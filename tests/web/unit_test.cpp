@@ -1,5 +1,5 @@
-// The page's pure parts, natively: the address's query as the host's options, and
-// the browser's key names.
+// The page's pure parts, natively: the address's query as the host's options, the
+// browser's key names, and the 128-bit arithmetic the web build does inline.
 #include <gtest/gtest.h>
 
 #include "keys.h"
@@ -8,6 +8,7 @@
 #include "options.h"
 #include "web/key_codes.h"
 #include "web/query.h"
+#include "wide.h"
 
 using gw::host::query_args;
 
@@ -174,4 +175,90 @@ TEST(FrontEndInput, PostedDuringAWaitArrivesAtItsOwnMoment) {
     EXPECT_EQ(delivered[1].first, 0u);
     EXPECT_GE(delivered[1].second, poster.posted_at + 17 * pc::kMs);
     EXPECT_LT(delivered[1].second, poster.posted_at + 18 * pc::kMs);
+}
+
+// ------------------------------------------------------------ 128-bit arithmetic
+
+namespace {
+
+using pc::u128_builtin;
+using pc::Wide128;
+
+u128_builtin builtin(Wide128 w) { return u128_builtin(w.high()) << 64 | w.low(); }
+Wide128 wide(u128_builtin v) { return {std::uint64_t(v >> 64), std::uint64_t(v)}; }
+u128_builtin big(std::uint64_t hi, std::uint64_t lo) { return u128_builtin(hi) << 64 | lo; }
+
+// Operands where the inline forms change course: digits of 32 bits empty or full,
+// carries across the halves, divisors either side of 2^32 and of 2^64.
+std::vector<u128_builtin> edge_values() {
+    const std::uint64_t parts[] = {0, 1, 2, 999'999'999, 1'000'000'000, 1'193'182, 25'175'000, 0x7FFFFFFF,
+                                   0xFFFFFFFF, 0x100000000, 0x100000001, 0xFFFFFFFF00000000, 0x8000000000000000,
+                                   ~std::uint64_t(0) - 1, ~std::uint64_t(0)};
+    std::vector<u128_builtin> v;
+    for (std::uint64_t hi : parts)
+        for (std::uint64_t lo : parts) v.push_back(big(hi, lo));
+    return v;
+}
+
+}  // namespace
+
+TEST(Wide128, EveryOperationAsUnsignedInt128GivesIt) {
+    std::vector<u128_builtin> values = edge_values();
+    std::uint64_t s = 0x9E3779B97F4A7C15u;  // a fixed sequence of random operands of every size
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int bits = int(next() % 128) + 1;
+        const u128_builtin r = big(next(), next());
+        values.push_back(bits == 128 ? r : r & ((u128_builtin(1) << bits) - 1));
+    }
+    for (u128_builtin a : values)
+        for (u128_builtin b : values) {
+            const Wide128 wa = wide(a), wb = wide(b);
+            ASSERT_TRUE(builtin(wa + wb) == a + b);
+            ASSERT_TRUE(builtin(wa - wb) == a - b);
+            ASSERT_TRUE(builtin(wa * wb) == a * b);
+            if (b != 0) ASSERT_TRUE(builtin(wa / wb) == a / b);
+        }
+}
+
+TEST(Wide128, TakesAndGivesIntegersAsTheBuiltInTypeDoes) {
+    struct Case {
+        Wide128 w;
+        u128_builtin b;
+    } cases[] = {
+        {Wide128(-1), u128_builtin(-1)},
+        {Wide128(std::int64_t(-1'000'000'000)), u128_builtin(std::int64_t(-1'000'000'000))},
+        {Wide128(std::int16_t(-2)), u128_builtin(std::int16_t(-2))},
+        {Wide128(0x7FFFFFFF), u128_builtin(0x7FFFFFFF)},
+        {Wide128(~std::uint64_t(0)), u128_builtin(~std::uint64_t(0))},
+        {Wide128(std::uint8_t(200)), u128_builtin(std::uint8_t(200))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(builtin(c.w) == c.b);
+        EXPECT_EQ(std::uint64_t(c.w), std::uint64_t(c.b));
+        EXPECT_EQ(std::int64_t(c.w), std::int64_t(c.b));
+        EXPECT_EQ(std::uint32_t(c.w), std::uint32_t(c.b));
+    }
+}
+
+// The clock's own formulas (nanoseconds to timer counts and back, dots to nanoseconds),
+// written as the PC writes them, over ten virtual years in uneven steps.
+TEST(Wide128, TheClocksFormulasMatch) {
+    const std::uint64_t rates[] = {1'193'182, 25'175'000, 28'322'000, 1'000'000'000};
+    for (std::uint64_t t = 0; t < 315'360'000'000'000'000u; t = t * 3 + 7'777) {
+        for (std::uint64_t clk : rates) {
+            const auto w = std::uint64_t((Wide128(t) * clk + clk - 1) / 1'000'000'000u);
+            const auto b = std::uint64_t((u128_builtin(t) * clk + clk - 1) / 1'000'000'000u);
+            ASSERT_EQ(w, b) << t << " " << clk;
+            const auto wn = std::uint64_t((Wide128(t) * 1'000'000'000u + clk - 1) / clk);
+            const auto bn = std::uint64_t((u128_builtin(t) * 1'000'000'000u + clk - 1) / clk);
+            ASSERT_EQ(wn, bn) << t << " " << clk;
+            ASSERT_EQ(std::uint64_t(Wide128(t) * clk - Wide128(w)), std::uint64_t(u128_builtin(t) * clk - b));
+        }
+    }
 }
