@@ -460,18 +460,21 @@ void moves_now_and_then(pc::Machine& m) {
     }
 }
 
-// Strings whose last cell ends with a full row (the block character), and a palette
-// entry, each ending a nanosecond before a retrace, on it and a nanosecond after it:
+// Strings in the foreground alone whose last cell ends with a full row (the
+// underscore), in fonts eight columns wide and narrower, and a palette entry, each ending a nanosecond before a retrace, on it and a nanosecond after it:
 // what each costs is measured by making it once.
 void text_at_a_retrace() {
     pc::Machine& m = pc::Machine::current();
     set_text_color(9, 0);
+    set_transparent_color(0);
+    transparent_on();  // the foreground alone: eight columns at a time
     const std::function<void()> steps[] = {
-        [] { set_current_font(0); print_text(40, 60, "\xDB"); },
-        [] { set_current_font(0); print_text(40, 60, "A\xDB"); },
-        [] { set_current_font(1); print_text(40, 90, "\xDB"); },
-        [] { set_current_font(1); print_text(40, 90, "A\xDB"); },
-        [] { set_current_font(1); text_char(100, 90, 0xDB); },
+        [] { set_current_font(0); print_text(40, 60, "_"); },
+        [] { set_current_font(0); print_text(40, 60, "A_"); },
+        [] { set_current_font(1); print_text(40, 90, "_"); },
+        [] { set_current_font(1); print_text(40, 90, "A_"); },
+        [] { set_current_font(1); text_char(100, 90, '_'); },
+        [] { set_current_font(4); print_text(40, 120, "A_"); },  // narrower than eight
         [] { set_palette_element(7, 1, 2, 3); },
     };
     for (const auto& step : steps) {
