@@ -10,7 +10,6 @@
 namespace pc {
 
 using detail::hot;
-using detail::clock_add;
 using detail::clock_now;
 using detail::clock_set;
 

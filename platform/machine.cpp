@@ -16,7 +16,6 @@ Hot hot;
 }  // namespace detail
 
 using detail::hot;
-using detail::clock_add;
 using detail::clock_now;
 using detail::clock_set;
 

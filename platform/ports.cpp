@@ -7,9 +7,7 @@
 namespace pc {
 
 using detail::hot;
-using detail::clock_add;
 using detail::clock_now;
-using detail::clock_set;
 
 namespace detail {
 

@@ -8,7 +8,6 @@
 namespace pc {
 
 using detail::hot;
-using detail::clock_add;
 using detail::clock_now;
 using detail::clock_set;
 

@@ -10,9 +10,7 @@
 namespace pc {
 
 using detail::hot;
-using detail::clock_add;
 using detail::clock_now;
-using detail::clock_set;
 using detail::expand_planes;
 using namespace vga_reg;
 
