@@ -181,7 +181,7 @@ void FrameHolds::watch() {
         for (int b = 0; b < kBlocks; ++b) hot.held[b] = (all[std::size_t(b >> 6)] >> (b & 63)) & 1;
         watched_ = all;
     }
-    hot.holding = !none(all);
+    detail::set_holding(!none(all));
 }
 
 void FrameHolds::keep_block(unsigned block) {
@@ -201,7 +201,7 @@ void FrameHolds::keep_block(unsigned block) {
     }
     hot.held[block] = 0;
     watched_[block >> 6] &= ~bit;
-    hot.holding = !none(watched_);
+    detail::set_holding(!none(watched_));
 }
 
 void FrameHolds::keep() {
@@ -211,7 +211,7 @@ void FrameHolds::keep() {
     memories_.clear();
     std::memset(hot.held, 0, sizeof hot.held);
     watched_ = {};
-    hot.holding = false;
+    detail::set_holding(false);
 }
 
 void FrameHolds::keep_if_watched(std::uint32_t first, std::uint32_t count) {

@@ -136,8 +136,7 @@ inline void video_point_write(std::uint16_t offset, unsigned plane, std::uint8_t
     if (clock_take(hot.gate_point_write)) [[likely]] {  // and Bit Mask FFh: the byte alone is stored
         hot.seq_index = 2;
         set_map_mask(1u << plane);
-        before_write(offset);
-        vram_bytes()[std::size_t(offset) * 4 + plane] = value;
+        vram_bytes()[std::size_t(offset) * 4 + plane] = value;  // nothing held (set_holding)
         return;
     }
     video_point_write_apart(offset, plane, value);
@@ -180,8 +179,7 @@ inline void video_pixel_write(std::size_t at, std::uint8_t value) {
         const unsigned plane = unsigned(at) & 3;
         hot.seq_index = 2;
         set_map_mask_pair(kPlaneAlone[plane]);
-        before_write(std::uint16_t(at >> 2));
-        vram_bytes()[at] = value;
+        vram_bytes()[at] = value;  // no frame is held while this path is open (set_holding)
         return;
     }
     video_point_write_apart(std::uint16_t(at >> 2), unsigned(at & 3), value);

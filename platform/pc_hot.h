@@ -216,9 +216,17 @@ inline void set_gates() {
     hot.gate_read = mem ? std::int64_t(hot.cost_vmem) : kClockShut;
     hot.gate_write = hot.gate_read;
     hot.gate_point_read = batch ? std::int64_t(hot.cost_out_read) : kClockShut;
-    hot.gate_point_write = batch && hot.bit_mask == 0xFF ? std::int64_t(hot.cost_out_write) : kClockShut;
+    hot.gate_point_write = batch && hot.bit_mask == 0xFF && !hot.holding ? std::int64_t(hot.cost_out_write) : kClockShut;
 }
 
+// Whether any block is watched. While one is, the fused pixel write's path is shut and
+// its writes go the ordinary way, whose write asks the watch: so that path stores with
+// no check of its own.
+inline void set_holding(bool on) {
+    hot.holding = on;
+    hot.gate_point_write = hot.bit_mask == 0xFF && hot.batch_deadline && !on ? std::int64_t(hot.cost_out_write)
+                                                                            : kClockShut;
+}
 inline void set_deadline(std::uint64_t t) {
     const std::uint64_t now = clock_now();
     hot.deadline = t;
@@ -261,7 +269,7 @@ inline void set_bit_mask(std::uint32_t v) {
     hot.bit_mask = v;
     hot.bit_mask32 = v * 0x01010101u;
     hot.store_deadline = v == 0xFF ? hot.batch_deadline : 0;
-    hot.gate_point_write = v == 0xFF && hot.batch_deadline ? std::int64_t(hot.cost_out_write) : kClockShut;
+    hot.gate_point_write = v == 0xFF && hot.batch_deadline && !hot.holding ? std::int64_t(hot.cost_out_write) : kClockShut;
 }
 
 }  // namespace pc::detail
