@@ -217,9 +217,10 @@ namespace {
 void bios_set_dac(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     Machine& m = Machine::current();
     const std::uint64_t cost = m.costs().dac_call + m.costs().dac_entry;
-    if (m.tracing() || detail::hot.access_by_access || !detail::ends_in_time(cost, detail::hot.deadline)) [[unlikely]]
+    // Untraced and clear of the deadline (the next retrace's, never 0): the call's time
+    // taken off the count at once, and the entry set.
+    if (m.tracing() || detail::hot.access_by_access || !detail::clock_take(std::int64_t(cost))) [[unlikely]]
         return set_dac_apart(m, index, red, green, blue);
-    detail::clock_add(cost);
     m.vga().set_dac(index & 0xFF, red, green, blue);
 }
 
