@@ -56,6 +56,16 @@ struct HeldFrame::State {
     const std::uint32_t* vram = nullptr;  // the adapter's memory
     std::vector<std::uint32_t> picture;
     bool composed = false;
+
+    // Each block it shows into words (65,536 of them) at its offset: from its copy, or
+    // from the adapter's memory where none was taken (not written since).
+    void gather(std::uint32_t* words) const {
+        const Memory& m = *memory;
+        for (unsigned b = 0; b < unsigned(kBlocks); ++b)
+            if (has(blocks, b))
+                std::memcpy(words + b * kBlockWords, m.slot[b] ? m.copy(m.slot[b] - 1u) : vram + b * kBlockWords,
+                            kBlockWords * sizeof *words);
+    }
 };
 
 HeldFrame HeldFrame::of(const Frame& f) {
@@ -79,12 +89,8 @@ Frame HeldFrame::frame() const {
         std::unique_ptr<std::uint32_t[]> assembled;
         const std::uint32_t* words = m.whole ? m.whole.get() : s.vram;
         if (!m.whole && m.count) {
-            // The blocks it shows, each from its copy or, not written since, the adapter's.
             assembled.reset(new std::uint32_t[0x10000]);
-            for (unsigned b = 0; b < unsigned(kBlocks); ++b)
-                if (has(s.blocks, b))
-                    std::memcpy(assembled.get() + b * kBlockWords, m.slot[b] ? m.copy(m.slot[b] - 1u) : s.vram + b * kBlockWords,
-                                kBlockWords * sizeof(std::uint32_t));
+            s.gather(assembled.get());
             words = assembled.get();
         }
         compose_picture(s.look, words, s.picture, s.info.width, s.info.height);
@@ -110,13 +116,8 @@ HeldFrame HeldFrame::detached() const {
     d.info = s.info;
     d.blocks = s.blocks;
     d.memory = std::make_shared<Memory>();
-    const Memory& from = *s.memory;
-    std::uint32_t* const words = new std::uint32_t[0x10000];  // only the blocks shown are written
-    d.memory->whole.reset(words);
-    for (unsigned b = 0; b < unsigned(kBlocks); ++b)
-        if (has(s.blocks, b))
-            std::memcpy(words + b * kBlockWords, from.slot[b] ? from.copy(from.slot[b] - 1u) : s.vram + b * kBlockWords,
-                        kBlockWords * sizeof *words);
+    d.memory->whole.reset(new std::uint32_t[0x10000]);  // only the blocks shown are written
+    s.gather(d.memory->whole.get());
     return h;
 }
 
@@ -205,13 +206,11 @@ void FrameHolds::keep_block(unsigned block) {
 }
 
 void FrameHolds::keep() {
+    // Each watched block copied and unwatched: nothing is held afterwards.
     for (unsigned b = 0; b < unsigned(kBlocks); ++b)
         if (has(watched_, b)) keep_block(b);
     reading_.clear();
     memories_.clear();
-    std::memset(hot.held, 0, sizeof hot.held);
-    watched_ = {};
-    detail::set_holding(false);
 }
 
 void FrameHolds::keep_if_watched(std::uint32_t first, std::uint32_t count) {

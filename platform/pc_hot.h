@@ -210,13 +210,19 @@ met:
 #endif
 }
 
+// The fused pixel write's cost as it takes it: open with the batches' path (`batch`),
+// Bit Mask FFh (a write is then a plain byte store) and no frame held (set_holding).
+inline void set_point_write_gate(bool batch) {
+    hot.gate_point_write =
+        batch && hot.bit_mask == 0xFF && !hot.holding ? std::int64_t(hot.cost_out_write) : kClockShut;
+}
 // The short paths' costs as they take them, from which are open (see Hot).
 inline void set_gates() {
     const bool mem = hot.fast_mem, batch = mem && hot.fast_io && !hot.access_by_access;
     hot.gate_read = mem ? std::int64_t(hot.cost_vmem) : kClockShut;
     hot.gate_write = hot.gate_read;
     hot.gate_point_read = batch ? std::int64_t(hot.cost_out_read) : kClockShut;
-    hot.gate_point_write = batch && hot.bit_mask == 0xFF && !hot.holding ? std::int64_t(hot.cost_out_write) : kClockShut;
+    set_point_write_gate(batch);
 }
 
 // Whether any block is watched. While one is, the fused pixel write's path is shut and
@@ -224,8 +230,7 @@ inline void set_gates() {
 // no check of its own.
 inline void set_holding(bool on) {
     hot.holding = on;
-    hot.gate_point_write = hot.bit_mask == 0xFF && hot.batch_deadline && !on ? std::int64_t(hot.cost_out_write)
-                                                                            : kClockShut;
+    set_point_write_gate(hot.batch_deadline != 0);
 }
 inline void set_deadline(std::uint64_t t) {
     const std::uint64_t now = clock_now();
@@ -269,7 +274,7 @@ inline void set_bit_mask(std::uint32_t v) {
     hot.bit_mask = v;
     hot.bit_mask32 = v * 0x01010101u;
     hot.store_deadline = v == 0xFF ? hot.batch_deadline : 0;
-    hot.gate_point_write = v == 0xFF && hot.batch_deadline && !hot.holding ? std::int64_t(hot.cost_out_write) : kClockShut;
+    set_point_write_gate(hot.batch_deadline != 0);
 }
 
 }  // namespace pc::detail
